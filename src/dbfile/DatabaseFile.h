@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "dbfile/MainHooks.h"
+#include "document/Document.h"
+#include "document/UserPort.h"
+
+// Reads the database file at path into the document and makes it the open
+// table. An empty path asks with the Open dialog. Refusals are shown through
+// the port; the document is left as the failed step leaves it.
+void OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path);
+
+// Writes the document as a database file. target: empty = Save, "?" = Save
+// As, a path of two or more characters = exactly that path (no backup,
+// FileName unchanged). True only after a complete write.
+bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target);

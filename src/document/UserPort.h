@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The one way the non-window code reaches the user: message boxes, the busy
+// pointer and the file dialogs. The main window implements it with Qt; tests
+// use a scripted fake. Texts are code page 1252 bytes; paths are in the
+// platform's own encoding (UTF-8 here).
+enum class TMsgIcon { None, Error, Warning, Question };
+enum class TMsgButtons { Ok, OkCancel, YesNo };
+enum class TMsgResult { Ok, Cancel, Yes, No };
+
+struct TFileDialogRequest {
+    std::string Title;
+    // Pairs of description and pattern joined by '|', e.g.
+    // "Velmo database (*.pdb)|*.pdb|All Files (*.*)|*.*".
+    std::string Filter;
+    int FilterIndex = 1; // 1-based, as chosen last; the answer updates it
+    std::string DefaultExt; // without the dot; appended when the name has none
+    std::string InitialDir;
+    std::string FileName; // proposed name
+    bool OverwritePrompt = false;
+    bool FileMustExist = false;
+};
+
+struct TFileDialogAnswer {
+    std::string Path;
+    int FilterIndex = 1;
+};
+
+class TUserPort {
+public:
+    virtual ~TUserPort() = default;
+    virtual TMsgResult MessageBox(const std::string& text, const std::string& caption,
+                                  TMsgIcon icon, TMsgButtons buttons,
+                                  TMsgResult defaultButton = TMsgResult::Ok) = 0;
+    virtual void SetBusy(bool busy) = 0;
+    // nullopt when the user cancels.
+    virtual std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest& request) = 0;
+    virtual std::optional<TFileDialogAnswer> SaveFileDialog(const TFileDialogRequest& request) = 0;
+};
+
+// Shows the busy pointer for the lifetime of the object.
+class TBusyPointer {
+public:
+    explicit TBusyPointer(TUserPort& port) : Port_(port) { Port_.SetBusy(true); }
+    ~TBusyPointer() { Port_.SetBusy(false); }
+    TBusyPointer(const TBusyPointer&) = delete;
+    TBusyPointer& operator=(const TBusyPointer&) = delete;
+
+private:
+    TUserPort& Port_;
+};

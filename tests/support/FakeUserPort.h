@@ -1,0 +1,86 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/UserPort.h"
+
+// A user port for tests: answers from a script and records every box shown.
+class TFakeUserPort : public TUserPort {
+public:
+    struct Box {
+        std::string Text, Caption;
+        TMsgIcon Icon;
+        TMsgButtons Buttons;
+        TMsgResult Default;
+    };
+    struct Dialog {
+        bool Save;
+        TFileDialogRequest Request;
+    };
+
+    // Answers for message boxes, in order; when the script runs out, a box
+    // is answered with its default button.
+    std::deque<TMsgResult> Answers;
+    // Answers for file dialogs, in order; nullopt cancels. When the script
+    // runs out, the dialog is cancelled.
+    std::deque<std::optional<TFileDialogAnswer>> DialogAnswers;
+
+    std::vector<Box> Boxes;
+    std::vector<Dialog> Dialogs;
+    int BusyDepth = 0;    // busy on minus busy off
+    int BusyCalls = 0;    // how often busy was switched on
+
+    TMsgResult MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
+                          TMsgButtons buttons, TMsgResult defaultButton) override {
+        Boxes.push_back({text, caption, icon, buttons, defaultButton});
+        if (Answers.empty())
+            return defaultButton;
+        TMsgResult r = Answers.front();
+        Answers.pop_front();
+        return r;
+    }
+    void SetBusy(bool busy) override {
+        BusyDepth += busy ? 1 : -1;
+        if (busy)
+            ++BusyCalls;
+    }
+    std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest& r) override {
+        return NextDialog(false, r);
+    }
+    std::optional<TFileDialogAnswer> SaveFileDialog(const TFileDialogRequest& r) override {
+        return NextDialog(true, r);
+    }
+
+    // The text of the last box, or "" when none was shown.
+    std::string LastText() const { return Boxes.empty() ? std::string() : Boxes.back().Text; }
+
+private:
+    std::optional<TFileDialogAnswer> NextDialog(bool save, const TFileDialogRequest& r) {
+        Dialogs.push_back({save, r});
+        if (DialogAnswers.empty())
+            return std::nullopt;
+        auto a = DialogAnswers.front();
+        DialogAnswers.pop_front();
+        return a;
+    }
+};
+
+// Main-window hooks for tests: records the calls, keeps the table unless told.
+#include "dbfile/MainHooks.h"
+class TFakeMainHooks : public TMainHooks {
+public:
+    bool Keep = false; // answer of KeepUnsavedChanges
+    int KeepCalls = 0;
+    std::vector<std::string> Recent;
+    std::vector<bool> TableOpenCalls;
+
+    bool KeepUnsavedChanges() override {
+        ++KeepCalls;
+        return Keep;
+    }
+    void AddRecentFile(const std::string& path) override { Recent.push_back(path); }
+    void SetTableOpen(bool open) override { TableOpenCalls.push_back(open); }
+};
