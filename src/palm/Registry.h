@@ -6,6 +6,9 @@
 
 // The current user's registry hive, reduced to what the Palm Desktop
 // lookup needs. Key paths use backslashes ("Software\\Palm Computing").
+// Key and value names match without regard to case. Strings are in the
+// platform's 8-bit encoding (that of file names: the ANSI code page on
+// Windows, UTF-8 elsewhere).
 class TRegistry {
 public:
     using Key = std::intptr_t; // 0 is no key
@@ -13,6 +16,8 @@ public:
     // Opens a key below parent (0: the current user's hive). 0 on failure.
     virtual Key OpenKey(Key parent, const std::string& subKey) = 0;
     // Reads a string value into at most capacity bytes (terminator included).
+    // False, with an empty buffer, when the value is missing, is no string
+    // or does not fit.
     virtual bool ReadString(Key key, const std::string& name, char* buffer,
                             std::size_t capacity) = 0;
     virtual bool SetDword(Key key, const std::string& name, std::uint32_t value) = 0;

@@ -1,0 +1,405 @@
+#include "palm/RegistryFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+const char kHeader[] = "Windows Registry Editor Version 5.00";
+const char kCurrentUser[] = "HKEY_CURRENT_USER";
+
+QString NormaliseKey(const QString& path) {
+    return path.split(u'\\', Qt::SkipEmptyParts).join(u'\\');
+}
+
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// key itself or a key below it.
+bool IsAtOrBelow(const QString& section, const QString& key) {
+    if (section.isEmpty())
+        return false;
+    if (SameName(section, key))
+        return true;
+    return section.size() > key.size() && section.startsWith(key, Qt::CaseInsensitive) &&
+           section[key.size()] == u'\\';
+}
+
+bool IsValue(const TRegFileLine& line) {
+    return line.Type == TRegFileLine::String || line.Type == TRegFileLine::Dword ||
+           line.Type == TRegFileLine::OtherValue;
+}
+
+// A quoted text starting at text[pos]; pos ends after the closing quote.
+// Only \\ and \" are escapes; any other backslash stands for itself.
+bool ReadQuoted(const QString& text, qsizetype& pos, QString& out) {
+    if (pos >= text.size() || text[pos] != u'"')
+        return false;
+    out.clear();
+    for (++pos; pos < text.size(); ++pos) {
+        const QChar c = text[pos];
+        if (c == u'"') {
+            ++pos;
+            return true;
+        }
+        if (c == u'\\' && pos + 1 < text.size() &&
+            (text[pos + 1] == u'\\' || text[pos + 1] == u'"')) {
+            out += text[++pos];
+            continue;
+        }
+        out += c;
+    }
+    return false;
+}
+
+QString Quote(const QString& text) {
+    QString out = text;
+    out.replace(u'\\', QStringLiteral("\\\\"));
+    out.replace(u'"', QStringLiteral("\\\""));
+    return u'"' + out + u'"';
+}
+
+void SkipSpaces(const QString& text, qsizetype& pos) {
+    while (pos < text.size() && text[pos].isSpace())
+        ++pos;
+}
+
+void ParseLine(const QString& text, TRegFileLine& line) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        line.Type = TRegFileLine::Blank;
+        return;
+    }
+    if (t.startsWith(u'[')) {
+        // Even a broken or deleting header ends the section before it, so
+        // its values never land in the wrong key.
+        line.Type = TRegFileLine::Section;
+        if (t.size() > 2 && t.endsWith(u']') && t[1] != u'-')
+            line.Key = NormaliseKey(t.mid(1, t.size() - 2));
+        return;
+    }
+    qsizetype pos = 0;
+    QString name;
+    if (!ReadQuoted(t, pos, name))
+        return;
+    SkipSpaces(t, pos);
+    if (pos >= t.size() || t[pos] != u'=')
+        return;
+    ++pos;
+    SkipSpaces(t, pos);
+    const QString rest = t.mid(pos);
+    if (rest.isEmpty())
+        return;
+    if (rest.startsWith(u'"')) {
+        qsizetype p = 0;
+        QString value;
+        if (!ReadQuoted(rest, p, value) || !rest.mid(p).trimmed().isEmpty())
+            return;
+        line.Type = TRegFileLine::String;
+        line.Name = name;
+        line.Text = value;
+        return;
+    }
+    if (rest.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
+        const QString digits = rest.mid(6).trimmed();
+        if (digits.isEmpty() || digits.size() > 8)
+            return;
+        for (QChar c : digits)
+            if (!std::isxdigit(c.unicode() < 0x80 ? c.unicode() : 0))
+                return;
+        const uint n = digits.toUInt(nullptr, 16);
+        line.Type = TRegFileLine::Dword;
+        line.Name = name;
+        line.Number = n;
+        return;
+    }
+    line.Type = TRegFileLine::OtherValue;
+    line.Name = name;
+}
+
+// Line ends are '\n' or "\r\n" code units, one or two bytes wide.
+QByteArray LineEnd(const QByteArray& raw, bool wide) {
+    const QByteArray lf = wide ? QByteArray("\n\0", 2) : QByteArray("\n");
+    const QByteArray crlf = wide ? QByteArray("\r\0\n\0", 4) : QByteArray("\r\n");
+    if (raw.endsWith(crlf))
+        return crlf;
+    if (raw.endsWith(lf))
+        return lf;
+    return {};
+}
+
+QString DecodeLine(const QByteArray& raw, bool wide) {
+    const QByteArray body = raw.left(raw.size() - LineEnd(raw, wide).size());
+    if (!wide)
+        return QString::fromUtf8(body);
+    QString out;
+    for (qsizetype i = 0; i + 1 < body.size(); i += 2)
+        out += QChar(static_cast<char16_t>(static_cast<unsigned char>(body[i]) |
+                                           static_cast<unsigned char>(body[i + 1]) << 8));
+    return out;
+}
+
+QByteArray Encode(const QString& text, bool wide) {
+    if (!wide)
+        return text.toUtf8();
+    QByteArray out;
+    for (QChar c : text) {
+        out += static_cast<char>(c.unicode() & 0xFF);
+        out += static_cast<char>(c.unicode() >> 8);
+    }
+    return out;
+}
+
+QByteArray Newline(const TRegFileText& file) {
+    const bool wide = file.Coding == TRegFileText::Utf16Le;
+    for (const TRegFileLine& line : file.Lines) {
+        const QByteArray end = LineEnd(line.Raw, wide);
+        if (!end.isEmpty())
+            return end;
+    }
+    return Encode(QStringLiteral("\n"), wide);
+}
+
+TRegFileLine MakeLine(const TRegFileText& file, const QString& text) {
+    TRegFileLine line;
+    line.Raw = Encode(text, file.Coding == TRegFileText::Utf16Le) + Newline(file);
+    ParseLine(text, line);
+    return line;
+}
+
+void EnsureEnded(TRegFileText& file, std::size_t index) {
+    TRegFileLine& line = file.Lines[index];
+    if (LineEnd(line.Raw, file.Coding == TRegFileText::Utf16Le).isEmpty())
+        line.Raw += Newline(file);
+}
+
+QString DwordLine(const QString& name, std::uint32_t value) {
+    return Quote(name) + QStringLiteral("=dword:") +
+           QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
+}
+} // namespace
+
+TRegFileText ParseRegistryFile(const QByteArray& bytes) {
+    TRegFileText file;
+    if (bytes.startsWith("\xFF\xFE")) {
+        file.Coding = TRegFileText::Utf16Le;
+        file.Bom = bytes.left(2);
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        file.Bom = bytes.left(3);
+    }
+    const QByteArray body = bytes.mid(file.Bom.size());
+    const bool wide = file.Coding == TRegFileText::Utf16Le;
+    const qsizetype step = wide ? 2 : 1;
+
+    qsizetype start = 0;
+    bool continued = false;
+    while (start < body.size()) {
+        qsizetype end = start;
+        while (end < body.size()) {
+            const bool lf =
+                body[end] == '\n' && (!wide || (end + 1 < body.size() && body[end + 1] == '\0'));
+            end += step;
+            if (lf)
+                break;
+        }
+        end = std::min(end, body.size());
+        TRegFileLine line;
+        line.Raw = body.mid(start, end - start);
+        const QString text = DecodeLine(line.Raw, wide);
+        if (continued)
+            line.Type = TRegFileLine::Continuation;
+        else
+            ParseLine(text, line);
+        continued =
+            (line.Type == TRegFileLine::OtherValue || line.Type == TRegFileLine::Continuation) &&
+            text.trimmed().endsWith(u'\\');
+        file.Lines.push_back(std::move(line));
+        start = end;
+    }
+    return file;
+}
+
+QByteArray SerializeRegistryFile(const TRegFileText& file) {
+    QByteArray out = file.Bom;
+    for (const TRegFileLine& line : file.Lines)
+        out += line.Raw;
+    return out;
+}
+
+bool FindRegString(const TRegFileText& file, const QString& key, const QString& name,
+                   QString& text) {
+    const QString k = NormaliseKey(key);
+    bool inKey = false, found = false;
+    for (const TRegFileLine& line : file.Lines) {
+        if (line.Type == TRegFileLine::Section)
+            inKey = !line.Key.isEmpty() && SameName(line.Key, k);
+        else if (inKey && IsValue(line) && SameName(line.Name, name)) {
+            found = line.Type == TRegFileLine::String;
+            text = found ? line.Text : QString();
+        }
+    }
+    return found;
+}
+
+bool RegKeyExists(const TRegFileText& file, const QString& key) {
+    const QString k = NormaliseKey(key);
+    for (const TRegFileLine& line : file.Lines)
+        if (line.Type == TRegFileLine::Section && IsAtOrBelow(line.Key, k))
+            return true;
+    return false;
+}
+
+void SetRegDword(TRegFileText& file, const QString& key, const QString& name, std::uint32_t value) {
+    const QString k = NormaliseKey(key);
+    const bool wide = file.Coding == TRegFileText::Utf16Le;
+    bool inKey = false, replaced = false;
+    std::size_t lastSection = file.Lines.size();
+    for (std::size_t i = 0; i < file.Lines.size(); ++i) {
+        TRegFileLine& line = file.Lines[i];
+        if (line.Type == TRegFileLine::Section) {
+            inKey = !line.Key.isEmpty() && SameName(line.Key, k);
+            if (inKey)
+                lastSection = i;
+            continue;
+        }
+        if (!inKey || !IsValue(line) || !SameName(line.Name, name))
+            continue;
+        // The value keeps the spelling of its name; lines continuing an
+        // old value of another type go with it.
+        std::size_t last = i;
+        while (last + 1 < file.Lines.size() &&
+               file.Lines[last + 1].Type == TRegFileLine::Continuation)
+            ++last;
+        const QByteArray end = LineEnd(file.Lines[last].Raw, wide);
+        file.Lines.erase(file.Lines.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                         file.Lines.begin() + static_cast<std::ptrdiff_t>(last + 1));
+        const QString text = DwordLine(line.Name, value);
+        TRegFileLine fresh;
+        fresh.Raw = Encode(text, wide) + end;
+        ParseLine(text, fresh);
+        file.Lines[i] = std::move(fresh);
+        replaced = true;
+    }
+    if (replaced)
+        return;
+
+    if (lastSection < file.Lines.size()) {
+        std::size_t at = lastSection + 1;
+        for (std::size_t j = lastSection + 1;
+             j < file.Lines.size() && file.Lines[j].Type != TRegFileLine::Section; ++j)
+            if (file.Lines[j].Type != TRegFileLine::Blank)
+                at = j + 1;
+        EnsureEnded(file, at - 1);
+        TRegFileLine line = MakeLine(file, DwordLine(name, value));
+        file.Lines.insert(file.Lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+        return;
+    }
+
+    if (file.Lines.empty()) {
+        file.Lines.push_back(MakeLine(file, QString::fromLatin1(kHeader)));
+        file.Lines.push_back(MakeLine(file, QString()));
+    } else {
+        EnsureEnded(file, file.Lines.size() - 1);
+        if (file.Lines.back().Type != TRegFileLine::Blank)
+            file.Lines.push_back(MakeLine(file, QString()));
+    }
+    file.Lines.push_back(MakeLine(file, u'[' + k + u']'));
+    file.Lines.push_back(MakeLine(file, DwordLine(name, value)));
+}
+
+QString RegistryFilePath() {
+    const QByteArray chosen = qgetenv("VELMO_REGISTRY");
+    if (!chosen.isEmpty())
+        return QFile::decodeName(chosen);
+    QString base = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/Velmo-PC/registry.reg");
+}
+
+TRegistryFile::TRegistryFile(QString path) : Path_(std::move(path)) {}
+
+bool TRegistryFile::Load(TRegFileText& file) const {
+    file = {};
+    QFile f(Path_);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    file = ParseRegistryFile(bytes);
+    return true;
+}
+
+TRegistry::Key TRegistryFile::OpenKey(Key parent, const std::string& subKey) {
+    QString base = QString::fromLatin1(kCurrentUser);
+    if (parent) {
+        const auto it = Open_.find(parent);
+        if (it == Open_.end())
+            return 0;
+        base = it->second;
+    }
+    const QString full =
+        NormaliseKey(base + u'\\' + QFile::decodeName(QByteArray::fromStdString(subKey)));
+    TRegFileText file;
+    if (!Load(file) || !RegKeyExists(file, full))
+        return 0;
+    const Key handle = Next_++;
+    Open_[handle] = full;
+    return handle;
+}
+
+bool TRegistryFile::ReadString(Key key, const std::string& name, char* buffer,
+                               std::size_t capacity) {
+    if (!buffer || capacity == 0)
+        return false;
+    buffer[0] = '\0';
+    const auto it = Open_.find(key);
+    TRegFileText file;
+    QString text;
+    if (it == Open_.end() || !Load(file) ||
+        !FindRegString(file, it->second, QFile::decodeName(QByteArray::fromStdString(name)), text))
+        return false;
+    const QByteArray bytes = QFile::encodeName(text);
+    if (static_cast<std::size_t>(bytes.size()) >= capacity)
+        return false;
+    std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    buffer[bytes.size()] = '\0';
+    return true;
+}
+
+bool TRegistryFile::SetDword(Key key, const std::string& name, std::uint32_t value) {
+    const auto it = Open_.find(key);
+    TRegFileText file;
+    if (it == Open_.end() || !Load(file))
+        return false;
+    SetRegDword(file, it->second, QFile::decodeName(QByteArray::fromStdString(name)), value);
+    QDir().mkpath(QFileInfo(Path_).absolutePath());
+    QSaveFile out(Path_);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = SerializeRegistryFile(file);
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+void TRegistryFile::CloseKey(Key key) {
+    Open_.erase(key);
+}
+
+#ifndef _WIN32
+std::unique_ptr<TRegistry> MakePlatformRegistry() {
+    return std::make_unique<TRegistryFile>(RegistryFilePath());
+}
+#endif
