@@ -1,0 +1,264 @@
+#include "dbfile/DatabaseFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "dbfile/AnsiText.h"
+#include "dbfile/AtomicFile.h"
+#include "dbfile/DatabaseLayout.h"
+#include "dbfile/PathNames.h"
+
+namespace {
+const char* const kOpenErrorText =
+    "There was an error opening the file. This may caused by an invalid filename or path, or the "
+    "file may be in use by another application.";
+const char* const kSaveErrorText = "There was an error in saving the file. This may be caused by "
+                                   "an invalid filename or a full or write protected disk.";
+
+// A file up to this size is read in one go; a bigger one (which no table
+// fills) piece by piece.
+constexpr qint64 kWholeFileLimit = 64 * 1024 * 1024;
+
+// Stored widths for fields that a file gives no width: what the previous
+// Open left at that field position.
+std::array<int, kMaxWidthEntries> LastStoredWidths{};
+// The Open dialog remembers the file type chosen last.
+int OpenFilterIndex = 1;
+
+const char* FailureText(TReadFailure failure) {
+    switch (failure) {
+    case TReadFailure::RecordPtr:
+        return "Error: Record Ptr";
+    case TReadFailure::FieldNames:
+        return "Error: Get Field names";
+    case TReadFailure::GetRecord:
+        return "Error: Get Record";
+    case TReadFailure::GetFilteredRecord:
+        return "Error: Get Filtered Record";
+    case TReadFailure::FieldWidth:
+        return "Error: Get Field width";
+    case TReadFailure::Count:
+        return "Error: Number of Records or Fields";
+    case TReadFailure::ReadRecordLine:
+        return "Error: Read Record Line";
+    case TReadFailure::None:
+        break;
+    }
+    return "";
+}
+
+class TFileByteSource : public TByteSource {
+public:
+    explicit TFileByteSource(QFile& file) : File_(file), Size_(file.size()) {}
+    std::uint64_t Size() const override {
+        return Whole_ ? WholeSize_ : static_cast<std::uint64_t>(Size_);
+    }
+
+    bool Read(std::uint64_t off, std::size_t n, TByteSpan& out) override {
+        if (Size_ <= kWholeFileLimit)
+            return ReadFromWhole(off, n, out);
+        if (off >= static_cast<std::uint64_t>(Size_)) {
+            out = {nullptr, 0};
+            return true;
+        }
+        Piece_.resize(n);
+        if (!File_.seek(static_cast<qint64>(off)))
+            return false;
+        const qint64 got = File_.read(reinterpret_cast<char*>(Piece_.data()), qint64(n));
+        if (got < 0)
+            return false;
+        out = {Piece_.data(), static_cast<std::size_t>(got)};
+        return true;
+    }
+
+    std::string ErrorText() const { return ToAnsi(File_.errorString()); }
+
+private:
+    bool ReadFromWhole(std::uint64_t off, std::size_t n, TByteSpan& out) {
+        if (!Whole_) {
+            Whole_.reset(new unsigned char[static_cast<std::size_t>(Size_) + 1]);
+            qint64 have = 0;
+            if (!File_.seek(0))
+                return false;
+            while (have < Size_) {
+                const qint64 got =
+                    File_.read(reinterpret_cast<char*>(Whole_.get()) + have, Size_ - have);
+                if (got < 0)
+                    return false;
+                if (got == 0)
+                    break; // the file shrank meanwhile
+                have += got;
+            }
+            WholeSize_ = static_cast<std::size_t>(have);
+        }
+        TMemoryByteSource(Whole_.get(), WholeSize_).Read(off, n, out);
+        return true;
+    }
+
+    QFile& File_;
+    qint64 Size_;
+    std::unique_ptr<unsigned char[]> Whole_;
+    std::size_t WholeSize_ = 0;
+    std::vector<unsigned char> Piece_;
+};
+
+// A file that no one may write to cannot be opened for writing, whoever
+// asks (an administrator included).
+bool IsMarkedReadOnly(const QString& path) {
+    const QFileInfo info(path);
+    constexpr auto kWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return info.exists() && !(info.permissions() & kWrite);
+}
+
+void ShowSaveError(TUserPort& port) {
+    port.MessageBox(kSaveErrorText, "Save Error", TMsgIcon::Error, TMsgButtons::Ok);
+}
+
+// The previous file at path becomes the one backup (".pd_"), while it stays
+// under its own name too until the new file replaces it. Failures are
+// ignored: there may be no previous file.
+void MakeBackup(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target = ToFsPath(path);
+    const fs::path backup = ToFsPath(ReplaceExtension(path, ".pd_"));
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(backup, ec)))
+        fs::remove(backup, ec);
+    if (!fs::exists(fs::symlink_status(target, ec)))
+        return;
+    fs::create_hard_link(target, backup, ec);
+    if (!ec)
+        return;
+    // No hard links on this file system: copy the old file instead.
+    fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        fs::remove(backup, ec);
+}
+} // namespace
+
+void OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path) {
+    if (hooks.KeepUnsavedChanges())
+        return;
+    std::string chosen = path;
+    if (chosen.empty()) {
+        TFileDialogRequest request;
+        request.Title = "Open Velmo database";
+        request.Filter = "Velmo database (*.pdb)|*.pdb|All Files (*.*)|*.*";
+        request.FilterIndex = OpenFilterIndex;
+        request.DefaultExt = "pdb";
+        request.FileName = "";
+        request.FileMustExist = true;
+        const auto answer = port.OpenFileDialog(request);
+        if (!answer)
+            return;
+        OpenFilterIndex = answer->FilterIndex;
+        hooks.AddRecentFile(answer->Path);
+        chosen = answer->Path;
+    }
+
+    QFile file(PathToQString(chosen));
+    if (IsMarkedReadOnly(file.fileName()) ||
+        !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+        port.MessageBox(kOpenErrorText, "Error", TMsgIcon::Error, TMsgButtons::Ok);
+        return;
+    }
+    doc.FileName = ReplaceExtension(chosen, ".pdb");
+    port.SetBusy(true);
+    TFileByteSource src(file);
+    auto refuse = [&](const std::string& text, const char* caption) {
+        port.SetBusy(false);
+        file.close();
+        port.MessageBox(text, caption, TMsgIcon::Error, TMsgButtons::Ok);
+    };
+
+    TByteSpan head;
+    if (!src.Read(0, kHeaderSize, head)) {
+        refuse(src.ErrorText(), "Error");
+        return;
+    }
+    TDatabaseInfo info;
+    if (head.Size < kHeaderSize || !IsVelmoHeader(info = DecodeHeader(head.Data))) {
+        refuse("It's not a Velmo database!", "Information");
+        return;
+    }
+    doc.DatabaseName = HeaderName(info);
+    doc.DatabaseDate = HeaderCountToDate(info.ModificationDate);
+    doc.Modified = false;
+
+    TRecordScan scan;
+    scan.StoredWidths = LastStoredWidths;
+    TReadFailure failure = ScanRecordList(src, info, scan);
+    LastStoredWidths = scan.StoredWidths;
+    if (failure == TReadFailure::None)
+        failure = FillTable(src, scan, doc.Table);
+    if (failure != TReadFailure::None) {
+        refuse(FailureText(failure), "Information");
+        return;
+    }
+
+    file.close();
+    port.SetBusy(false);
+    doc.Table.SetCol(1);
+    doc.Table.SetRow(1);
+    hooks.SetTableOpen(true);
+    doc.Modified = false;
+}
+
+bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
+    const bool pathForm = target.size() >= 2;
+    std::string path;
+    if (pathForm) {
+        path = target;
+    } else if (target != "?" && !doc.FileName.empty()) {
+        path = ReplaceExtension(doc.FileName, ".pdb");
+    } else {
+        TFileDialogRequest request;
+        request.Title = "Save Velmo database";
+        request.Filter = "Velmo database (*.pdb)|*.pdb";
+        request.DefaultExt = "pdb";
+        request.InitialDir = FolderOf(doc.FileName);
+        request.FileName = doc.FileName.empty() ? "" : ReplaceExtension(doc.FileName, ".pdb");
+        request.OverwritePrompt = true;
+        const auto answer = port.SaveFileDialog(request);
+        if (!answer)
+            return false;
+        path = ReplaceExtension(answer->Path, ".pdb");
+    }
+
+    // A table beyond the layout's limits would give a file that cannot be
+    // read back.
+    if (!TableFitsLayout(doc.Table)) {
+        ShowSaveError(port);
+        return false;
+    }
+
+    std::optional<TBusyPointer> busy(std::in_place, port);
+    auto fail = [&]() {
+        busy.reset();
+        ShowSaveError(port);
+        return false;
+    };
+    TAtomicFile out(path);
+    if (!out.Open())
+        return fail();
+    if (!pathForm)
+        doc.FileName = path;
+    const TDateTime now = NowLocal();
+    doc.DatabaseDate = now;
+    const std::string bytes =
+        BuildDatabaseFile(doc.Table, doc.DatabaseName, DateToHeaderCount(now));
+    if (!out.Write(bytes.data(), bytes.size()) || !out.Finish())
+        return fail();
+    if (!pathForm)
+        MakeBackup(path);
+    if (!out.Replace())
+        return fail();
+    busy.reset();
+    doc.Modified = false;
+    return true;
+}
