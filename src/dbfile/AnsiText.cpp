@@ -61,4 +61,6 @@ QString PathToQString(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-std::string QStringToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string QStringToPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}

@@ -131,6 +131,36 @@ bool TAtomicFile::Write(const char* data, std::size_t size) {
     return true;
 }
 
+bool TAtomicFile::WriteAt(std::uint64_t at, const char* data, std::size_t size) {
+    if (Failed_)
+        return false;
+#ifdef __linux__
+    if (Fd_ >= 0) {
+        while (size > 0) {
+            const ssize_t n = ::pwrite(Fd_, data, size, static_cast<off_t>(at));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                Failed_ = true;
+                return false;
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            at += static_cast<std::uint64_t>(n);
+        }
+        return true;
+    }
+#endif
+    if (!File_)
+        return false;
+    const qint64 end = File_->pos();
+    const bool ok = File_->seek(static_cast<qint64>(at)) &&
+                    File_->write(data, static_cast<qint64>(size)) == static_cast<qint64>(size) &&
+                    File_->seek(end);
+    Failed_ = !ok;
+    return ok;
+}
+
 bool TAtomicFile::Finish() {
     if (Failed_)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ public:
     // Creates the temporary file.
     bool Open();
     bool Write(const char* data, std::size_t size);
+    // Writes over bytes already written, at offset at.
+    bool WriteAt(std::uint64_t at, const char* data, std::size_t size);
     // Closes the temporary file; true when every byte reached it.
     bool Finish();
     // Moves the finished temporary file to the target's name.

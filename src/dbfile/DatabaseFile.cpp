@@ -115,6 +115,18 @@ bool IsMarkedReadOnly(const QString& path) {
     return info.exists() && !(info.permissions() & kWrite);
 }
 
+class TAtomicFileSink : public TByteSink {
+public:
+    explicit TAtomicFileSink(TAtomicFile& file) : File_(file) {}
+    bool Append(const char* data, std::size_t size) override { return File_.Write(data, size); }
+    bool Patch(std::uint64_t at, const char* data, std::size_t size) override {
+        return File_.WriteAt(at, data, size);
+    }
+
+private:
+    TAtomicFile& File_;
+};
+
 void ShowSaveError(TUserPort& port) {
     port.MessageBox(kSaveErrorText, "Save Error", TMsgIcon::Error, TMsgButtons::Ok);
 }
@@ -250,9 +262,9 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
         doc.FileName = path;
     const TDateTime now = NowLocal();
     doc.DatabaseDate = now;
-    const std::string bytes =
-        BuildDatabaseFile(doc.Table, doc.DatabaseName, DateToHeaderCount(now));
-    if (!out.Write(bytes.data(), bytes.size()) || !out.Finish())
+    TAtomicFileSink sink(out);
+    if (!WriteDatabaseFile(doc.Table, doc.DatabaseName, DateToHeaderCount(now), sink) ||
+        !out.Finish())
         return fail();
     if (!pathForm)
         MakeBackup(path);

@@ -1,6 +1,7 @@
 #include "dbfile/DatabaseLayout.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -118,29 +119,71 @@ bool TakeDataRecord(TByteSource& src, std::uint64_t o, TRecordScan& scan) {
     return true;
 }
 
-// Assigns a text to a cell, reusing its storage unless that is far too big.
-void AssignCell(std::string& cell, const unsigned char* data, std::size_t len) {
-    if (cell.capacity() > 2 * len + 32)
-        std::string().swap(cell);
-    cell.assign(reinterpret_cast<const char*>(data), len);
+// Where the first zero byte of [p, p + n) lies, or n. Most texts are short:
+// eight bytes at a time for the first few words, then the library's scan.
+std::size_t ZeroAt(const unsigned char* p, std::size_t n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= n && i < 32; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const std::uint64_t z = (w - kOnes) & ~w & kHighs;
+        if (z) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + (std::countr_zero(z) >> 3);
+            else
+                return i + (std::countl_zero(z) >> 3);
+        }
+    }
+    const void* zero = std::memchr(p + i, 0, n - i);
+    return zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - p) : n;
 }
 
-void ClearCell(std::string& cell) {
+// Assigns a text to a cell, reusing its storage unless that is far too big.
+inline void AssignCell(std::string& cell, const unsigned char* data, std::size_t len) {
+    if (cell.size() == len) { // common when a table of the same shape is read again
+        if (len)
+            std::memcpy(cell.data(), data, len);
+        return;
+    }
+    const char* text = reinterpret_cast<const char*>(data);
+    if (cell.capacity() < len || cell.capacity() > 2 * len + 32)
+        cell = std::string(text, len); // exactly as big as needed
+    else
+        cell.assign(text, len);
+}
+
+inline void ClearCell(std::string& cell) {
     if (cell.capacity() > 32)
         std::string().swap(cell);
     else
         cell.clear();
 }
 
+void SetRecordNumber(std::string& cell, int r) {
+    if (r >= 10000) {
+        cell = RecordNumberText(r);
+        return;
+    }
+    const char digits[4] = {char('0' + r / 1000), char('0' + r / 100 % 10), char('0' + r / 10 % 10),
+                            char('0' + r % 10)};
+    if (cell.size() != 4 || std::memcmp(cell.data(), digits, 4) != 0)
+        cell.assign(digits, 4);
+}
+
 // ---- writing ----
 
+// Streams the file to a sink in pieces of a quarter megabyte; the record
+// list, known only at the end, is written into its place last.
 class TWriter {
 public:
-    explicit TWriter(std::size_t reserve) { Out_.reserve(reserve); }
-    std::size_t Pos() const { return Out_.size(); }
-    void Byte(unsigned char b) { Out_.push_back(static_cast<char>(b)); }
-    void Bytes(const void* p, std::size_t n) { Out_.append(static_cast<const char*>(p), n); }
-    void Zeros(std::size_t n) { Out_.append(n, '\0'); }
+    explicit TWriter(TByteSink& sink) : Sink_(sink) { Buf_.reserve(kChunk + 8 * 1024); }
+    bool Ok() const { return Ok_; }
+    std::uint64_t Pos() const { return Flushed_ + Buf_.size(); }
+    void Byte(unsigned char b) { Buf_.push_back(static_cast<char>(b)); }
+    void Bytes(const void* p, std::size_t n) { Buf_.append(static_cast<const char*>(p), n); }
+    void Zeros(std::size_t n) { Buf_.append(n, '\0'); }
     void U16(std::uint16_t v) {
         Byte(static_cast<unsigned char>(v >> 8));
         Byte(static_cast<unsigned char>(v));
@@ -149,11 +192,6 @@ public:
         U16(static_cast<std::uint16_t>(v >> 16));
         U16(static_cast<std::uint16_t>(v));
     }
-    void Put32At(std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            Out_[at + i] = static_cast<char>(v >> (24 - 8 * i));
-    }
-    void PutAt(std::size_t at, unsigned char b) { Out_[at] = static_cast<char>(b); }
     // Appends the first limit bytes of text that are not zero bytes.
     void Text(const std::string& text, std::size_t limit) {
         if (!std::memchr(text.data(), 0, text.size())) {
@@ -165,7 +203,7 @@ public:
             if (n == limit)
                 break;
             if (ch != '\0') {
-                Out_.push_back(ch);
+                Buf_.push_back(ch);
                 ++n;
             }
         }
@@ -176,11 +214,47 @@ public:
         Text(text, limit);
     }
     void Marker() { Bytes(kMarker, sizeof kMarker); }
-    void Close() { U16(kEndWord); }
-    std::string Take() { return std::move(Out_); }
+    void Close() {
+        U16(kEndWord);
+        if (Buf_.size() >= kChunk)
+            Flush();
+    }
+    void Flush() {
+        if (Ok_ && !Buf_.empty())
+            Ok_ = Sink_.Append(Buf_.data(), Buf_.size());
+        Flushed_ += Buf_.size();
+        Buf_.clear();
+    }
+    // Writes bytes over what was written at offset at.
+    void Patch(std::uint64_t at, const std::string& bytes) {
+        if (at >= Flushed_) {
+            Buf_.replace(static_cast<std::size_t>(at - Flushed_), bytes.size(), bytes);
+            return;
+        }
+        Flush();
+        if (Ok_)
+            Ok_ = Sink_.Patch(at, bytes.data(), bytes.size());
+    }
 
 private:
-    std::string Out_;
+    static constexpr std::size_t kChunk = 256 * 1024;
+    TByteSink& Sink_;
+    std::string Buf_;
+    std::uint64_t Flushed_ = 0;
+    bool Ok_ = true;
+};
+
+class TStringSink : public TByteSink {
+public:
+    std::string Out;
+    bool Append(const char* data, std::size_t size) override {
+        Out.append(data, size);
+        return true;
+    }
+    bool Patch(std::uint64_t at, const char* data, std::size_t size) override {
+        Out.replace(static_cast<std::size_t>(at), size, data, size);
+        return true;
+    }
 };
 
 bool HasText(const std::string& text) {
@@ -355,34 +429,34 @@ TReadFailure FillTable(TByteSource& src, const TRecordScan& scan, TCellTable& ta
     ClearCell(table.Cells(0, 0));
     for (int j = 1; j <= f; ++j)
         table.SetCell(j, 0, scan.Names[j - 1]);
-    for (int r = 1; r <= m; ++r)
-        table.SetCell(0, r, RecordNumberText(r));
     // The rows still hold the previous table's texts; each is overwritten or
     // cleared as its record is read.
     for (int r = 1; r <= m; ++r) {
+        std::string* row = &table.Cells(0, r);
+        SetRecordNumber(row[0], r);
         TByteSpan s;
         if (!src.Read(scan.TextOffsets[r - 1], kRecordBufferSize, s)) {
-            for (int rr = r; rr <= m; ++rr)
+            for (int rr = r; rr <= m; ++rr) {
+                SetRecordNumber(table.Cells(0, rr), rr);
                 for (int c = 1; c <= f; ++c)
                     ClearCell(table.Cells(c, rr));
+            }
             return TReadFailure::ReadRecordLine;
         }
+        const unsigned char* data = s.Data;
+        const std::size_t size = s.Size;
         std::size_t p = 0; // at an index byte
         int v = 1;
-        while (p < s.Size && p < kRecordBufferSize - 1 && s.Data[p] != 0xFF) {
-            const unsigned char* text = s.Data + p + 1;
-            const std::size_t avail = s.Size - p - 1;
-            const void* zero = std::memchr(text, 0, avail);
-            const std::size_t len =
-                zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - text)
-                     : avail; // cut off by the end of the file or of the window
+        while (p < size && p < kRecordBufferSize - 1 && data[p] != 0xFF) {
+            // A text that runs into the end of the file or of the window ends there.
+            const std::size_t len = ZeroAt(data + p + 1, size - p - 1);
             if (v <= f)
-                AssignCell(table.Cells(v, r), text, len);
+                AssignCell(row[v], data + p + 1, len);
             p += len + 2;
             ++v;
         }
         for (int c = v; c <= f; ++c)
-            ClearCell(table.Cells(c, r));
+            ClearCell(row[c]);
     }
     return TReadFailure::None;
 }
@@ -393,20 +467,12 @@ bool TableFitsLayout(const TCellTable& table) {
     return f >= 1 && f <= kMaxFields && n >= 1 && n <= kMaxRecords;
 }
 
-std::string BuildDatabaseFile(const TCellTable& table, const std::string& databaseName,
-                              std::uint32_t dateCount) {
+bool WriteDatabaseFile(const TCellTable& table, const std::string& databaseName,
+                       std::uint32_t dateCount, TByteSink& sink) {
     const int f = table.ColCount() - 1;
     const int n = table.RowCount() - 1;
     const int records = n + 4;
-
-    std::size_t estimate = kHeaderSize + kEntrySize * records + 2 + kAppInfoSize + 48 + 108 +
-                           (8 + f * 255) + (8 + 20 * 22);
-    for (int r = 1; r <= n; ++r) {
-        estimate += 8;
-        for (int c = 1; c <= f; ++c)
-            estimate += 2 + std::min(table.Cells(c, r).size(), kCellTextLimit);
-    }
-    TWriter w(estimate);
+    TWriter w(sink);
 
     // Header.
     std::size_t nameLen = 0;
@@ -434,17 +500,21 @@ std::string BuildDatabaseFile(const TCellTable& table, const std::string& databa
     w.U32(0);
     w.U16(static_cast<std::uint16_t>(records));
 
-    // Record list, filled in below once the offsets are known.
-    const std::size_t list = w.Pos();
-    w.Zeros(kEntrySize * records);
+    // Room for the record list; its entries are noted as the records go out.
+    std::string list(kEntrySize * records, '\0');
+    w.Zeros(list.size());
     w.Zeros(2);
     WriteAppInfo(w);
 
-    int k = 0;
+    std::size_t k = 0;
     auto note = [&](unsigned char category) {
-        w.Put32At(list + kEntrySize * k, static_cast<std::uint32_t>(w.Pos()));
-        w.PutAt(list + kEntrySize * k + 4, category);
-        ++k;
+        const auto at = static_cast<std::uint32_t>(w.Pos());
+        char* e = &list[kEntrySize * k++];
+        e[0] = static_cast<char>(at >> 24);
+        e[1] = static_cast<char>(at >> 16);
+        e[2] = static_cast<char>(at >> 8);
+        e[3] = static_cast<char>(at);
+        e[4] = static_cast<char>(category);
     };
 
     note(1);
@@ -481,12 +551,22 @@ std::string BuildDatabaseFile(const TCellTable& table, const std::string& databa
     for (int r = 1; r <= n; ++r) {
         note(2);
         w.Marker();
+        const std::string* row = &table.Cells(0, r);
         int last = f;
-        while (last > 0 && !HasText(table.Cells(last, r)))
+        while (last > 0 && !HasText(row[last]))
             --last;
         for (int c = 1; c <= last; ++c)
-            w.Entry(c - 1, table.Cells(c, r), kCellTextLimit);
+            w.Entry(c - 1, row[c], kCellTextLimit);
         w.Close();
     }
-    return w.Take();
+    w.Patch(kHeaderSize, list);
+    w.Flush();
+    return w.Ok();
+}
+
+std::string BuildDatabaseFile(const TCellTable& table, const std::string& databaseName,
+                              std::uint32_t dateCount) {
+    TStringSink sink;
+    WriteDatabaseFile(table, databaseName, dateCount, sink);
+    return std::move(sink.Out);
 }

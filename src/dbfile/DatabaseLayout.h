@@ -128,8 +128,21 @@ TReadFailure FillTable(TByteSource& src, const TRecordScan& scan, TCellTable& ta
 // True when the table fits the file layout: 1 to 20 fields, 1 to 5000 records.
 bool TableFitsLayout(const TCellTable& table);
 
-// The whole file for a table that fits. Zero bytes are left out of every
-// text; then cells keep their first 199 bytes, field names 253 and the
-// database name 31.
+// Where the writer puts the file: bytes appended in order, and at the end
+// the record list written over the room kept for it.
+class TByteSink {
+public:
+    virtual ~TByteSink() = default;
+    virtual bool Append(const char* data, std::size_t size) = 0;
+    virtual bool Patch(std::uint64_t at, const char* data, std::size_t size) = 0;
+};
+
+// Writes the file for a table that fits; false as soon as the sink fails.
+// Zero bytes are left out of every text; then cells keep their first 199
+// bytes, field names 253 and the database name 31.
+bool WriteDatabaseFile(const TCellTable& table, const std::string& databaseName,
+                       std::uint32_t dateCount, TByteSink& sink);
+
+// The whole file in memory, as WriteDatabaseFile writes it.
 std::string BuildDatabaseFile(const TCellTable& table, const std::string& databaseName,
                               std::uint32_t dateCount);

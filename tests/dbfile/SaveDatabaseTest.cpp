@@ -154,6 +154,19 @@ TEST_P(SaveTest, PathFormReplacesTheTargetWithoutBackup) {
     EXPECT_TRUE(Port.Dialogs.empty());
 }
 
+TEST_P(SaveTest, FullTableIsWrittenInPiecesAndReadBack) {
+    Doc = MakeDoc(20, 5000);
+    Doc.Table.SetCell(20, 5000, std::string(199, 'z'));
+    const std::string path = Dir.File("full.pdb");
+    ASSERT_TRUE(Save(path));
+    EXPECT_EQ(ReadFileBytes(path), Saved());
+    TDocument back;
+    TFakeMainHooks hooks;
+    OpenDatabase(back, Port, hooks, path);
+    EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
+    EXPECT_EQ(Shot(back.Table).Cells, Shot(Doc.Table).Cells);
+}
+
 TEST_P(SaveTest, ReplacedFileKeepsItsPermissions) {
     Doc.FileName = Dir.File("x.pdb");
     WriteFileBytes(Doc.FileName, "previous");
