@@ -1,0 +1,174 @@
+#include "dialogs/PropertiesForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "dbfile/AnsiText.h"
+#include "palm/UserData.h"
+
+namespace {
+const char* const kNotAvailable = "Not available";
+// The name field of a database file holds 31 characters and a zero byte.
+constexpr std::size_t kMaxNameLength = 31;
+} // namespace
+
+TPropertiesForm::TPropertiesForm(TDocument& doc, const TUserData* userData, int& installUserIndex,
+                                 TUserPort& port, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      Doc_(doc), UserData_(userData), InstallUserIndex_(installUserIndex), Port_(port) {
+    setObjectName("PropertiesForm");
+    setWindowTitle("Properties");
+
+    // The layout is drawn for 120 pixels per inch; scale it to this screen.
+    const double scale = logicalDpiY() / 120.0;
+    auto px = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+    auto place = [&](QWidget* w, int l, int t, int wd, int h) {
+        w->setGeometry(px(l), px(t), px(wd), px(h));
+    };
+    // Texts get at least the room this screen's font needs.
+    auto placeText = [&](QWidget* w, int l, int t, int wd, int h) {
+        w->setGeometry(px(l), px(t), std::max(px(wd), w->sizeHint().width()),
+                       std::max(px(h), w->sizeHint().height()));
+    };
+
+    QFont f = font();
+    f.setFamilies({"MS Sans Serif", f.family()});
+    f.setPixelSize(std::max(9, px(13)));
+    setFont(f);
+    setFixedSize(px(352), px(165));
+
+    // Made in tab order: the first gets the focus.
+    B_Cancel = new QPushButton("&Cancel", this);
+    B_Cancel->setObjectName("B_Cancel");
+    place(B_Cancel, 264, 133, 80, 25);
+
+    B_OK = new QPushButton("&OK", this);
+    B_OK->setObjectName("B_OK");
+    place(B_OK, 172, 133, 80, 25);
+
+    // Neither button answers Enter or Escape for the whole dialog.
+    for (QPushButton* b : {B_Cancel, B_OK}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
+    Label1 = new QLabel("DB Name", this);
+    Label1->setObjectName("Label1");
+    placeText(Label1, 10, 21, 0, 0);
+
+    E_Name = new QLineEdit(this);
+    E_Name->setObjectName("E_Name");
+    place(E_Name, 80, 18, 257, 24);
+
+    Label2 = new QLabel("User", this);
+    Label2->setObjectName("Label2");
+    placeText(Label2, 10, 61, 0, 0);
+
+    CB_User = new QComboBox(this);
+    CB_User->setObjectName("CB_User");
+    CB_User->setEditable(true);
+    // Typed text never becomes a new entry.
+    CB_User->setInsertPolicy(QComboBox::NoInsert);
+    CB_User->setEditText(kNotAvailable);
+    place(CB_User, 80, 58, 177, 24);
+
+    CB_BackSyn = new QCheckBox("Backup Database at Hotsync", this);
+    CB_BackSyn->setObjectName("CB_BackSyn");
+    // The caption stands to the left of the box.
+    CB_BackSyn->setLayoutDirection(Qt::RightToLeft);
+    CB_BackSyn->setChecked(true);
+    placeText(CB_BackSyn, 8, 100, 209, 17);
+
+    setTabOrder(B_Cancel, B_OK);
+    setTabOrder(B_OK, E_Name);
+    setTabOrder(E_Name, CB_User);
+    setTabOrder(CB_User, CB_BackSyn);
+
+    connect(B_OK, &QPushButton::clicked, this, &TPropertiesForm::B_OKClick);
+    connect(B_Cancel, &QPushButton::clicked, this, &TPropertiesForm::B_CancelClick);
+}
+
+bool TPropertiesForm::BackupAtHotsync() const {
+    return CB_BackSyn->isChecked();
+}
+
+void TPropertiesForm::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        FormShow();
+        if (QScreen* s = screen()) {
+            const QRect area = s->availableGeometry();
+            const QRect frame = frameGeometry();
+            move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void TPropertiesForm::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        event->accept(); // no cancel button: Escape does not close
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter presses the button that has the focus, and nothing else.
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled())
+            b->click();
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TPropertiesForm::FormShow() {
+    const int count = UserData_ ? UserData_->GetUserCount() : 0;
+    if (count > 0) {
+        CB_User->setEnabled(true);
+        CB_User->clear();
+        CB_User->clearEditText();
+        for (int i = 0; i < count; ++i)
+            CB_User->addItem(FromAnsi(UserData_->GetUserName(i)));
+        // The user Palm Desktop used last, not the one chosen here before.
+        CB_User->setCurrentIndex(UserData_->GetCurrentUser());
+    } else {
+        CB_User->setEnabled(false);
+    }
+    E_Name->setText(FromAnsi(Doc_.DatabaseName));
+}
+
+// The entry the combo box shows; -1 when its text was typed over with
+// something that names no entry.
+int TPropertiesForm::SelectedUser() const {
+    const int current = CB_User->currentIndex();
+    const QString text = CB_User->currentText();
+    if (current >= 0 && CB_User->itemText(current) == text)
+        return current;
+    return CB_User->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+void TPropertiesForm::B_OKClick() {
+    const std::string name = ToAnsi(E_Name->text());
+    if (name.empty() || name.size() > kMaxNameLength) {
+        Port_.MessageBox("Please use 1 - 31 characters for the database name.", "Warning",
+                         TMsgIcon::Warning, TMsgButtons::Ok);
+        return;
+    }
+    Doc_.DatabaseName = name;
+    InstallUserIndex_ = SelectedUser();
+    Doc_.Modified = true;
+    accept();
+}
+
+void TPropertiesForm::B_CancelClick() {
+    reject();
+}

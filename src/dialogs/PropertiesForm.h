@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+
+#include "document/Document.h"
+#include "document/UserPort.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TUserData;
+
+// DB Properties: renames the database and chooses the Palm user that
+// Install prepares it for. Made once and kept, so the "Backup Database at
+// Hotsync" box keeps its state for the whole run; Install reads it.
+class TPropertiesForm : public QDialog {
+    Q_OBJECT
+public:
+    // userData may be null (no Palm Desktop); installUserIndex is written
+    // at OK.
+    TPropertiesForm(TDocument& doc, const TUserData* userData, int& installUserIndex,
+                    TUserPort& port, QWidget* parent = nullptr);
+
+    // Whether Install saves the database to its own file first.
+    bool BackupAtHotsync() const;
+
+    QPushButton* B_Cancel;
+    QPushButton* B_OK;
+    QLabel* Label1;
+    QLineEdit* E_Name;
+    QLabel* Label2;
+    QComboBox* CB_User;
+    QCheckBox* CB_BackSyn;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormShow();
+    void B_OKClick();
+    void B_CancelClick();
+    int SelectedUser() const;
+
+    TDocument& Doc_;
+    const TUserData* UserData_;
+    int& InstallUserIndex_;
+    TUserPort& Port_;
+};

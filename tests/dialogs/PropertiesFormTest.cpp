@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "FakeUserPort.h"
+#include "PalmDesktop.h"
+#include "TempDir.h"
+#include "dbfile/AnsiText.h"
+#include "dialogs/PropertiesForm.h"
+
+namespace {
+
+const char* const kNameWarning = "Please use 1 - 31 characters for the database name.";
+
+struct PropertiesFormTest : ::testing::Test {
+    TTempDir Dir;
+    TPalmDesktop Palm{Dir, ThreePalmUsers(), "Bob"}; // Bob is entry 2
+    TDocument Doc;
+    int InstallUserIndex = 0;
+    TFakeUserPort Port;
+    TPropertiesForm Form{Doc, Palm.Data.get(), InstallUserIndex, Port};
+
+    PropertiesFormTest() { Doc.DatabaseName = "Books"; }
+};
+
+TEST_F(PropertiesFormTest, ShowFillsTheUsersAndTheName) {
+    Form.show();
+    EXPECT_TRUE(Form.CB_User->isEnabled());
+    ASSERT_EQ(Form.CB_User->count(), 3);
+    EXPECT_EQ(Form.CB_User->itemText(0), "Ann");
+    EXPECT_EQ(Form.CB_User->itemText(1), "Alpha");
+    EXPECT_EQ(Form.CB_User->currentIndex(), 2);
+    EXPECT_EQ(Form.CB_User->currentText(), "Bob");
+    EXPECT_EQ(Form.E_Name->text(), "Books");
+    EXPECT_TRUE(Form.CB_BackSyn->isChecked());
+    EXPECT_EQ(InstallUserIndex, 0);
+    EXPECT_FALSE(Doc.Modified);
+}
+
+TEST_F(PropertiesFormTest, NameOfOneToThirtyOneCharacters) {
+    const struct {
+        QString Typed;
+        bool Accepted;
+    } cases[] = {
+        {QString(31, u'a'), true},
+        {QString(32, u'a'), false},
+        {QString(), false},
+        {" ", true},                    // kept as it is, not trimmed
+        {QString(31, u'\u20AC'), true}, // one byte each in the file
+        {QString(30, u'a') + "\U0001F600\U0001F600", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        Doc.DatabaseName = "Books";
+        Doc.Modified = false;
+        InstallUserIndex = 0;
+        Port.Boxes.clear();
+        Form.show();
+        Form.E_Name->setText(c.Typed);
+        QTest::mouseClick(Form.B_OK, Qt::LeftButton);
+        if (c.Accepted) {
+            EXPECT_FALSE(Form.isVisible());
+            EXPECT_TRUE(Port.Boxes.empty());
+            EXPECT_EQ(Doc.DatabaseName, ToAnsi(c.Typed));
+            EXPECT_TRUE(Doc.Modified);
+            EXPECT_EQ(InstallUserIndex, 2);
+            continue;
+        }
+        EXPECT_TRUE(Form.isVisible());
+        ASSERT_EQ(Port.Boxes.size(), 1u);
+        EXPECT_EQ(Port.Boxes[0].Text, kNameWarning);
+        EXPECT_EQ(Port.Boxes[0].Caption, "Warning");
+        EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Warning);
+        EXPECT_EQ(Port.Boxes[0].Buttons, TMsgButtons::Ok);
+        EXPECT_EQ(Form.E_Name->text(), c.Typed);
+        EXPECT_EQ(Doc.DatabaseName, "Books");
+        EXPECT_FALSE(Doc.Modified);
+        EXPECT_EQ(InstallUserIndex, 0);
+        Form.hide();
+    }
+}
+
+TEST_F(PropertiesFormTest, NameKeepsEveryByte) {
+    Doc.DatabaseName = "J\xFCrgen\x80\x81 list";
+    Form.show();
+    QTest::mouseClick(Form.B_OK, Qt::LeftButton);
+    EXPECT_EQ(Doc.DatabaseName, "J\xFCrgen\x80\x81 list");
+    EXPECT_TRUE(Doc.Modified);
+}
+
+TEST_F(PropertiesFormTest, ChosenUserIsKeptButNotShownAgain) {
+    Form.show();
+    Form.CB_User->setCurrentIndex(1);
+    QTest::mouseClick(Form.B_OK, Qt::LeftButton);
+    EXPECT_EQ(InstallUserIndex, 1);
+
+    // Opened again: Palm Desktop's last user is selected, the choice stays
+    // until the next OK.
+    Form.show();
+    EXPECT_EQ(Form.CB_User->currentIndex(), 2);
+    EXPECT_EQ(Form.CB_User->count(), 3);
+    QTest::mouseClick(Form.B_Cancel, Qt::LeftButton);
+    EXPECT_EQ(InstallUserIndex, 1);
+    Form.show();
+    QTest::mouseClick(Form.B_OK, Qt::LeftButton);
+    EXPECT_EQ(InstallUserIndex, 2);
+}
+
+TEST_F(PropertiesFormTest, TypedUserNameCountsOnlyWhenItNamesAnEntry) {
+    const struct {
+        const char* Typed;
+        int Index;
+    } cases[] = {{"Alpha", 1}, {"alpha", -1}, {"Nobody", -1}, {"Bob", 2}};
+    for (const auto& c : cases) {
+        Form.show();
+        Form.CB_User->setEditText(c.Typed);
+        QTest::mouseClick(Form.B_OK, Qt::LeftButton);
+        EXPECT_EQ(InstallUserIndex, c.Index) << c.Typed;
+    }
+}
+
+TEST(PropertiesFormNoUsers, UserBoxIsDisabledAndOkStoresMinusOne) {
+    TTempDir dir;
+    TPalmDesktop none(dir, {}, "Bob");
+    ASSERT_EQ(none.Data->GetUserCount(), 0);
+    const TUserData* const sources[] = {nullptr, none.Data.get()};
+    for (const TUserData* data : sources) {
+        TDocument doc;
+        doc.DatabaseName = "Books";
+        int index = 5;
+        TFakeUserPort port;
+        TPropertiesForm form(doc, data, index, port);
+        form.show();
+        EXPECT_FALSE(form.CB_User->isEnabled());
+        EXPECT_EQ(form.CB_User->currentText(), "Not available");
+        EXPECT_EQ(form.CB_User->count(), 0);
+        QTest::mouseClick(form.B_OK, Qt::LeftButton);
+        EXPECT_EQ(index, -1);
+        EXPECT_TRUE(doc.Modified);
+    }
+}
+
+TEST_F(PropertiesFormTest, CancelAndCloseBoxStoreNothingButTheCheckBoxStays) {
+    for (bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox);
+        Form.show();
+        Form.E_Name->setText("Other");
+        Form.CB_User->setCurrentIndex(0);
+        Form.CB_BackSyn->setChecked(!Form.CB_BackSyn->isChecked());
+        const bool box = Form.CB_BackSyn->isChecked();
+        if (closeBox)
+            Form.close();
+        else
+            QTest::mouseClick(Form.B_Cancel, Qt::LeftButton);
+        EXPECT_FALSE(Form.isVisible());
+        EXPECT_EQ(Doc.DatabaseName, "Books");
+        EXPECT_EQ(InstallUserIndex, 0);
+        EXPECT_FALSE(Doc.Modified);
+        EXPECT_EQ(Form.BackupAtHotsync(), box);
+        Form.show();
+        EXPECT_EQ(Form.CB_BackSyn->isChecked(), box);
+        EXPECT_EQ(Form.E_Name->text(), "Books");
+        Form.hide();
+    }
+}
+
+TEST_F(PropertiesFormTest, EnterAndEscapeMeanNothingSpecial) {
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    Form.E_Name->setFocus();
+    Form.E_Name->setText("Other");
+    QTest::keyClick(Form.E_Name, Qt::Key_Return);
+    QTest::keyClick(Form.E_Name, Qt::Key_Escape);
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_EQ(Doc.DatabaseName, "Books");
+
+    // The focused button still answers Enter.
+    Form.B_OK->setFocus();
+    QTest::keyClick(Form.B_OK, Qt::Key_Return);
+    EXPECT_FALSE(Form.isVisible());
+    EXPECT_EQ(Doc.DatabaseName, "Other");
+}
+
+TEST_F(PropertiesFormTest, TabOrderStartsAtCancel) {
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    EXPECT_EQ(Form.focusWidget(), Form.B_Cancel);
+    const QWidget* expected[] = {Form.B_OK, Form.E_Name, Form.CB_User, Form.CB_BackSyn,
+                                 Form.B_Cancel};
+    for (const QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+}
+
+} // namespace
