@@ -1,0 +1,145 @@
+#include "dialogs/FindForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <cmath>
+
+#include "dbfile/AnsiText.h"
+
+namespace {
+const char* const AllFields = "All Fields";
+}
+
+TFindForm::TFindForm(TDocument& doc, TUserPort& port, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      Doc_(doc), Port_(port) {
+    setObjectName("FindForm");
+    setWindowTitle("Find");
+
+    // The layout is drawn for 120 pixels per inch; scale it to this screen.
+    const double scale = logicalDpiY() / 120.0;
+    auto px = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+    auto place = [&](QWidget* w, int l, int t, int wd, int h) {
+        w->setGeometry(px(l), px(t), px(wd), px(h));
+    };
+    // Labels and the check box size to their text, which this screen's font
+    // may draw wider than the layout assumed.
+    auto placeText = [&](QWidget* w, int l, int t, int wd, int h) {
+        w->setGeometry(px(l), px(t), std::max(px(wd), w->sizeHint().width()),
+                       std::max(px(h), w->sizeHint().height()));
+    };
+
+    QFont f = font();
+    f.setFamilies({"MS Sans Serif", f.family()});
+    f.setPixelSize(std::max(9, px(13)));
+    setFont(f);
+    setFixedSize(px(344), px(172));
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName("GroupBox1");
+    place(GroupBox1, 8, 0, 329, 137);
+
+    Label2 = new QLabel("Find  String", GroupBox1);
+    Label2->setObjectName("Label2");
+    placeText(Label2, 14, 25, 66, 16);
+
+    E_Find = new QLineEdit(GroupBox1);
+    E_Find->setObjectName("E_Find");
+    place(E_Find, 112, 22, 201, 24);
+
+    Label1 = new QLabel("in Field", GroupBox1);
+    Label1->setObjectName("Label1");
+    placeText(Label1, 14, 70, 43, 16);
+
+    C_FindFields = new QComboBox(GroupBox1);
+    C_FindFields->setObjectName("C_FindFields");
+    C_FindFields->setEditable(true);
+    // Typed text stays typed text: no new entries, no completion into a
+    // field name the user did not choose.
+    C_FindFields->setInsertPolicy(QComboBox::NoInsert);
+    C_FindFields->setCompleter(nullptr);
+    place(C_FindFields, 112, 66, 164, 24);
+
+    CB_Find = new QCheckBox("Field must begin with String", GroupBox1);
+    CB_Find->setObjectName("CB_Find");
+    placeText(CB_Find, 15, 107, 194, 16);
+
+    B_FindNext = new QPushButton("&Find Next", this);
+    B_FindNext->setObjectName("B_FindNext");
+    B_FindNext->setDefault(true);
+    place(B_FindNext, 168, 143, 80, 25);
+
+    B_Close = new QPushButton("&Close", this);
+    B_Close->setObjectName("B_Close");
+    place(B_Close, 256, 143, 80, 25);
+
+    setTabOrder(CB_Find, E_Find);
+    setTabOrder(E_Find, C_FindFields);
+    setTabOrder(C_FindFields, B_FindNext);
+    setTabOrder(B_FindNext, B_Close);
+
+    connect(C_FindFields, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!Filling_)
+            ChosenEntry_ = index;
+    });
+    connect(C_FindFields, &QComboBox::activated, this, [this](int index) { ChosenEntry_ = index; });
+    connect(C_FindFields->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString&) { ChosenEntry_ = -1; });
+    connect(B_FindNext, &QPushButton::clicked, this, &TFindForm::B_FindNextClick);
+    connect(B_Close, &QPushButton::clicked, this, &TFindForm::B_CloseClick);
+
+    State_.SearchActive = false;
+}
+
+void TFindForm::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        FormShow();
+        if (QScreen* s = screen()) {
+            QRect area = s->availableGeometry();
+            QRect frame = frameGeometry();
+            move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+        }
+        E_Find->setFocus();
+        E_Find->selectAll();
+    }
+    QDialog::showEvent(event);
+}
+
+void TFindForm::FormShow() {
+    // Entry k stands for column k; entry 0 for every field.
+    Filling_ = true;
+    C_FindFields->clear();
+    C_FindFields->addItem(AllFields);
+    const TCellTable& t = Doc_.Table;
+    for (int c = 1; c < t.ColCount(); ++c)
+        C_FindFields->addItem(FromAnsi(t.Cells(c, 0)));
+    C_FindFields->setEditText(AllFields);
+    Filling_ = false;
+    ChosenEntry_ = -1;
+}
+
+void TFindForm::B_FindNextClick() {
+    int column = ChosenEntry_ > 0 ? ChosenEntry_ : 0;
+    TCellTable& t = Doc_.Table;
+    if (FindNextCell(t, ToAnsi(E_Find->text()), column, CB_Find->isChecked(), State_)) {
+        t.SetRow(State_.SearchRow);
+        t.SetCol(State_.SearchCol);
+        emit CellFound(State_.SearchCol, State_.SearchRow);
+        return;
+    }
+    done(QDialog::Rejected);
+    Port_.MessageBox("Search text not found.", "Find error", TMsgIcon::None, TMsgButtons::Ok,
+                     TMsgResult::Ok);
+}
+
+void TFindForm::B_CloseClick() {
+    State_.SearchActive = false;
+    done(QDialog::Rejected);
+}

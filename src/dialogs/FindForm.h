@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+#include "document/Document.h"
+#include "document/Search.h"
+#include "document/UserPort.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The Find dialog: made once and kept, so the search text, the check box
+// and the search state last from one showing to the next. A match becomes
+// the table's current cell; the end of the search closes the dialog and
+// says so through the port.
+class TFindForm : public QDialog {
+    Q_OBJECT
+public:
+    TFindForm(TDocument& doc, TUserPort& port, QWidget* parent = nullptr);
+
+    const TSearchState& State() const { return State_; }
+
+    QGroupBox* GroupBox1;
+    QLabel* Label2;
+    QLineEdit* E_Find;
+    QLabel* Label1;
+    QComboBox* C_FindFields;
+    QCheckBox* CB_Find;
+    QPushButton* B_FindNext;
+    QPushButton* B_Close;
+
+signals:
+    // A match was made the current cell (column, row).
+    void CellFound(int col, int row);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void B_FindNextClick();
+    void B_CloseClick();
+
+    TDocument& Doc_;
+    TUserPort& Port_;
+    TSearchState State_;
+    // The entry chosen in the field box, -1 when the text was typed over.
+    int ChosenEntry_ = -1;
+    bool Filling_ = false;
+};
