@@ -105,9 +105,23 @@ int PixelsToFieldWidth(int px) {
 }
 
 std::string RecordNumberText(int r) {
+    if (r < 0) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%.4d", r);
+        return buf;
+    }
+    // Written by hand: the row commands renumber up to 5000 rows at a time.
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%.4d", r);
-    return buf;
+    char* end = buf + sizeof buf;
+    char* p = end;
+    unsigned v = static_cast<unsigned>(r);
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (end - p < 4)
+        *--p = '0';
+    return std::string(p, end);
 }
 
 void WriteRecordNumbers(TCellTable& table, int from) {

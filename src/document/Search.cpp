@@ -1,22 +1,48 @@
 #include "document/Search.h"
 
-#include <string_view>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
 inline char Fold(char ch) {
-    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
+    // One unsigned compare: a..z only.
+    return static_cast<unsigned char>(ch - 'a') < 26 ? static_cast<char>(ch - 32) : ch;
 }
 
-// Position (0-based) of needle in the folded cell, or npos. The needle is
-// already folded and not empty.
-std::size_t FoldedFind(const std::string& cell, const std::string& needle, std::string& scratch) {
-    if (cell.size() < needle.size())
-        return std::string::npos;
-    scratch.resize(cell.size());
-    for (std::size_t k = 0; k < cell.size(); ++k)
-        scratch[k] = Fold(cell[k]);
-    return std::string_view(scratch).find(needle);
+// Whether the folded cell holds the folded, non-empty needle (at its start
+// only, when mustBegin). Compares in place: no folded copy of the cell.
+bool Matches(const std::string& cell, const std::string& needle, bool mustBegin) {
+    const std::size_t m = needle.size();
+    if (cell.size() < m)
+        return false;
+    const char* s = cell.data();
+    const char* n = needle.data();
+    auto restMatches = [&](std::size_t p) {
+        for (std::size_t k = 1; k < m; ++k)
+            if (Fold(s[p + k]) != n[k])
+                return false;
+        return true;
+    };
+    if (mustBegin)
+        return Fold(s[0]) == n[0] && restMatches(0);
+    // Candidates for the first byte: a folded letter X stands for X and x.
+    const char upper = n[0];
+    const char lower = upper >= 'A' && upper <= 'Z' ? static_cast<char>(upper + 32) : upper;
+    const std::size_t span = cell.size() - m + 1; // positions the needle can start at
+    std::size_t p = 0;
+    while (p < span) {
+        const void* a = std::memchr(s + p, upper, span - p);
+        const void* b = lower != upper ? std::memchr(s + p, lower, span - p) : nullptr;
+        if (!a && !b)
+            return false;
+        const char* hit = static_cast<const char*>(!a ? b : !b ? a : std::min(a, b));
+        std::size_t at = static_cast<std::size_t>(hit - s);
+        if (restMatches(at))
+            return true;
+        p = at + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -33,35 +59,40 @@ bool FindNextCell(const TCellTable& table, const std::string& text, int column, 
     const std::string needle = FoldAtoZ(text);
     const int lastRow = table.RowCount() - 1;
     const int lastCol = table.ColCount() - 1;
-    std::string scratch;
 
+    int row = st.SearchRow;
+    int col = st.SearchCol; // the last examined column of row
     if (!st.SearchActive) {
-        st.SearchRow = 0;
-        st.SearchCol = lastCol; // the next column step moves on to row 1
-    } else if (st.SearchRow > lastRow) {
-        // The table lost rows since the last match: nothing left to examine.
+        row = 0;
+        col = lastCol; // row 0 is never searched: go on with row 1
+    }
+    // Cells outside the table are never examined: a row that has gone ends
+    // the search, a column that has gone goes on with the next row. An
+    // empty text never matches, so it runs straight to the end.
+    if (row > lastRow || needle.empty()) {
         st.SearchActive = false;
         return false;
     }
     for (;;) {
-        if (st.SearchCol >= lastCol) {
-            if (st.SearchRow >= lastRow) {
-                st.SearchActive = false;
-                return false;
+        // The columns of this row after col: every field, or just one.
+        int from = col + 1, to = lastCol;
+        if (column != 0) {
+            from = std::max(from, column);
+            to = std::min(to, column);
+        }
+        for (int c = from; c <= to; ++c) {
+            if (Matches(table.Cells(c, row), needle, mustBegin)) {
+                st.SearchRow = row;
+                st.SearchCol = c;
+                st.SearchActive = true;
+                return true;
             }
-            ++st.SearchRow;
-            st.SearchCol = 0;
-            continue;
         }
-        ++st.SearchCol;
-        if (column != 0 && st.SearchCol != column)
-            continue;
-        if (needle.empty())
-            continue; // an empty text never matches
-        std::size_t p = FoldedFind(table.Cells(st.SearchCol, st.SearchRow), needle, scratch);
-        if (mustBegin ? p == 0 : p != std::string::npos) {
-            st.SearchActive = true;
-            return true;
+        if (row >= lastRow) {
+            st.SearchActive = false;
+            return false;
         }
+        ++row;
+        col = 0;
     }
 }

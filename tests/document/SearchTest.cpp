@@ -62,6 +62,9 @@ TEST(Search, WhatMatches) {
         {"accented, same case", "caf\xE9", "\xE9", false, true},
         {"accented, other case", "CAF\xC9", "\xE9", false, false},
         {"longer than the cell", "ab", "abc", false, false},
+        {"after a partial match", "xAAAB", "aab", false, true},
+        {"first byte no letter", "12-3", "-3", false, true},
+        {"only the end fits", "aaaa", "aaa", false, true},
         {"empty text", "anything", "", false, false},
         {"empty text, must begin", "anything", "", true, false},
         // Folding is a..z only: '[' (after Z) and '{' (after z) stay apart.

@@ -274,6 +274,13 @@ TEST(TableOps, DeleteColumnPullsFieldsLeftWithTheirWidths) {
     }
 }
 
+TEST(TableOps, RecordNumbersHaveAtLeastFourDigits) {
+    const std::pair<int, const char*> cases[] = {{0, "0000"},    {7, "0007"},        {999, "0999"},
+                                                 {5001, "5001"}, {123456, "123456"}, {-5, "-0005"}};
+    for (auto [r, text] : cases)
+        EXPECT_EQ(RecordNumberText(r), text);
+}
+
 TEST(TableOps, RenumberRecordsAfterADraggedRow) {
     TDocument doc = MakeDoc(5, 2);
     doc.Table.MoveRow(5, 1);
