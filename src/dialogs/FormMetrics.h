@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QFont>
+
+class QWidget;
+
+// Forms are laid out in pixels for a given screen density (96 or 120 pixels
+// per inch); these turn their figures into this screen's pixels.
+double FormScale(int designPpi);
+int FormScaled(int px, int designPpi);
+
+// "MS Sans Serif" where it is installed, else the system's own font; the
+// size is the character height in pixels at the design density.
+QFont FormFont(double pixelHeight, int designPpi, bool bold = false);
+
+// Puts a top-level window in the middle of its screen.
+void CentreOnScreen(QWidget& window);

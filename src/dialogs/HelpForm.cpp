@@ -1,0 +1,52 @@
+#include "dialogs/HelpForm.h"
+
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "dialogs/FormMetrics.h"
+#include "dialogs/ReadMeText.h"
+
+namespace {
+constexpr int kDesignPpi = 120;
+}
+
+THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("HelpForm"));
+    setWindowTitle(QStringLiteral("Read Me"));
+    setFont(FormFont(13, kDesignPpi));
+    resize(FormScaled(452, kDesignPpi), FormScaled(317, kDesignPpi));
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setPlainText(ReadMeText());
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(FormScaled(19, kDesignPpi));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Memo1);
+    layout->addWidget(StatusBar1);
+}
+
+void THelpForm::ShowReadMe() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void THelpForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!Placed_) {
+        Placed_ = true;
+        CentreOnScreen(*this);
+    }
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The user guide shown in the Read Me window, one line per text line.
+QString ReadMeText();

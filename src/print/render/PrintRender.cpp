@@ -1,0 +1,186 @@
+#include "print/render/PrintRender.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <cmath>
+
+#include "dbfile/AnsiText.h"
+
+QString PrintFontFamily() {
+    const QString wanted = QStringLiteral("MS Sans Serif");
+    // The classic family is often a bitmap font that cannot be drawn at
+    // printer sizes; then the plain sans-serif of the system stands in.
+    if (QFontDatabase::hasFamily(wanted) && QFontDatabase::isSmoothlyScalable(wanted))
+        return wanted;
+    QFont sans(QStringLiteral("Sans Serif"));
+    sans.setStyleHint(QFont::SansSerif);
+    return QFontInfo(sans).family();
+}
+
+TPrinterFonts::TPrinterFonts(QPaintDevice& device)
+    : Device_(device), DpiX_(device.logicalDpiX()), DpiY_(device.logicalDpiY()),
+      Heading_(MakeFont(true, PrintMetrics::HeadingHeight)),
+      Body_(MakeFont(false, PrintMetrics::BodyHeight)), HeadingMetrics_(Heading_, &device),
+      BodyMetrics_(Body_, &device) {}
+
+QFont TPrinterFonts::MakeFont(bool bold, int height) const {
+    QFont font(PrintFontFamily());
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting); // widths then scale with the size
+    // Size the font so that its line (ascent plus descent) is height units.
+    const double probe = 100.0;
+    font.setPointSizeF(probe);
+    QFontMetricsF metrics(font, &Device_);
+    font.setPointSizeF(probe * ToDeviceY(height) / (metrics.ascent() + metrics.descent()));
+    return font;
+}
+
+int TPrinterFonts::TextWidth(TPrintFont font, const std::string& text) const {
+    return static_cast<int>(
+        std::ceil(Metrics(font).horizontalAdvance(FromAnsi(text)) * 254.0 / DpiX_));
+}
+
+double TPrinterFonts::Ascent(TPrintFont font) const {
+    return Metrics(font).ascent();
+}
+
+TPrintArea PrinterArea(QPrinter& printer) {
+    return PrintAreaFromMillimetres(printer.widthMM(), printer.heightMM());
+}
+
+namespace {
+
+void DrawPage(QPainter& painter, const TPrinterFonts& fonts, const TPrintPage& page) {
+    painter.setPen(Qt::black);
+    painter.setBackground(Qt::white);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    TPrintFont current = TPrintFont::Heading;
+    painter.setFont(fonts.Font(current));
+    for (const TPrintText& t : page.Texts) {
+        if (t.Font != current) {
+            current = t.Font;
+            painter.setFont(fonts.Font(current));
+        }
+        // Qt places a text by its baseline; ours stand by their top left.
+        const QPointF at(fonts.ToDeviceX(t.X), fonts.ToDeviceY(t.Y) + fonts.Ascent(current));
+        painter.drawText(at, FromAnsi(t.Text));
+    }
+}
+
+QString PrinterErrorText(QPrinter& printer) {
+    const QString file = printer.outputFileName();
+    if (!file.isEmpty()) {
+        // The print engine keeps the reason to itself; opening the file
+        // ourselves gives the system's own words for it.
+        const bool existed = QFileInfo::exists(file);
+        QFile probe(file);
+        QString reason;
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            reason = probe.errorString();
+        } else {
+            probe.close();
+            if (!existed)
+                QFile::remove(file);
+            reason = QStringLiteral("the file could not be written");
+        }
+        return QStringLiteral("Printing to %1 failed: %2.")
+            .arg(QDir::toNativeSeparators(file), reason);
+    }
+    if (printer.printerName().isEmpty())
+        return QStringLiteral("No printer is available.");
+    return QStringLiteral("The printer %1 reported an error.").arg(printer.printerName());
+}
+
+} // namespace
+
+bool PrintsIntoFile(const QPrinter& printer) {
+    return !printer.outputFileName().isEmpty();
+}
+
+bool PrintPages(QPrinter& printer, const TPrinterFonts& fonts, const std::vector<TPrintPage>& pages,
+                QString& errorText) {
+    QPainter painter;
+    for (const TPrintJob& job : PlanPrintJobs(pages, PrintsIntoFile(printer))) {
+        printer.setDocName(QString::fromStdString(job.Title));
+        if (!painter.begin(&printer)) {
+            errorText = PrinterErrorText(printer);
+            return false;
+        }
+        for (std::size_t i = 0; i < job.Pages.size(); ++i) {
+            if (i > 0 && !printer.newPage()) {
+                painter.end();
+                errorText = PrinterErrorText(printer);
+                return false;
+            }
+            DrawPage(painter, fonts, pages[job.Pages[i]]);
+        }
+        if (!painter.end() || printer.printerState() == QPrinter::Error) {
+            errorText = PrinterErrorText(printer);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RunPrintDialog(QPrinter& printer, QWidget* parent) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<QPrinter> MakeTablePrinter() {
+    return std::make_unique<QPrinter>(QPrinter::HighResolution);
+}
+
+namespace {
+// A fresh printer with the choice of a used one.
+std::unique_ptr<QPrinter> RenewPrinter(const QPrinter& used) {
+    auto fresh = MakeTablePrinter();
+    if (!used.printerName().isEmpty())
+        fresh->setPrinterName(used.printerName());
+    if (PrintsIntoFile(used)) {
+        fresh->setOutputFileName(used.outputFileName());
+        fresh->setOutputFormat(used.outputFormat());
+    }
+    fresh->setPageLayout(used.pageLayout());
+    fresh->setCreator(used.creator());
+    return fresh;
+}
+} // namespace
+
+bool PrintTable(const TDocument& doc, std::unique_ptr<QPrinter>& printer, TUserPort& port,
+                const TChoosePrinter& choosePrinter) {
+    if (!choosePrinter(*printer))
+        return false;
+    QString error;
+    bool printed = false;
+    {
+        TBusyPointer busy(port);
+        const TPrinterFonts fonts(*printer);
+        const auto pages =
+            LayoutPrintPages(doc.Table, doc.DatabaseName, fonts, PrinterArea(*printer));
+        printed = PrintPages(*printer, fonts, pages, error);
+        if (!printed)
+            printer = RenewPrinter(*printer);
+    }
+    if (!printed)
+        port.MessageBox(ToAnsi(error), "Velmo-PC", TMsgIcon::Error, TMsgButtons::Ok);
+    return printed;
+}
+
+bool PrintTableToPdf(const TDocument& doc, const std::string& pdfPath, TUserPort& port) {
+    auto printer = MakeTablePrinter();
+    printer->setOutputFileName(PathToQString(pdfPath));
+    printer->setOutputFormat(QPrinter::PdfFormat); // also for a name without ".pdf"
+    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                       QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+    printer->setCreator(QStringLiteral("Velmo-PC"));
+    return PrintTable(doc, printer, port, [](QPrinter&) { return true; });
+}

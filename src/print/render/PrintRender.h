@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/Document.h"
+#include "document/UserPort.h"
+#include "print/PrintLayout.h"
+
+class QPaintDevice;
+class QPrinter;
+class QWidget;
+
+// The two printing fonts made for one paint device: "MS Sans Serif" where it
+// is installed and scalable, else the system's plain sans-serif font. A
+// font's height is its whole line (ascent plus descent), as a positive
+// height means to the classic font mapper.
+class TPrinterFonts : public TTextMeasure {
+public:
+    explicit TPrinterFonts(QPaintDevice& device);
+
+    int TextWidth(TPrintFont font, const std::string& text) const override;
+    const QFont& Font(TPrintFont font) const {
+        return font == TPrintFont::Heading ? Heading_ : Body_;
+    }
+    double Ascent(TPrintFont font) const; // in device pixels
+    // 0.1 mm to device pixels, and back.
+    double ToDeviceX(double units) const { return units * DpiX_ / 254.0; }
+    double ToDeviceY(double units) const { return units * DpiY_ / 254.0; }
+
+private:
+    QFont MakeFont(bool bold, int height) const;
+
+    const QFontMetricsF& Metrics(TPrintFont font) const {
+        return font == TPrintFont::Heading ? HeadingMetrics_ : BodyMetrics_;
+    }
+
+    QPaintDevice& Device_;
+    double DpiX_, DpiY_;
+    QFont Heading_, Body_;
+    QFontMetricsF HeadingMetrics_, BodyMetrics_;
+};
+
+// The family the printed pages use.
+QString PrintFontFamily();
+
+// The usable area of the printer's printable area.
+TPrintArea PrinterArea(QPrinter& printer);
+
+// True when the printer writes into a file (PDF output) rather than to a
+// printer queue.
+bool PrintsIntoFile(const QPrinter& printer);
+
+// Sends the pages to the printer as PlanPrintJobs arranges them, each job
+// under its title. False with errorText set when the printing platform
+// fails; the jobs ended before stay with the printer.
+bool PrintPages(QPrinter& printer, const TPrinterFonts& fonts, const std::vector<TPrintPage>& pages,
+                QString& errorText);
+
+// Lets the user choose the printer; false when cancelled.
+using TChoosePrinter = std::function<bool(QPrinter&)>;
+// The standard print dialog.
+bool RunPrintDialog(QPrinter& printer, QWidget* parent);
+
+// A printer for the Print command (high resolution, the system's default).
+std::unique_ptr<QPrinter> MakeTablePrinter();
+
+// The Print command: choose the printer, then print the whole table with the
+// busy pointer on. A printer failure ends the command with its text in an
+// error box. The printer is kept from run to run so that the choice stays;
+// after a failure it is replaced by a fresh one with the same choice, since
+// a failed job leaves a printer unusable. True when the pages were printed.
+bool PrintTable(const TDocument& doc, std::unique_ptr<QPrinter>& printer, TUserPort& port,
+                const TChoosePrinter& choosePrinter);
+
+// Prints the table into a PDF file, A4 with 5 mm margins (a usable area of
+// 200 by 277 mm), with no dialog. Errors go to the port.
+bool PrintTableToPdf(const TDocument& doc, const std::string& pdfPath, TUserPort& port);
