@@ -332,7 +332,7 @@ TEST_F(OpenTest, FileCutInsideItsDataRecordsKeepsWhatIsThere) {
 TEST_F(OpenTest, DataRecordsFillFieldsInOrderWhateverTheirIndices) {
     auto p = With({{1, Indexed({"A", "B", "C", "", ""})},
                    {2, Record({{5, "x"}, {9, "y"}, {2, "z"}, {7, "dropped"}})},
-                   {3, Indexed({"filtered"})},
+                   {0xF3, Indexed({"filtered"})}, // record flags are ignored
                    {2, Record({{0, "p"}, {1, ""}, {2, "r"}})},
                    {0, "garbage of category 0"},
                    {4, "garbage"},
@@ -376,6 +376,19 @@ TEST_F(OpenTest, WidthsTheFileDoesNotGiveAreThoseThePreviousOpenLeft) {
     EXPECT_EQ(Doc.Table.ColWidths(1), 60);
     EXPECT_EQ(Doc.Table.ColWidths(2), 34);
     EXPECT_EQ(Doc.Table.ColWidths(3), 184);
+}
+
+TEST_F(OpenTest, FileTooBigToReadInOneGoIsReadInPieces) {
+    // A sparse file beyond the size read at once: the table lies at its start.
+    const std::string path = Write("big.pdb", SmallFile().Build());
+    std::filesystem::resize_file(path, 80u * 1024 * 1024);
+    Open(path);
+    EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
+    ASSERT_EQ(Doc.Table.RowCount(), 3);
+    EXPECT_EQ(Cell(1, 1), "Ann");
+    EXPECT_EQ(Cell(2, 1), "31");
+    EXPECT_EQ(Cell(1, 2), "Bob");
+    EXPECT_EQ(Cell(2, 2), "");
 }
 
 TEST(StoredWidth, TextsAsNumbers) {
