@@ -76,6 +76,8 @@ public:
     }
 
     std::string ErrorText() const { return ToAnsi(File_.errorString()); }
+    // Once held whole in memory, no later read can fail.
+    bool HeldWhole() const { return Size_ <= kWholeFileLimit; }
 
 private:
     bool ReadFromWhole(std::uint64_t off, std::size_t n, TByteSpan& out) {
@@ -179,12 +181,23 @@ void OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         port.MessageBox(kOpenErrorText, "Error", TMsgIcon::Error, TMsgButtons::Ok);
         return;
     }
+    // A refused file leaves the document as it was: the table still open
+    // must keep its own name, date and changes, or a later Save would write
+    // it over the file that failed.
+    const std::string oldFileName = doc.FileName;
+    const std::string oldName = doc.DatabaseName;
+    const TDateTime oldDate = doc.DatabaseDate;
+    const bool oldModified = doc.Modified;
     doc.FileName = ReplaceExtension(chosen, ".pdb");
     port.SetBusy(true);
     TFileByteSource src(file);
     auto refuse = [&](const std::string& text, const char* caption) {
         port.SetBusy(false);
         file.close();
+        doc.FileName = oldFileName;
+        doc.DatabaseName = oldName;
+        doc.DatabaseDate = oldDate;
+        doc.Modified = oldModified;
         port.MessageBox(text, caption, TMsgIcon::Error, TMsgButtons::Ok);
     };
 
@@ -206,8 +219,19 @@ void OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     scan.StoredWidths = LastStoredWidths;
     TReadFailure failure = ScanRecordList(src, info, scan);
     LastStoredWidths = scan.StoredWidths;
-    if (failure == TReadFailure::None)
-        failure = FillTable(src, scan, doc.Table);
+    // Filling cannot fail on a file held whole, so the table is filled in
+    // place (reusing its storage); a file read in pieces may still fail, so
+    // its table is built apart and replaces the old one only when complete.
+    if (failure == TReadFailure::None) {
+        if (src.HeldWhole()) {
+            failure = FillTable(src, scan, doc.Table);
+        } else {
+            TCellTable fresh;
+            failure = FillTable(src, scan, fresh);
+            if (failure == TReadFailure::None)
+                doc.Table = std::move(fresh);
+        }
+    }
     if (failure != TReadFailure::None) {
         refuse(FailureText(failure), "Information");
         return;

@@ -152,17 +152,10 @@ TEST_F(OpenTest, FileThatCannotBeOpenedForWritingGivesOpenError) {
     EXPECT_EQ(Shot(Doc.Table), Before);
 }
 
-// How far a refused file got before it was refused.
-enum class TReached {
-    FileName,     // refused at the header: only FileName changed
-    HeaderValues, // later: DatabaseName, DatabaseDate and Modified too
-};
-
 struct TBadFile {
     const char* What;
     std::string Bytes;
     const char* Message;
-    TReached Reached;
 };
 
 TFileParts With(std::vector<TRec> records) {
@@ -176,77 +169,70 @@ std::vector<TBadFile> BadFiles() {
     const TRec labels{1, Indexed({"Name", "Age"})};
     const TRec row{2, Indexed({"Ann", "31"})};
     std::vector<TBadFile> cases;
-    auto add = [&](const char* what, std::string bytes, const char* message, TReached reached) {
-        cases.push_back({what, std::move(bytes), message, reached});
+    auto add = [&](const char* what, std::string bytes, const char* message) {
+        cases.push_back({what, std::move(bytes), message});
     };
     const char* notVelmo = "It's not a Velmo database!";
     const char* count = "Error: Number of Records or Fields";
 
-    add("77 bytes", Header("Bad", 0).substr(0, 77), notVelmo, TReached::FileName);
-    add("another type", Header("Bad", 0, 0, "DATA"), notVelmo, TReached::FileName);
-    add("header only, one record announced", Header("Bad", 1, 7200), "Error: Record Ptr",
-        TReached::HeaderValues);
+    add("77 bytes", Header("Bad", 0).substr(0, 77), notVelmo);
+    add("another type", Header("Bad", 0, 0, "DATA"), notVelmo);
+    add("header only, one record announced", Header("Bad", 1, 7200), "Error: Record Ptr");
     {
         // Entry 1 is skipped (category 0); entry 2 lacks its attribute byte.
         std::string bytes = Header("Bad", 2, 7200);
         bytes += std::string(8, '\0') + std::string(4, '\0');
-        add("entry cut before its attribute byte", bytes, "Error: Record Ptr",
-            TReached::HeaderValues);
+        add("entry cut before its attribute byte", bytes, "Error: Record Ptr");
     }
-    add("no records", With({}).Build(), count, TReached::HeaderValues);
-    add("no labels record", With({row}).Build(), count, TReached::HeaderValues);
-    add("no data record", With({labels}).Build(), count, TReached::HeaderValues);
-    add("all labels empty", With({{1, Indexed({"", ""})}, row}).Build(), count,
-        TReached::HeaderValues);
+    add("no records", With({}).Build(), count);
+    add("no labels record", With({row}).Build(), count);
+    add("no data record", With({labels}).Build(), count);
+    add("all labels empty", With({{1, Indexed({"", ""})}, row}).Build(), count);
     add("labels indices 0, 1, 3", With({{1, Record({{0, "A"}, {1, "B"}, {3, "C"}})}, row}).Build(),
-        "Error: Get Field names", TReached::HeaderValues);
+        "Error: Get Field names");
     add("labels starting at 1", With({{1, Record({{1, "A"}})}, row}).Build(),
-        "Error: Get Field names", TReached::HeaderValues);
+        "Error: Get Field names");
     add("21 labels", With({{1, Indexed(std::vector<std::string>(21, "L"))}, row}).Build(),
-        "Error: Get Field names", TReached::HeaderValues);
-    add("labels without entries", With({{1, Record({})}, row}).Build(), "Error: Get Field names",
-        TReached::HeaderValues);
+        "Error: Get Field names");
+    add("labels without entries", With({{1, Record({})}, row}).Build(), "Error: Get Field names");
     {
         std::string bad = Indexed({"Name"});
         bad[3] = 0x02;
-        add("labels marker broken", With({{1, bad}, row}).Build(), "Error: Get Field names",
-            TReached::HeaderValues);
+        add("labels marker broken", With({{1, bad}, row}).Build(), "Error: Get Field names");
     }
     {
         // The last name runs into the end of the file.
         std::string f = With({row, {1, Indexed({"Name"})}}).Build();
         add("labels cut by the end of the file", f.substr(0, f.size() - 3),
-            "Error: Get Field names", TReached::HeaderValues);
+            "Error: Get Field names");
     }
     {
         std::string bad = Indexed({"Ann"});
         bad[0] = 0x00;
-        add("data record without marker", With({labels, {2, bad}}).Build(), "Error: Get Record",
-            TReached::HeaderValues);
+        add("data record without marker", With({labels, {2, bad}}).Build(), "Error: Get Record");
         add("filtered record without marker", With({labels, {3, bad}}).Build(),
-            "Error: Get Filtered Record", TReached::HeaderValues);
+            "Error: Get Filtered Record");
     }
     {
         // Marker and one byte of the first word: the record ends at 7 bytes.
         std::string f = With({labels, {2, kMarker + std::string(1, '\0')}}).Build();
-        add("data record of 7 bytes at the end", f, "Error: Get Record", TReached::HeaderValues);
+        add("data record of 7 bytes at the end", f, "Error: Get Record");
         std::string g = With({labels, {3, kMarker}}).Build();
-        add("filtered record of 6 bytes at the end", g, "Error: Get Filtered Record",
-            TReached::HeaderValues);
+        add("filtered record of 6 bytes at the end", g, "Error: Get Filtered Record");
     }
     add("width text of 21 bytes",
         With({labels, {6, Indexed({"52", std::string(21, '1')})}, row}).Build(),
-        "Error: Get Field width", TReached::HeaderValues);
+        "Error: Get Field width");
     add("22 width entries",
         With({labels, {6, Indexed(std::vector<std::string>(22, "52"))}, row}).Build(),
-        "Error: Get Field width", TReached::HeaderValues);
+        "Error: Get Field width");
     add("width indices 0, 2", With({labels, {6, Record({{0, "5"}, {2, "5"}})}, row}).Build(),
-        "Error: Get Field width", TReached::HeaderValues);
+        "Error: Get Field width");
     {
         std::vector<TRec> recs = {labels};
         for (int i = 0; i < 5001; ++i)
             recs.push_back({2, Indexed({"x"})});
-        add("5001 data records", With(recs).Build(), count, TReached::HeaderValues);
+        add("5001 data records", With(recs).Build(), count);
     }
     return cases;
 }
@@ -262,16 +248,12 @@ TEST_F(OpenTest, MalformedFilesAreRefusedAndLeaveTheStateTheirStepLeaves) {
         EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Error);
         EXPECT_EQ(Port.Boxes[0].Buttons, TMsgButtons::Ok);
         EXPECT_EQ(Port.BusyDepth, 0);
-        EXPECT_EQ(Doc.FileName, Dir.File("bad.pdb"));
-        if (bad.Reached == TReached::FileName) {
-            EXPECT_EQ(Doc.DatabaseName, "Old");
-            EXPECT_EQ(Doc.DatabaseDate, MakeDateTime(2001, 2, 3, 4, 5, 6));
-            EXPECT_TRUE(Doc.Modified);
-        } else {
-            EXPECT_EQ(Doc.DatabaseName, "Bad");
-            EXPECT_EQ(Doc.DatabaseDate, MakeDateTime(1970, 1, 1, 3, 0, 0));
-            EXPECT_FALSE(Doc.Modified);
-        }
+        // The table still open keeps its own values: a later Save must not
+        // write it over the file that was refused.
+        EXPECT_EQ(Doc.FileName, "/somewhere/old.pdb");
+        EXPECT_EQ(Doc.DatabaseName, "Old");
+        EXPECT_EQ(Doc.DatabaseDate, MakeDateTime(2001, 2, 3, 4, 5, 6));
+        EXPECT_TRUE(Doc.Modified);
         EXPECT_TRUE(Hooks.TableOpenCalls.empty());
         EXPECT_EQ(Shot(Doc.Table), Before);
     }
