@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string>
+
+#include "dbfile/MainHooks.h"
+#include "document/Document.h"
+#include "document/UserPort.h"
+
+// Separated text files in and out: one line per row, the first line the
+// field names, fields separated by a comma, a semicolon or a tab.
+
+struct TTextFileType {
+    const char* Description;
+    const char* Pattern;
+    char Separator;
+    const char* Quote; // written around every cell on export; "" for none
+    const char* DefaultExt;
+    const char* BackupExt; // export only
+};
+
+// The dialogs' type lists; a type number is a 1-based index into them.
+extern const TTextFileType ImportFileTypes[4];
+extern const TTextFileType ExportFileTypes[3];
+constexpr int ImportFileTypeCount = 4;
+constexpr int ExportFileTypeCount = 3;
+
+// "Description|Pattern|..." for TFileDialogRequest::Filter.
+std::string ImportFilter();
+std::string ExportFilter();
+
+// What a file dialog keeps from one use to the next. The caller owns one per
+// dialog and passes the same object every time.
+struct TTextDialogState {
+    int FilterIndex = 1; // the type chosen last
+    std::string Folder;  // import only: the folder and name chosen last
+    std::string FileName;
+};
+
+// The messages and questions of the two commands.
+extern const char* const ImportOpenErrorText;
+extern const char* const ImportReadErrorText;
+extern const char* const ImportFormatQuestionText;
+extern const char* const ExportSaveErrorText;
+
+// File > Import: asks about unsaved changes, shows the Import dialog and
+// imports the chosen file.
+void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state);
+
+// Imports path as the given import type (1..4) without a dialog. True when
+// the table was replaced; otherwise the failure or refusal has been shown
+// and the document is as that step leaves it.
+bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
+                    int fileType);
+
+// File > Export: shows the Export dialog and writes the table to the chosen
+// file.
+void ExportText(TDocument& doc, TUserPort& port, TTextDialogState& state);
+
+// Writes the table to path as the given export type (1..3); an existing file
+// of that name is kept under the backup name. The file under path is
+// replaced only once the new one is complete. True on success, when FileName
+// becomes the bare file name and Modified false.
+bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, int fileType);
+
+// path with the part of its file name from the last full stop on replaced by
+// ext (which starts with its full stop); appended when the name has none.
+std::string ChangeFileExtension(const std::string& path, const std::string& ext);

@@ -1,0 +1,135 @@
+#include <QSaveFile>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "dbfile/AnsiText.h"
+#include "dbfile/TextExchange.h"
+#include "dbfile/TextExchangeInternal.h"
+
+namespace {
+constexpr size_t kChunk = 64 * 1024;
+
+namespace fs = std::filesystem;
+
+fs::path ToFsPath(const std::string& path) {
+#ifdef _WIN32
+    return fs::path(PathToQString(path).toStdWString());
+#else
+    return fs::path(path);
+#endif
+}
+
+// Keeps the file now under path as backup, replacing an earlier backup.
+// Called once the new file is complete and just before it takes the name, so
+// that path itself is never missing. A link costs nothing; where links are
+// not possible the file is copied. Failures only cost the backup.
+void KeepBackup(const std::string& path, const std::string& backup) {
+    const fs::path p = ToFsPath(path);
+    const fs::path b = ToFsPath(backup);
+    std::error_code ec;
+    if (fs::equivalent(p, b, ec))
+        return; // the chosen name is itself the backup name
+    if (fs::exists(fs::symlink_status(b, ec)) && !fs::is_directory(b, ec))
+        fs::remove(b, ec);
+    if (!fs::is_regular_file(p, ec))
+        return;
+    fs::create_hard_link(p, b, ec);
+    if (ec)
+        fs::copy_file(p, b, fs::copy_options::overwrite_existing, ec);
+}
+
+bool WriteAll(QSaveFile& out, const char* bytes, size_t size) {
+    return out.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
+}
+
+int ValidType(int type) {
+    return type >= 1 && type <= ExportFileTypeCount ? type : 1;
+}
+} // namespace
+
+bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, int fileType) {
+    const TTextFileType& type = ExportFileTypes[ValidType(fileType) - 1];
+    auto fail = [&port] {
+        port.MessageBox(ExportSaveErrorText, "Error", TMsgIcon::Error, TMsgButtons::Ok,
+                        TMsgResult::Ok);
+        return false;
+    };
+
+    // The new text goes to a temporary file beside the target and replaces
+    // it only when complete.
+    QSaveFile out(PathToQString(path));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail();
+
+    // Lines are gathered in a buffer of some 64 KiB and written as it fills.
+    const TCellTable& table = doc.Table;
+    const char quote = *type.Quote;
+    const size_t quoteLength = quote ? 1 : 0;
+    const char separator = type.Separator;
+    auto buffer = std::make_unique<char[]>(kChunk);
+    char* const begin = buffer.get();
+    char* const limit = begin + kChunk;
+    char* at = begin;
+    bool ok = true;
+    auto flush = [&] {
+        ok = ok && WriteAll(out, begin, static_cast<size_t>(at - begin));
+        at = begin;
+    };
+    for (int r = 0; r < table.RowCount() && ok; ++r) {
+        for (int c = 1; c < table.ColCount(); ++c) {
+            const std::string& cell = table.Cells(c, r);
+            const size_t need = cell.size() + 2 * quoteLength + 3; // separator, CR, LF
+            if (need > static_cast<size_t>(limit - at))
+                flush();
+            if (c > 1)
+                *at++ = separator;
+            if (quote)
+                *at++ = quote;
+            if (need > kChunk) { // a cell too big for the buffer goes on its own
+                flush();
+                ok = ok && WriteAll(out, cell.data(), cell.size());
+            } else {
+                std::memcpy(at, cell.data(), cell.size());
+                at += cell.size();
+            }
+            if (quote)
+                *at++ = quote;
+        }
+        if (limit - at < 2)
+            flush();
+        *at++ = '\r';
+        *at++ = '\n';
+    }
+    flush();
+    if (!ok || !out.flush()) {
+        out.cancelWriting();
+        return fail();
+    }
+
+    KeepBackup(path, ChangeFileExtension(path, type.BackupExt));
+    if (!out.commit())
+        return fail();
+
+    doc.FileName = path.substr(TextPath::NameStart(path));
+    doc.Modified = false;
+    return true;
+}
+
+void ExportText(TDocument& doc, TUserPort& port, TTextDialogState& state) {
+    TFileDialogRequest request;
+    request.Title = "Export database";
+    request.Filter = ExportFilter();
+    request.FilterIndex = ValidType(state.FilterIndex);
+    request.DefaultExt = ExportFileTypes[request.FilterIndex - 1].DefaultExt;
+    request.FileName = doc.FileName.substr(0, TextPath::ExtensionStart(doc.FileName));
+    request.InitialDir = doc.FileName.substr(0, TextPath::NameStart(doc.FileName));
+    request.OverwritePrompt = true;
+    const auto answer = port.SaveFileDialog(request);
+    if (!answer || answer->Path.empty())
+        return;
+    const int type = ValidType(answer->FilterIndex);
+    state.FilterIndex = type;
+    ExportTextFile(doc, port, answer->Path, type);
+}

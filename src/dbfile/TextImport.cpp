@@ -1,0 +1,510 @@
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
+
+#include "dbfile/AnsiText.h"
+#include "dbfile/TextExchange.h"
+#include "dbfile/TextExchangeInternal.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+namespace {
+constexpr char kCR = 13;
+constexpr char kLF = 10;
+constexpr char kEndOfFile = 26;
+constexpr char kQuote = 34;
+constexpr qint64 kChunk = 64 * 1024;
+constexpr size_t kMaxCellText = 199;
+constexpr std::int64_t kMaxCols = 21;   // 20 fields
+constexpr std::int64_t kMaxRows = 5001; // 5000 records
+
+// Bit masks of one block of 64 bytes: bit i stands for byte i.
+struct TBlockMasks {
+    std::uint64_t Separator;
+    std::uint64_t Quote;
+    std::uint64_t LineEnd; // CR or byte 26
+};
+
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline TBlockMasks
+Classify(const char* p, char separator) {
+    TBlockMasks m{0, 0, 0};
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i sep = _mm_set1_epi8(separator);
+    const __m128i quote = _mm_set1_epi8(kQuote);
+    const __m128i cr = _mm_set1_epi8(kCR);
+    const __m128i eof = _mm_set1_epi8(kEndOfFile);
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        auto bits = [i](__m128i eq) {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(eq)))
+                   << (16 * i);
+        };
+        m.Separator |= bits(_mm_cmpeq_epi8(v, sep));
+        m.Quote |= bits(_mm_cmpeq_epi8(v, quote));
+        m.LineEnd |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, eof)));
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (p[i] == separator)
+            m.Separator |= bit;
+        else if (p[i] == kQuote)
+            m.Quote |= bit;
+        else if (p[i] == kCR || p[i] == kEndOfFile)
+            m.LineEnd |= bit;
+    }
+#endif
+    return m;
+}
+
+// Bits from..to-1 (0 <= from <= to <= 64).
+std::uint64_t BitRange(unsigned from, unsigned to) {
+    const std::uint64_t below = to >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
+    const std::uint64_t under = from >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << from) - 1;
+    return below & ~under;
+}
+
+// Bit i of the result: the parity of the bits 0..i, i.e. whether the byte
+// lies inside quotes when quotes are at the set bits.
+std::uint64_t PrefixParity(std::uint64_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+// std::popcount becomes a library call unless the target has the
+// instruction; this stays inline.
+int CountBits(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+// Reads a text file in chunks and splits it into lines and fields, so that
+// neither the file nor a line is ever held whole. A line ends at CR (an LF
+// right after it belongs to the line end); byte 26 ends the file. Every
+// double quote switches in or out of quotes, and each line starts outside;
+// separators inside quotes are field text.
+//
+// The bytes are classified 64 at a time into bit masks; which separators lie
+// outside quotes follows from the parity of the quotes before them, so a
+// sink sees the separators of a stretch of a line all at once.
+//
+// Sink:
+//   bool BeginLine(size_t at)      false stops reading; at = chunk offset
+//   void Stretch(size_t base, std::uint64_t separators, std::uint64_t quotes,
+//                bool& inQuotes)   a part of a line within the block at base
+//   void EndLine(size_t at, bool inQuotes)
+//   void ChunkEnd(size_t size)     the chunk ends inside a line
+//   void EndLineAtEof(bool inQuotes)
+class TLineSplitter {
+public:
+    explicit TLineSplitter(char separator) : Separator_(separator) {}
+
+    // The quote mask of every block of the current chunk.
+    const std::uint64_t* QuoteMasks() const { return QuoteMasks_; }
+    const char* Chunk() const { return Buffer_.get(); }
+
+    // False when reading fails.
+    template <class Sink> bool Run(QFile& file, Sink& sink) {
+        if (!Buffer_)
+            Buffer_ = std::make_unique<char[]>(kChunk + 64);
+        char* const buf = Buffer_.get();
+        bool lineOpen = false;
+        bool skipLF = false;
+        bool inQuotes = false;
+        for (;;) {
+            const qint64 got = file.read(buf, kChunk);
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            const size_t size = static_cast<size_t>(got);
+            std::fill(buf + size, buf + size + 64, '\0');
+            for (size_t base = 0; base < size; base += 64) {
+                const unsigned n = static_cast<unsigned>(std::min<size_t>(64, size - base));
+                const std::uint64_t valid = BitRange(0, n);
+                TBlockMasks m = Classify(buf + base, Separator_);
+                m.Separator &= valid;
+                m.Quote &= valid;
+                m.LineEnd &= valid;
+                QuoteMasks_[base / 64] = m.Quote;
+                if (lineOpen && !m.LineEnd) { // the usual block: within one line
+                    if (m.Separator | m.Quote)
+                        sink.Stretch(base, m.Separator, m.Quote, inQuotes);
+                    continue;
+                }
+                unsigned pos = 0;
+                for (;;) {
+                    if (!lineOpen) {
+                        if (pos >= n)
+                            break;
+                        const char c = buf[base + pos];
+                        if (skipLF) {
+                            skipLF = false;
+                            if (c == kLF) {
+                                ++pos;
+                                continue;
+                            }
+                        }
+                        if (c == kEndOfFile || !sink.BeginLine(base + pos))
+                            return true;
+                        lineOpen = true;
+                        inQuotes = false;
+                    }
+                    const std::uint64_t ends = m.LineEnd & ~BitRange(0, pos);
+                    const unsigned end = ends ? static_cast<unsigned>(std::countr_zero(ends)) : n;
+                    const std::uint64_t part = BitRange(pos, end);
+                    if (const std::uint64_t sq = (m.Separator | m.Quote) & part)
+                        sink.Stretch(base, m.Separator & sq, m.Quote & sq, inQuotes);
+                    if (end >= n)
+                        break;
+                    sink.EndLine(base + end, inQuotes);
+                    lineOpen = false;
+                    if (buf[base + end] == kEndOfFile)
+                        return true;
+                    skipLF = true;
+                    pos = end + 1;
+                }
+            }
+            if (lineOpen)
+                sink.ChunkEnd(size);
+        }
+        if (lineOpen)
+            sink.EndLineAtEof(inQuotes);
+        return true;
+    }
+
+private:
+    char Separator_;
+    std::unique_ptr<char[]> Buffer_;
+    std::uint64_t QuoteMasks_[kChunk / 64];
+};
+
+// First pass: measures the file.
+struct TScanSink {
+    std::int64_t Lines = 0;
+    std::int64_t MaxSeparators = -1;
+    std::int64_t Separators = 0;
+    bool Irregular = false;
+
+    bool BeginLine(size_t) {
+        Separators = 0;
+        return true;
+    }
+    void Stretch(size_t, std::uint64_t separators, std::uint64_t quotes, bool& inQuotes) {
+        const std::uint64_t inside = PrefixParity(quotes) ^ (inQuotes ? ~std::uint64_t{0} : 0);
+        Separators += CountBits(separators & ~inside);
+        inQuotes = (inside >> 63) != 0;
+    }
+    void EndLine(size_t, bool inQuotes) {
+        if (inQuotes || (MaxSeparators >= 0 && Separators != MaxSeparators))
+            Irregular = true;
+        MaxSeparators = std::max(MaxSeparators, Separators);
+        ++Lines;
+    }
+    void ChunkEnd(size_t) {}
+    void EndLineAtEof(bool inQuotes) { EndLine(0, inQuotes); }
+};
+
+// Second pass: writes the fields into the table. The first two quotes of a
+// field are dropped and the rest cut to 199 bytes; fields past the last
+// column all land in it, each over the one before. A field lies in the
+// current chunk unless it began in an earlier one; then what there was of it
+// is kept in PendingText_. Cells that no field reaches are emptied as the
+// rows are passed, so no separate pass over the table is needed.
+class TPlaceSink {
+public:
+    TPlaceSink(const TLineSplitter& splitter, TCellTable& table, int rows, int lastCol)
+        : Splitter_(splitter), Table_(table), Rows_(rows), LastCol_(lastCol) {}
+
+    bool BeginLine(size_t at) {
+        if (Row_ + 1 >= Rows_)
+            return false;
+        ++Row_;
+        Col_ = 1;
+        Written_ = 0;
+        RowOpen_ = true;
+        StartField(at);
+        return true;
+    }
+    void Stretch(size_t base, std::uint64_t separators, std::uint64_t quotes, bool& inQuotes) {
+        const std::uint64_t inside = PrefixParity(quotes) ^ (inQuotes ? ~std::uint64_t{0} : 0);
+        for (std::uint64_t ends = separators & ~inside; ends; ends &= ends - 1) {
+            const size_t at = base + static_cast<size_t>(std::countr_zero(ends));
+            EndField(at);
+            if (Col_ < LastCol_)
+                ++Col_;
+            StartField(at + 1);
+        }
+        inQuotes = (inside >> 63) != 0;
+    }
+    // The unfinished field of a line that ends inside quotes is dropped.
+    void EndLine(size_t at, bool inQuotes) {
+        if (!inQuotes)
+            EndField(at);
+        FinishRow();
+    }
+    void ChunkEnd(size_t size) {
+        if (!Pending_) {
+            Pending_ = true;
+            PendingText_.clear();
+            PendingQuotes_ = 0;
+        }
+        AppendSlowly(Start_, size);
+        Start_ = 0;
+    }
+    void EndLineAtEof(bool inQuotes) {
+        if (!inQuotes && Pending_) {
+            Table_.Cells(Col_, Row_) = PendingText_;
+            Written_ = Col_;
+        }
+        FinishRow();
+    }
+    // Empties what no field reached: the rest of the row placed last and
+    // every row after it.
+    void Finish() {
+        if (RowOpen_)
+            FinishRow();
+        for (int r = Row_ + 1; r < Rows_; ++r)
+            for (int c = 1; c <= LastCol_; ++c)
+                Table_.Cells(c, r).clear();
+    }
+
+private:
+    void StartField(size_t at) {
+        Start_ = at;
+        Pending_ = false;
+    }
+
+    void FinishRow() {
+        for (int c = Written_ + 1; c <= LastCol_; ++c)
+            Table_.Cells(c, Row_).clear();
+        RowOpen_ = false;
+    }
+
+    // The usual field lies within one block and holds no quotes or just the
+    // two around it.
+    void EndField(size_t end) {
+        Written_ = Col_;
+        std::string& cell = Table_.Cells(Col_, Row_);
+        const size_t block = Start_ / 64;
+        if (!Pending_ && end > Start_ && (end - 1) / 64 == block) {
+            const unsigned from = static_cast<unsigned>(Start_ % 64);
+            const unsigned to = static_cast<unsigned>(end - block * 64);
+            const std::uint64_t quotes = Splitter_.QuoteMasks()[block] & BitRange(from, to);
+            const char* chunk = Splitter_.Chunk();
+            if (!quotes) {
+                Put(cell, chunk + Start_, end - Start_);
+                return;
+            }
+            const std::uint64_t around =
+                (std::uint64_t{1} << from) | (std::uint64_t{1} << (to - 1));
+            if (quotes == around && to - from >= 2) {
+                Put(cell, chunk + Start_ + 1, end - Start_ - 2);
+                return;
+            }
+        }
+        EndFieldSlowly(cell, end);
+    }
+
+    void EndFieldSlowly(std::string& cell, size_t end) {
+        if (Pending_) {
+            AppendSlowly(0, end);
+            cell = PendingText_;
+            return;
+        }
+        // Up to three pieces: around the first and the second quote.
+        const char* chunk = Splitter_.Chunk();
+        const size_t q1 = NextQuote(Start_, end);
+        if (q1 == end) {
+            Put(cell, chunk + Start_, end - Start_);
+            return;
+        }
+        const size_t q2 = NextQuote(q1 + 1, end);
+        const size_t restFrom = std::min(q2 + 1, end);
+        if (q1 == Start_ && restFrom == end) { // the usual "text"
+            Put(cell, chunk + q1 + 1, q2 - q1 - 1);
+            return;
+        }
+        Put(cell, chunk + Start_, q1 - Start_);
+        Append(cell, chunk + q1 + 1, chunk + q2);
+        Append(cell, chunk + restFrom, chunk + end);
+    }
+
+    static void Put(std::string& cell, const char* from, size_t n) {
+        cell.assign(from, std::min(n, kMaxCellText));
+    }
+
+    static void Append(std::string& cell, const char* from, const char* to) {
+        if (from < to)
+            cell.append(from, std::min(static_cast<size_t>(to - from), kMaxCellText - cell.size()));
+    }
+
+    // The first quote at from..end-1 of the chunk, or end.
+    size_t NextQuote(size_t from, size_t end) const {
+        const std::uint64_t* masks = Splitter_.QuoteMasks();
+        for (size_t block = from / 64; block * 64 < end; ++block) {
+            std::uint64_t m = masks[block];
+            if (block == from / 64)
+                m &= ~BitRange(0, static_cast<unsigned>(from % 64));
+            if (m)
+                return std::min(end, block * 64 + static_cast<size_t>(std::countr_zero(m)));
+        }
+        return end;
+    }
+
+    // A field that crosses a chunk boundary, byte by byte.
+    void AppendSlowly(size_t from, size_t to) {
+        const char* chunk = Splitter_.Chunk();
+        for (size_t i = from; i < to; ++i) {
+            if (chunk[i] == kQuote && PendingQuotes_ < 2)
+                ++PendingQuotes_;
+            else if (PendingText_.size() < kMaxCellText)
+                PendingText_.push_back(chunk[i]);
+        }
+    }
+
+    const TLineSplitter& Splitter_;
+    TCellTable& Table_;
+    int Rows_;
+    int LastCol_;
+    int Row_ = -1;
+    int Col_ = 1;
+    int Written_ = 0; // the last column of the row that a field went into
+    bool RowOpen_ = false;
+    size_t Start_ = 0;
+    bool Pending_ = false;
+    std::string PendingText_;
+    int PendingQuotes_ = 0;
+};
+
+// Gives the table its new size; the fields and names are written by the
+// placing pass, which also empties what it does not reach. Cells keep their
+// storage, so a second import of the same size allocates little.
+void PrepareTable(TCellTable& table, int cols, int rows) {
+    const int oldCols = table.ColCount();
+    table.SetColCount(cols);
+    table.SetRowCount(rows);
+    for (int c = oldCols; c < cols; ++c)
+        table.SetColWidth(c, 60);
+    table.Cells(0, 0).clear();
+    // The record numbers, "%.4d" without the cost of formatting.
+    char digits[4];
+    for (int r = 1; r < rows; ++r) {
+        for (int i = 3, v = r; i >= 0; --i, v /= 10)
+            digits[i] = static_cast<char>('0' + v % 10);
+        table.Cells(0, r).assign(digits, 4);
+    }
+}
+
+TDateTime LocalModificationTime(const QString& path) {
+    const QDateTime modified = QFileInfo(path).lastModified();
+    if (!modified.isValid())
+        return NowLocal();
+    const QDate d = modified.date();
+    const QTime t = modified.time();
+    return MakeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+}
+
+void ShowError(TUserPort& port, const char* text) {
+    port.MessageBox(text, "Error", TMsgIcon::Error, TMsgButtons::Ok, TMsgResult::Ok);
+}
+
+int ValidType(int type, int count) {
+    return type >= 1 && type <= count ? type : 1;
+}
+} // namespace
+
+bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
+                    int fileType) {
+    const char separator = ImportFileTypes[ValidType(fileType, ImportFileTypeCount) - 1].Separator;
+    const QString qpath = PathToQString(path);
+    QFile file(qpath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        ShowError(port, ImportOpenErrorText);
+        return false;
+    }
+    TBusyPointer busy(port);
+    TLineSplitter splitter(separator);
+
+    TScanSink scan;
+    if (!splitter.Run(file, scan)) {
+        ShowError(port, ImportReadErrorText);
+        return false;
+    }
+    file.close();
+    if (scan.Irregular || scan.MaxSeparators < 1 || scan.Lines < 2 || scan.MaxSeparators > 22 ||
+        scan.Lines > kMaxRows) {
+        if (port.MessageBox(ImportFormatQuestionText, "Information", TMsgIcon::Warning,
+                            TMsgButtons::OkCancel, TMsgResult::Ok) != TMsgResult::Ok)
+            return false;
+    }
+
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        ShowError(port, ImportReadErrorText);
+        return false;
+    }
+    const int cols =
+        static_cast<int>(std::clamp<std::int64_t>(scan.MaxSeparators + 2, 2, kMaxCols));
+    const int rows = static_cast<int>(std::clamp<std::int64_t>(scan.Lines, 2, kMaxRows));
+    TCellTable& table = doc.Table;
+    PrepareTable(table, cols, rows);
+    TPlaceSink place(splitter, table, rows, cols - 1);
+    const bool placed = splitter.Run(file, place);
+    place.Finish();
+    if (!placed) {
+        ShowError(port, ImportReadErrorText);
+        return false;
+    }
+    file.close();
+
+    doc.DatabaseDate = LocalModificationTime(qpath);
+    doc.FileName = path;
+    const std::string name = path.substr(TextPath::NameStart(path));
+    doc.DatabaseName = ToAnsi(PathToQString(name.substr(0, TextPath::ExtensionStart(name))));
+    table.SetColWidth(0, 34);
+    for (int c = 1; c < cols; ++c)
+        table.SetColWidth(c, 60);
+    table.SetCol(1);
+    table.SetRow(1);
+    hooks.SetTableOpen(true);
+    doc.Modified = false;
+    return true;
+}
+
+void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state) {
+    if (doc.Modified && hooks.KeepUnsavedChanges())
+        return;
+    TFileDialogRequest request;
+    request.Title = "Import";
+    request.Filter = ImportFilter();
+    request.FilterIndex = ValidType(state.FilterIndex, ImportFileTypeCount);
+    request.DefaultExt = ImportFileTypes[request.FilterIndex - 1].DefaultExt;
+    request.InitialDir = state.Folder;
+    request.FileName = state.FileName;
+    request.FileMustExist = true;
+    const auto answer = port.OpenFileDialog(request);
+    if (!answer || answer->Path.empty())
+        return;
+    const int type = ValidType(answer->FilterIndex, ImportFileTypeCount);
+    state.FilterIndex = type;
+    const size_t nameStart = TextPath::NameStart(answer->Path);
+    state.Folder = answer->Path.substr(0, nameStart);
+    state.FileName = answer->Path.substr(nameStart);
+    ImportTextFile(doc, port, hooks, answer->Path, type);
+}
