@@ -1,0 +1,144 @@
+#include "dialogs/DateiForm.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "dbfile/AnsiText.h"
+#include "dbfile/NewDatabase.h"
+
+TDateiForm::TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidget* parent)
+    : QDialog(parent), Doc_(doc), Port_(port), Hooks_(hooks) {
+    setObjectName("DateiForm");
+    setWindowTitle("New Database");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+
+    // Laid out in pixels at 120 dots per inch, scaled for this screen.
+    const double scale = logicalDpiY() / 120.0;
+    auto px = [scale](int v) { return qRound(v * scale); };
+    auto place = [&px](QWidget* w, int x, int y, int width, int height) {
+        w->setGeometry(px(x), px(y), px(width), px(height));
+    };
+    setFixedSize(px(366), px(178));
+
+    GroupBox1 = new QGroupBox("Database Setup", this);
+    GroupBox1->setObjectName("GroupBox1");
+    place(GroupBox1, 8, 6, 350, 124);
+
+    Label1 = new QLabel("Name", GroupBox1);
+    Label1->setObjectName("Label1");
+    place(Label1, 16, 26, 70, 22);
+    Edit = new QLineEdit("New", GroupBox1);
+    Edit->setObjectName("Edit");
+    place(Edit, 96, 24, 236, 24);
+
+    Label2 = new QLabel("Columns", GroupBox1);
+    Label2->setObjectName("Label2");
+    place(Label2, 16, 58, 70, 22);
+    ColBox = new QComboBox(GroupBox1);
+    ColBox->setObjectName("ColBox");
+    ColBox->setEditable(true);
+    ColBox->setInsertPolicy(QComboBox::NoInsert);
+    ColBox->addItems({"1", "2", "3", "5", "10", "15", "20"});
+    ColBox->setEditText("5");
+    place(ColBox, 96, 56, 96, 24);
+
+    Label3 = new QLabel("Rows", GroupBox1);
+    Label3->setObjectName("Label3");
+    place(Label3, 16, 90, 70, 22);
+    RowBox = new QComboBox(GroupBox1);
+    RowBox->setObjectName("RowBox");
+    RowBox->setEditable(true);
+    RowBox->setInsertPolicy(QComboBox::NoInsert);
+    RowBox->addItems({"1", "2", "5", "10", "20", "50", "100", "200", "500", "1000"});
+    RowBox->setEditText("5");
+    place(RowBox, 96, 88, 96, 24);
+
+    for (QComboBox* box : {ColBox, RowBox}) {
+        box->installEventFilter(this);
+        box->lineEdit()->installEventFilter(this);
+    }
+
+    B_NewDatabase = new QPushButton("&OK", this);
+    B_NewDatabase->setObjectName("B_NewDatabase");
+    place(B_NewDatabase, 96, 140, 82, 28);
+    B_Cancel = new QPushButton("&Cancel", this);
+    B_Cancel->setObjectName("B_Cancel");
+    place(B_Cancel, 190, 140, 82, 28);
+    // No default and no cancel button: Enter and Escape close nothing.
+    for (QPushButton* b : {B_NewDatabase, B_Cancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    connect(B_NewDatabase, &QPushButton::clicked, this, &TDateiForm::B_NewDatabaseClick);
+    connect(B_Cancel, &QPushButton::clicked, this, &TDateiForm::B_CancelClick);
+}
+
+void TDateiForm::ColBoxKeyPress(char& key) {
+    if (key == 8 || (key >= '0' && key <= '9'))
+        return;
+    key = 0;
+}
+
+bool TDateiForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const QString text = ke->text();
+        // Keys without a character (arrows, Delete, ...) and focus moves pass.
+        if (!text.isEmpty() && ke->key() != Qt::Key_Tab && ke->key() != Qt::Key_Backtab) {
+            const char16_t ch = text.size() == 1 ? text.at(0).unicode() : 0;
+            char key = ch > 0 && ch < 128 ? static_cast<char>(ch) : 0;
+            if (key != 0)
+                ColBoxKeyPress(key);
+            if (key == 0)
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TDateiForm::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TDateiForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void TDateiForm::CreateDatabase() {
+    const std::string error = BuildNewDatabase(
+        Doc_, ToAnsi(Edit->text()), ToAnsi(RowBox->currentText()), ToAnsi(ColBox->currentText()));
+    if (!error.empty()) {
+        Port_.MessageBox(error, "Error", TMsgIcon::Error, TMsgButtons::Ok, TMsgResult::Ok);
+        return;
+    }
+    accept();
+    Hooks_.SetTableOpen(true);
+    Doc_.Modified = false;
+}
+
+void TDateiForm::B_NewDatabaseClick() {
+    CreateDatabase();
+}
+
+void TDateiForm::B_CancelClick() {
+    reject();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+
+#include "dbfile/MainHooks.h"
+#include "document/Document.h"
+#include "document/UserPort.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The New Database dialog: a name and the number of fields and records of a
+// new empty table. Made once and kept, so it shows what was typed last.
+class TDateiForm : public QDialog {
+    Q_OBJECT
+public:
+    TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidget* parent = nullptr);
+
+    QGroupBox* GroupBox1;
+    QLabel* Label1;
+    QLineEdit* Edit;
+    QLabel* Label2;
+    QComboBox* ColBox;
+    QLabel* Label3;
+    QComboBox* RowBox;
+    QPushButton* B_NewDatabase;
+    QPushButton* B_Cancel;
+
+    // OK: checks the boxes, builds the table and closes; a failed check is
+    // shown and leaves the dialog open.
+    void CreateDatabase();
+    // The key filter of both number boxes: digits and backspace pass, every
+    // other character (Enter included) is dropped by setting key to 0.
+    static void ColBoxKeyPress(char& key);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void B_NewDatabaseClick();
+    void B_CancelClick();
+
+    TDocument& Doc_;
+    TUserPort& Port_;
+    TMainHooks& Hooks_;
+};

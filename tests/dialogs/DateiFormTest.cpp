@@ -1,0 +1,147 @@
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "FakeUserPort.h"
+#include "dialogs/DateiForm.h"
+
+namespace {
+class DateiFormTest : public ::testing::Test {
+protected:
+    TDocument Doc;
+    TFakeUserPort Port;
+    TFakeMainHooks Hooks;
+    TDateiForm Form{Doc, Port, Hooks};
+
+    void SetUp() override {
+        Doc.Table.SetColCount(2);
+        Doc.Table.SetRowCount(2);
+        Doc.Table.SetCell(1, 1, "old");
+        Doc.DatabaseName = "Old";
+        Doc.Modified = true;
+    }
+
+    void ExpectOldTable() {
+        EXPECT_EQ(Doc.Table.Cells(1, 1), "old");
+        EXPECT_EQ(Doc.DatabaseName, "Old");
+        EXPECT_TRUE(Doc.Modified);
+        EXPECT_TRUE(Hooks.TableOpenCalls.empty());
+    }
+
+    static QStringList Items(const QComboBox* box) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    }
+};
+
+TEST_F(DateiFormTest, StartsWithItsControlsAndTexts) {
+    EXPECT_EQ(Form.windowTitle(), "New Database");
+    EXPECT_EQ(Form.GroupBox1->title(), "Database Setup");
+    EXPECT_EQ(Form.Label1->text(), "Name");
+    EXPECT_EQ(Form.Label2->text(), "Columns");
+    EXPECT_EQ(Form.Label3->text(), "Rows");
+    EXPECT_EQ(Form.Edit->text(), "New");
+    EXPECT_EQ(Form.ColBox->currentText(), "5");
+    EXPECT_EQ(Form.RowBox->currentText(), "5");
+    EXPECT_EQ(Items(Form.ColBox), (QStringList{"1", "2", "3", "5", "10", "15", "20"}));
+    EXPECT_EQ(Items(Form.RowBox),
+              (QStringList{"1", "2", "5", "10", "20", "50", "100", "200", "500", "1000"}));
+    EXPECT_EQ(Form.B_NewDatabase->text(), "&OK");
+    EXPECT_EQ(Form.B_Cancel->text(), "&Cancel");
+    const double scale = Form.logicalDpiY() / 120.0;
+    EXPECT_EQ(Form.size(), QSize(qRound(366 * scale), qRound(178 * scale)));
+}
+
+TEST_F(DateiFormTest, KeyFilterPassesDigitsAndBackspaceOnly) {
+    const std::pair<char, bool> keys[] = {{'0', true},  {'7', true},  {'9', true},  {8, true},
+                                          {13, false},  {'a', false}, {' ', false}, {'-', false},
+                                          {'+', false}, {27, false}};
+    for (auto [key, passes] : keys) {
+        char k = key;
+        TDateiForm::ColBoxKeyPress(k);
+        EXPECT_EQ(k, passes ? key : 0) << int(key);
+    }
+
+    Form.show();
+    for (QComboBox* box : {Form.ColBox, Form.RowBox}) {
+        box->setFocus();
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), "1x2 -3");
+        QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(box->currentText(), "12");
+        EXPECT_FALSE(Items(box).contains("12")) << "Enter adds no item";
+    }
+    EXPECT_TRUE(Form.isVisible());
+}
+
+TEST_F(DateiFormTest, EnterAndEscapeCloseNothing) {
+    Form.show();
+    for (QWidget* w : {static_cast<QWidget*>(Form.Edit), static_cast<QWidget*>(Form.B_NewDatabase),
+                       static_cast<QWidget*>(Form.B_Cancel)}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_TRUE(Form.isVisible()) << w->objectName().toStdString();
+    }
+    EXPECT_FALSE(Form.B_NewDatabase->isDefault());
+    EXPECT_FALSE(Form.B_Cancel->isDefault());
+    ExpectOldTable();
+    EXPECT_TRUE(Port.Boxes.empty());
+}
+
+TEST_F(DateiFormTest, FailedCheckShowsAnErrorAndStaysOpen) {
+    Form.show();
+    Form.RowBox->setEditText("0");
+    Form.ColBox->setEditText("");
+    QTest::mouseClick(Form.B_NewDatabase, Qt::LeftButton);
+    ASSERT_EQ(Port.Boxes.size(), 1u);
+    EXPECT_EQ(Port.Boxes[0].Text, "Please use 1 - 5000 rows.");
+    EXPECT_EQ(Port.Boxes[0].Caption, "Error");
+    EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Error);
+    EXPECT_EQ(Port.Boxes[0].Buttons, TMsgButtons::Ok);
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_EQ(Form.RowBox->currentText(), "0");
+    ExpectOldTable();
+
+    Form.Edit->setText(QString(32, 'n'));
+    QTest::mouseClick(Form.B_NewDatabase, Qt::LeftButton);
+    EXPECT_EQ(Port.LastText(), "Please use 1 - 31 characters for the database name.");
+
+    QTest::mouseClick(Form.B_Cancel, Qt::LeftButton);
+    EXPECT_FALSE(Form.isVisible());
+    ExpectOldTable();
+}
+
+TEST_F(DateiFormTest, OkBuildsTheTableAndOpensIt) {
+    Form.show();
+    Form.Edit->setText(QString::fromUtf8("Müller 2.0"));
+    Form.ColBox->setEditText("3");
+    Form.RowBox->setEditText("2");
+    QTest::mouseClick(Form.B_NewDatabase, Qt::LeftButton);
+    EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
+    EXPECT_FALSE(Form.isVisible());
+    EXPECT_EQ(Form.result(), QDialog::Accepted);
+    EXPECT_EQ(Doc.DatabaseName, "M\xFCller 2.0");
+    EXPECT_EQ(Doc.FileName, "M\xC3\xBCller 2.pdb");
+    EXPECT_EQ(Doc.Table.ColCount(), 4);
+    EXPECT_EQ(Doc.Table.RowCount(), 3);
+    EXPECT_EQ(Doc.Table.Cells(3, 0), "Field 3");
+    EXPECT_EQ(Doc.Table.Cells(1, 1), "");
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(Hooks.TableOpenCalls, std::vector<bool>{true});
+
+    // Shown again, it keeps what was typed.
+    Form.show();
+    EXPECT_EQ(Form.Edit->text(), QString::fromUtf8("Müller 2.0"));
+    EXPECT_EQ(Form.ColBox->currentText(), "3");
+    EXPECT_EQ(Form.RowBox->currentText(), "2");
+}
+} // namespace
