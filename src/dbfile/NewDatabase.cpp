@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "dbfile/AnsiText.h"
-#include "dbfile/TextExchange.h"
+#include "dbfile/PathNames.h"
 
 namespace {
 // A whole decimal number with an optional sign, nothing else; nullopt when
@@ -62,7 +62,7 @@ std::string BuildNewDatabase(TDocument& doc, const std::string& name, const std:
     doc.DatabaseName = name;
     // SafeFileName leaves no folder separator, so the last full stop is the
     // name's own.
-    doc.FileName = QStringToPath(FromAnsi(ChangeFileExtension(SafeFileName(name), ".pdb")));
+    doc.FileName = QStringToPath(FromAnsi(ReplaceExtension(SafeFileName(name), ".pdb")));
 
     TCellTable& table = doc.Table;
     // Start from no rows so that every cell of the new size is empty.

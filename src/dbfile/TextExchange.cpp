@@ -1,7 +1,5 @@
 #include "dbfile/TextExchange.h"
 
-#include "dbfile/TextExchangeInternal.h"
-
 const TTextFileType ImportFileTypes[4] = {
     {"Comma Separator (*.CSV)", "*.CSV", ',', "\"", "CSV", ""},
     {"Semicolon Separator (*.csv)", "*.csv", ';', "\"", "csv", ""},
@@ -45,24 +43,4 @@ std::string ImportFilter() {
 }
 std::string ExportFilter() {
     return FilterOf(ExportFileTypes, ExportFileTypeCount);
-}
-
-size_t TextPath::NameStart(const std::string& path) {
-#ifdef _WIN32
-    const size_t slash = path.find_last_of("/\\:");
-#else
-    const size_t slash = path.find_last_of('/');
-#endif
-    return slash == std::string::npos ? 0 : slash + 1;
-}
-
-size_t TextPath::ExtensionStart(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot < TextPath::NameStart(path))
-        return path.size();
-    return dot;
-}
-
-std::string ChangeFileExtension(const std::string& path, const std::string& ext) {
-    return path.substr(0, TextPath::ExtensionStart(path)) + ext;
 }

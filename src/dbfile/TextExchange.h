@@ -61,7 +61,3 @@ void ExportText(TDocument& doc, TUserPort& port, TTextDialogState& state);
 // replaced only once the new one is complete. True on success, when FileName
 // becomes the bare file name and Modified false.
 bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, int fileType);
-
-// path with the part of its file name from the last full stop on replaced by
-// ext (which starts with its full stop); appended when the name has none.
-std::string ChangeFileExtension(const std::string& path, const std::string& ext);

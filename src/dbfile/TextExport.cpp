@@ -1,25 +1,16 @@
-#include <QSaveFile>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
-#include "dbfile/AnsiText.h"
+#include "dbfile/AtomicFile.h"
+#include "dbfile/PathNames.h"
 #include "dbfile/TextExchange.h"
-#include "dbfile/TextExchangeInternal.h"
 
 namespace {
 constexpr size_t kChunk = 64 * 1024;
 
 namespace fs = std::filesystem;
-
-fs::path ToFsPath(const std::string& path) {
-#ifdef _WIN32
-    return fs::path(PathToQString(path).toStdWString());
-#else
-    return fs::path(path);
-#endif
-}
 
 // Keeps the file now under path as backup, replacing an earlier backup.
 // Called once the new file is complete and just before it takes the name, so
@@ -36,12 +27,11 @@ void KeepBackup(const std::string& path, const std::string& backup) {
     if (!fs::is_regular_file(p, ec))
         return;
     fs::create_hard_link(p, b, ec);
+    if (!ec)
+        return;
+    fs::copy_file(p, b, fs::copy_options::overwrite_existing, ec);
     if (ec)
-        fs::copy_file(p, b, fs::copy_options::overwrite_existing, ec);
-}
-
-bool WriteAll(QSaveFile& out, const char* bytes, size_t size) {
-    return out.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
+        fs::remove(b, ec);
 }
 
 int ValidType(int type) {
@@ -59,8 +49,8 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
 
     // The new text goes to a temporary file beside the target and replaces
     // it only when complete.
-    QSaveFile out(PathToQString(path));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    TAtomicFile out(path);
+    if (!out.Open())
         return fail();
 
     // Lines are gathered in a buffer of some 64 KiB and written as it fills.
@@ -74,7 +64,7 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
     char* at = begin;
     bool ok = true;
     auto flush = [&] {
-        ok = ok && WriteAll(out, begin, static_cast<size_t>(at - begin));
+        ok = ok && out.Write(begin, static_cast<size_t>(at - begin));
         at = begin;
     };
     for (int r = 0; r < table.RowCount() && ok; ++r) {
@@ -89,7 +79,7 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
                 *at++ = quote;
             if (need > kChunk) { // a cell too big for the buffer goes on its own
                 flush();
-                ok = ok && WriteAll(out, cell.data(), cell.size());
+                ok = ok && out.Write(cell.data(), cell.size());
             } else {
                 std::memcpy(at, cell.data(), cell.size());
                 at += cell.size();
@@ -103,16 +93,14 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
         *at++ = '\n';
     }
     flush();
-    if (!ok || !out.flush()) {
-        out.cancelWriting();
-        return fail();
-    }
-
-    KeepBackup(path, ChangeFileExtension(path, type.BackupExt));
-    if (!out.commit())
+    if (!ok || !out.Finish())
         return fail();
 
-    doc.FileName = path.substr(TextPath::NameStart(path));
+    KeepBackup(path, ReplaceExtension(path, type.BackupExt));
+    if (!out.Replace())
+        return fail();
+
+    doc.FileName = FileNameOf(path);
     doc.Modified = false;
     return true;
 }
@@ -123,8 +111,8 @@ void ExportText(TDocument& doc, TUserPort& port, TTextDialogState& state) {
     request.Filter = ExportFilter();
     request.FilterIndex = ValidType(state.FilterIndex);
     request.DefaultExt = ExportFileTypes[request.FilterIndex - 1].DefaultExt;
-    request.FileName = doc.FileName.substr(0, TextPath::ExtensionStart(doc.FileName));
-    request.InitialDir = doc.FileName.substr(0, TextPath::NameStart(doc.FileName));
+    request.FileName = ReplaceExtension(doc.FileName, "");
+    request.InitialDir = FolderOf(doc.FileName);
     request.OverwritePrompt = true;
     const auto answer = port.SaveFileDialog(request);
     if (!answer || answer->Path.empty())

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "dbfile/AnsiText.h"
+#include "dbfile/PathNames.h"
 #include "dbfile/TextExchange.h"
-#include "dbfile/TextExchangeInternal.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -475,8 +475,7 @@ bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const st
 
     doc.DatabaseDate = LocalModificationTime(qpath);
     doc.FileName = path;
-    const std::string name = path.substr(TextPath::NameStart(path));
-    doc.DatabaseName = ToAnsi(PathToQString(name.substr(0, TextPath::ExtensionStart(name))));
+    doc.DatabaseName = ToAnsi(PathToQString(ReplaceExtension(FileNameOf(path), "")));
     table.SetColWidth(0, 34);
     for (int c = 1; c < cols; ++c)
         table.SetColWidth(c, 60);
@@ -503,8 +502,7 @@ void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogS
         return;
     const int type = ValidType(answer->FilterIndex, ImportFileTypeCount);
     state.FilterIndex = type;
-    const size_t nameStart = TextPath::NameStart(answer->Path);
-    state.Folder = answer->Path.substr(0, nameStart);
-    state.FileName = answer->Path.substr(nameStart);
+    state.Folder = FolderOf(answer->Path);
+    state.FileName = FileNameOf(answer->Path);
     ImportTextFile(doc, port, hooks, answer->Path, type);
 }
