@@ -1,0 +1,148 @@
+#include "app/QtUserPort.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "dbfile/AnsiText.h"
+
+namespace {
+
+QMessageBox::StandardButton ToQt(TMsgResult r) {
+    switch (r) {
+    case TMsgResult::Ok:
+        return QMessageBox::Ok;
+    case TMsgResult::Cancel:
+        return QMessageBox::Cancel;
+    case TMsgResult::Yes:
+        return QMessageBox::Yes;
+    case TMsgResult::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+std::optional<TFileDialogAnswer> RunFileDialog(const TFileDialogRequest& request, bool save) {
+    QFileDialog dialog(QApplication::activeWindow(), FromAnsi(request.Title));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(!save && request.FileMustExist ? QFileDialog::ExistingFile
+                                                      : QFileDialog::AnyFile);
+    if (!request.OverwritePrompt)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = ConvertFileFilter(request.Filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = request.FilterIndex >= 1 && request.FilterIndex <= filters.size()
+                              ? request.FilterIndex - 1
+                              : 0;
+        dialog.selectNameFilter(filters.at(index));
+    }
+    if (!request.DefaultExt.empty())
+        dialog.setDefaultSuffix(PathToQString(request.DefaultExt));
+    if (!request.InitialDir.empty())
+        dialog.setDirectory(PathToQString(request.InitialDir));
+    if (!request.FileName.empty())
+        dialog.selectFile(PathToQString(request.FileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    TFileDialogAnswer answer;
+    answer.Path =
+        QStringToPath(WithDefaultExtension(dialog.selectedFiles().first(), request.DefaultExt));
+    const int chosen = filters.indexOf(dialog.selectedNameFilter());
+    answer.FilterIndex = chosen >= 0 ? chosen + 1 : request.FilterIndex;
+    return answer;
+}
+
+} // namespace
+
+QStringList ConvertFileFilter(const std::string& filter) {
+    const QStringList parts = FromAnsi(filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString desc = parts.at(i).trimmed();
+        const QString patterns =
+            parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        const QString suffix = QLatin1Char('(') + patterns + QLatin1Char(')');
+        out << (desc.endsWith(suffix) ? desc : desc + QLatin1Char(' ') + suffix);
+    }
+    return out;
+}
+
+QString MessageText(const std::string& text) {
+    QString s = FromAnsi(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+QString WithDefaultExtension(const QString& path, const std::string& ext) {
+    if (ext.empty() || path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + PathToQString(ext);
+}
+
+TMsgResult TQtUserPort::MessageBox(const std::string& text, const std::string& caption,
+                                   TMsgIcon icon, TMsgButtons buttons, TMsgResult defaultButton) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(FromAnsi(caption));
+    box.setText(MessageText(text));
+    box.setTextFormat(Qt::PlainText);
+    switch (icon) {
+    case TMsgIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case TMsgIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case TMsgIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case TMsgIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    switch (buttons) {
+    case TMsgButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case TMsgButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case TMsgButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    }
+    if (auto* def = qobject_cast<QPushButton*>(box.button(ToQt(defaultButton))))
+        box.setDefaultButton(def);
+    // The close box and Escape give the natural "no" answer of the set.
+    box.setEscapeButton(buttons == TMsgButtons::Ok      ? QMessageBox::Ok
+                        : buttons == TMsgButtons::YesNo ? QMessageBox::No
+                                                        : QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Cancel:
+        return TMsgResult::Cancel;
+    case QMessageBox::Yes:
+        return TMsgResult::Yes;
+    case QMessageBox::No:
+        return TMsgResult::No;
+    default:
+        return TMsgResult::Ok;
+    }
+}
+
+void TQtUserPort::SetBusy(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+std::optional<TFileDialogAnswer> TQtUserPort::OpenFileDialog(const TFileDialogRequest& request) {
+    return RunFileDialog(request, false);
+}
+
+std::optional<TFileDialogAnswer> TQtUserPort::SaveFileDialog(const TFileDialogRequest& request) {
+    return RunFileDialog(request, true);
+}

@@ -1,0 +1,402 @@
+#include "app/StringGrid.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <climits>
+
+#include "dbfile/AnsiText.h"
+
+// --- TGridModel ------------------------------------------------------------
+
+TGridModel::TGridModel(TCellTable& table, QObject* parent)
+    : QAbstractTableModel(parent), Table_(table) {}
+
+int TGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : std::max(0, Table_.RowCount() - 1);
+}
+
+int TGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : std::max(0, Table_.ColCount() - 1);
+}
+
+QVariant TGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    return FromAnsi(Table_.Cells(index.column() + 1, index.row() + 1));
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || section < 0)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return section + 1 < Table_.ColCount() ? FromAnsi(Table_.Cells(section + 1, 0))
+                                               : QVariant();
+    return section + 1 < Table_.RowCount() ? FromAnsi(Table_.Cells(0, section + 1)) : QVariant();
+}
+
+Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+bool TGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    std::string text = ToAnsi(value.toString());
+    std::string& cell = Table_.Cells(index.column() + 1, index.row() + 1);
+    if (cell == text)
+        return true;
+    cell = std::move(text);
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    if (OnCellEdited)
+        OnCellEdited();
+    return true;
+}
+
+void TGridModel::Reset() {
+    beginResetModel();
+    endResetModel();
+}
+
+void TGridModel::CellChanged(int c, int r) {
+    if (r == 0 && c >= 1)
+        emit headerDataChanged(Qt::Horizontal, c - 1, c - 1);
+    else if (c == 0 && r >= 1)
+        emit headerDataChanged(Qt::Vertical, r - 1, r - 1);
+    else if (c >= 1 && r >= 1) {
+        const QModelIndex i = index(r - 1, c - 1);
+        emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+    }
+}
+
+// --- TGridHeader -----------------------------------------------------------
+
+TGridHeader::TGridHeader(Qt::Orientation orientation, QWidget* parent)
+    : QHeaderView(orientation, parent) {}
+
+void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!OnPaintSection || !rect.isValid())
+        return;
+    painter->save();
+    OnPaintSection(*painter, logicalIndex, rect);
+    painter->restore();
+}
+
+// --- TGridDelegate ---------------------------------------------------------
+
+void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+    if (!Grid || !Grid->OnDrawCell)
+        return;
+    painter->save();
+    Grid->OnDrawCell(*painter, index.column() + 1, index.row() + 1, option.rect,
+                     option.state.testFlag(QStyle::State_Selected));
+    painter->restore();
+}
+
+QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                     const QModelIndex& index) const {
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    editor->setMaxLength(INT_MAX); // pasted text is not held to any limit
+    QPersistentModelIndex cell(index);
+    TStringGrid* grid = Grid;
+    connect(editor, &QLineEdit::textEdited, editor, [grid, editor, cell] {
+        if (grid && cell.isValid())
+            grid->EditorTextEdited(editor, cell);
+    });
+    return editor;
+}
+
+void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line)
+        return;
+    // The cell follows the editor; only a text that differs (a new cell, or
+    // characters code page 1252 cannot hold) goes back, cursor kept.
+    const QString text = index.data(Qt::EditRole).toString();
+    if (line->text() == text)
+        return;
+    const int pos = line->cursorPosition();
+    line->setText(text);
+    line->setCursorPosition(std::min(pos, static_cast<int>(text.size())));
+}
+
+void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                 const QModelIndex& index) const {
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        model->setData(index, line->text(), Qt::EditRole);
+}
+
+bool TGridDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (Grid && event->type() == QEvent::KeyPress && !Grid->ForwardingKey()) {
+        if (!Grid->PassKey(*static_cast<QKeyEvent*>(event)))
+            return true;
+    } else if (Grid && event->type() == QEvent::InputMethod && Grid->OnKeyPress) {
+        const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
+        if (!commit.isEmpty() && !Grid->OnKeyPress(commit.at(0).unicode(), commit))
+            return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// --- TStringGrid -----------------------------------------------------------
+
+TStringGrid::TStringGrid(TCellTable& table, QWidget* parent)
+    : QTableView(parent), Table_(table), Model_(new TGridModel(table, this)),
+      Delegate_(new TGridDelegate(this)), Top_(new TGridHeader(Qt::Horizontal, this)),
+      Left_(new TGridHeader(Qt::Vertical, this)) {
+    Delegate_->Grid = this;
+    setHorizontalHeader(Top_);
+    setVerticalHeader(Left_);
+    setModel(Model_);
+    setItemDelegate(Delegate_);
+
+    for (TGridHeader* h : {Top_, Left_}) {
+        h->setSectionsMovable(true); // dragging moves a field or a record
+        h->setSectionsClickable(false);
+        h->setHighlightSections(false);
+        h->setMinimumSectionSize(1);
+        h->viewport()->installEventFilter(this);
+    }
+    Top_->setSectionResizeMode(QHeaderView::Interactive);
+    Top_->setStretchLastSection(false);
+    Top_->setFixedHeight(20);
+    Left_->setSectionResizeMode(QHeaderView::Fixed);
+    Left_->setDefaultSectionSize(20);
+    Left_->setFixedWidth(34);
+    Top_->OnPaintSection = [this](QPainter& p, int section, const QRect& rect) {
+        if (OnDrawCell)
+            OnDrawCell(p, section + 1, 0, rect, false);
+    };
+    Left_->OnPaintSection = [this](QPainter& p, int section, const QRect& rect) {
+        if (OnDrawCell)
+            OnDrawCell(p, 0, section + 1, rect, false);
+    };
+    connect(Top_, &QHeaderView::sectionMoved, this,
+            [this](int l, int o, int n) { SectionMoved(Qt::Horizontal, l, o, n); });
+    connect(Left_, &QHeaderView::sectionMoved, this,
+            [this](int l, int o, int n) { SectionMoved(Qt::Vertical, l, o, n); });
+    connect(Top_, &QHeaderView::sectionResized, this, &TStringGrid::SectionResized);
+
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    setTabKeyNavigation(true);
+    setFocusPolicy(Qt::ClickFocus); // no tab stop between controls
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setShowGrid(true);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // Outside the cells the grid shows the highlight-text colour.
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Base, palette().color(QPalette::HighlightedText));
+    viewport()->setPalette(pal);
+}
+
+QLineEdit* TStringGrid::Editor() const {
+    if (state() != QAbstractItemView::EditingState)
+        return nullptr;
+    return viewport()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TStringGrid::FinishEditing() {
+    if (QLineEdit* editor = Editor()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TStringGrid::Reload() {
+    ApplyingWidths_ = true;
+    Model_->Reset();
+    for (int c = 1; c < Table_.ColCount(); ++c)
+        Top_->resizeSection(c - 1, Table_.ColWidths(c));
+    Left_->setFixedWidth(Table_.ColCount() > 0 ? Table_.ColWidths(0) : 34);
+    ApplyingWidths_ = false;
+    ShowCurrentCell();
+}
+
+void TStringGrid::ShowCurrentCell() {
+    const int c = Table_.Col(), r = Table_.Row();
+    if (c < 1 || r < 1 || c >= Table_.ColCount() || r >= Table_.RowCount())
+        return;
+    const QModelIndex index = Model_->index(r - 1, c - 1);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+void TStringGrid::ApplyColumnWidth(int c) {
+    if (c == 0) {
+        Left_->setFixedWidth(Table_.ColWidths(0));
+        return;
+    }
+    if (c < 1 || c >= Table_.ColCount())
+        return;
+    ApplyingWidths_ = true;
+    Top_->resizeSection(c - 1, Table_.ColWidths(c));
+    ApplyingWidths_ = false;
+}
+
+void TStringGrid::CellChanged(int c, int r) {
+    Model_->CellChanged(c, r);
+}
+
+void TStringGrid::RepaintAll() {
+    viewport()->update();
+    Top_->viewport()->update();
+    Left_->viewport()->update();
+}
+
+int TStringGrid::KeyCharCode(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    switch (event.key()) {
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Delete:
+        return -1;
+    default:
+        break;
+    }
+    const bool ctrl = mods.testFlag(Qt::ControlModifier);
+    const bool alt = mods.testFlag(Qt::AltModifier);
+    if (ctrl && !alt) {
+        if (event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
+            return event.key() - Qt::Key_A + 1;
+        return -1;
+    }
+    if (alt && !ctrl)
+        return -1;
+    const QString text = event.text();
+    if (text.isEmpty() || text.at(0).unicode() == 127)
+        return -1;
+    return text.at(0).unicode();
+}
+
+bool TStringGrid::PassKey(const QKeyEvent& event) {
+    const int code = KeyCharCode(event);
+    if (code < 0 || !OnKeyPress)
+        return true;
+    return OnKeyPress(code, event.text());
+}
+
+void TStringGrid::EditorTextEdited(QLineEdit* editor, const QModelIndex& index) {
+    const QString text = editor->text();
+    const QString held = FromAnsi(ToAnsi(text));
+    if (held != text) { // pasted characters code page 1252 cannot hold
+        const int pos = editor->cursorPosition();
+        editor->setText(held);
+        editor->setCursorPosition(std::min(pos, static_cast<int>(held.size())));
+    }
+    Model_->setData(index, held, Qt::EditRole);
+}
+
+bool TStringGrid::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        if (!PassKey(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        // The key may open the editor and be handed on to it; it has been
+        // checked once already.
+        ForwardingKey_ = true;
+        const bool done = QTableView::event(event);
+        ForwardingKey_ = false;
+        return done;
+    }
+    return QTableView::event(event);
+}
+
+bool TStringGrid::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (object == Top_->viewport() || object == Left_->viewport())) {
+        // A double click on a header opens the dialog for the current cell
+        // and never sizes a column to its contents.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && OnDblClick)
+            OnDblClick();
+        return true;
+    }
+    return QTableView::eventFilter(object, event);
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    if (state() != QAbstractItemView::EditingState) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (currentIndex().isValid())
+                edit(currentIndex());
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TStringGrid::mousePressEvent(QMouseEvent* event) {
+    // Only the left button moves the current cell; the pop-up menu acts on
+    // the current cell, and a click beside the cells changes nothing.
+    if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton && OnDblClick)
+        OnDblClick();
+}
+
+void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (current.isValid()) {
+        Table_.SetCol(current.column() + 1);
+        Table_.SetRow(current.row() + 1);
+    }
+}
+
+void TStringGrid::SectionMoved(Qt::Orientation orientation, int, int oldVisual, int newVisual) {
+    // Put the header back in model order and move the table itself instead.
+    QHeaderView* header = orientation == Qt::Horizontal ? static_cast<QHeaderView*>(Top_) : Left_;
+    {
+        const QSignalBlocker block(header);
+        header->moveSection(newVisual, oldVisual);
+    }
+    const int from = oldVisual + 1, to = newVisual + 1;
+    if (orientation == Qt::Horizontal) {
+        Table_.MoveColumn(from, to);
+        if (OnColumnMoved)
+            OnColumnMoved(from, to);
+    } else {
+        Table_.MoveRow(from, to);
+        if (OnRowMoved)
+            OnRowMoved(from, to);
+    }
+    Reload();
+}
+
+void TStringGrid::SectionResized(int logical, int, int newSize) {
+    if (ApplyingWidths_ || logical + 1 >= Table_.ColCount())
+        return;
+    Table_.SetColWidth(logical + 1, newSize);
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <functional>
+
+#include "document/CellTable.h"
+
+// The grid's model: a view of the table, no copy. Model cell (i, j) is table
+// cell (j + 1, i + 1); row 0 and column 0 of the table are the headers.
+class TGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TGridModel(TCellTable& table, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // The table was changed from outside: everything, one cell, or headers.
+    void Reset();
+    void CellChanged(int c, int r);
+
+    // Called after an edit in the grid has changed a cell's text.
+    std::function<void()> OnCellEdited;
+
+private:
+    TCellTable& Table_;
+};
+
+// The header row and the record-number column, drawn by the grid's owner.
+class TGridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    TGridHeader(Qt::Orientation orientation, QWidget* parent);
+    std::function<void(QPainter&, int section, const QRect&)> OnPaintSection;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
+// Data cells drawn by the grid's owner; in-place editing in a line edit whose
+// every change goes into the cell at once.
+class TGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    class TStringGrid* Grid = nullptr;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+};
+
+// The string grid of the main window, bound to the one table. Its current
+// cell is always the table's Col and Row.
+class TStringGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TStringGrid(TCellTable& table, QWidget* parent = nullptr);
+
+    TCellTable& Table() { return Table_; }
+    TGridModel& Model() { return *Model_; }
+
+    // After the table was replaced or reshaped: counts, widths, current cell.
+    void Reload();
+    // After the table's Col or Row was set from outside.
+    void ShowCurrentCell();
+    // After ColWidths[c] was set from outside.
+    void ApplyColumnWidth(int c);
+    // After a cell or field name was set from outside.
+    void CellChanged(int c, int r);
+    // Repaints cells and headers, so that the highlight follows the current cell.
+    void RepaintAll();
+    // The in-place editor, while one is open.
+    class QLineEdit* Editor() const;
+    // Closes an open in-place editor, its text kept.
+    void FinishEditing();
+
+    // A character key for the grid or its editor: code is the character
+    // code (control characters included), text what it types. False refuses
+    // the key.
+    std::function<bool(int code, const QString& text)> OnKeyPress;
+    std::function<void()> OnDblClick;
+    std::function<void(int from, int to)> OnColumnMoved; // table column indexes
+    std::function<void(int from, int to)> OnRowMoved;    // table row indexes
+    // Draws table cell (c, r); selected for data cells in the selected range.
+    std::function<void(QPainter&, int c, int r, const QRect&, bool selected)> OnDrawCell;
+
+    // The character code of a key, or -1 when it types no character.
+    static int KeyCharCode(const class QKeyEvent& event);
+    // Runs OnKeyPress for a key event; false when refused.
+    bool PassKey(const QKeyEvent& event);
+    bool ForwardingKey() const { return ForwardingKey_; }
+
+    void EditorTextEdited(class QLineEdit* editor, const QModelIndex& index);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void SectionMoved(Qt::Orientation orientation, int logical, int oldVisual, int newVisual);
+    void SectionResized(int logical, int oldSize, int newSize);
+
+    TCellTable& Table_;
+    TGridModel* Model_;
+    TGridDelegate* Delegate_;
+    TGridHeader* Top_;
+    TGridHeader* Left_;
+    bool ApplyingWidths_ = false;
+    bool ForwardingKey_ = false;
+};
