@@ -1,0 +1,212 @@
+#include <QClipboard>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+
+#include "MainFormFixture.h"
+#include "app/Beep.h"
+#include "dbfile/AnsiText.h"
+
+TEST_F(MainFormTest, TypingEditsTheCellAtOnceAndSetsModified) {
+    OpenTable(3, 3);
+    SetCurrent(2, 2);
+    Type("Hello");
+    ASSERT_NE(Grid().Editor(), nullptr);
+    EXPECT_EQ(Cell(2, 2), "Hello"); // before the editor is closed
+    EXPECT_TRUE(Doc.Modified);
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Cell(2, 2), "Hell");
+    Type(QString::fromUtf8("ä€")); // code page 1252 holds both
+    EXPECT_EQ(Cell(2, 2), "Hell\xE4\x80");
+    Key(Qt::Key_Tab); // on to the next cell
+    EXPECT_EQ(Doc.Table.Col(), 3);
+    EXPECT_EQ(Grid().currentIndex().column(), 2);
+    Key(Qt::Key_Backtab);
+    EXPECT_EQ(Doc.Table.Col(), 2);
+    EXPECT_EQ(Grid().model()->index(1, 1).data().toString(), QString::fromUtf8("Hellä€"));
+}
+
+TEST_F(MainFormTest, KeysThatChangeNothingStillSetModified) {
+    OpenTable(3, 3);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Escape}) {
+        Doc.Modified = false;
+        Key(key);
+        EXPECT_TRUE(Doc.Modified) << key;
+    }
+    Doc.Modified = false;
+    Key(Qt::Key_Down); // no character: nothing
+    EXPECT_FALSE(Doc.Modified);
+}
+
+TEST_F(MainFormTest, A199CharacterCellRefusesLettersButNotBackspace) {
+    OpenTable(2, 2);
+    Doc.Table.SetCell(1, 1, std::string(199, 'a'));
+    Grid().CellChanged(1, 1);
+    Key(Qt::Key_F2); // edit, text kept
+    ASSERT_NE(Grid().Editor(), nullptr);
+    Key(Qt::Key_End);
+    const int beeps = BeepCount();
+    Type("b");
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_EQ(Cell(1, 1), std::string(199, 'a'));
+    EXPECT_FALSE(Doc.Modified);
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Cell(1, 1), std::string(198, 'a'));
+    EXPECT_TRUE(Doc.Modified);
+    Type("c"); // 198 again: room for one
+    EXPECT_EQ(Cell(1, 1), std::string(198, 'a') + "c");
+    Type("d");
+    EXPECT_EQ(BeepCount(), beeps + 2);
+}
+
+TEST_F(MainFormTest, ACharacterCodePage1252CannotHoldIsRefused) {
+    OpenTable(2, 2);
+    const int beeps = BeepCount();
+    Type(QString::fromUtf8("Ω"));
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_EQ(Cell(1, 1), "");
+    EXPECT_FALSE(Doc.Modified);
+}
+
+TEST_F(MainFormTest, PastingIntoTheEditorIsNotHeldToTheLimit) {
+    OpenTable(2, 2);
+    QGuiApplication::clipboard()->setText(QString(250, QLatin1Char('x')) + QString::fromUtf8("Ω"));
+    Key(Qt::Key_F2);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Cell(1, 1), std::string(250, 'x') + "?");
+    EXPECT_TRUE(Doc.Modified);
+}
+
+TEST_F(MainFormTest, ClipboardCommandsMoveOneCellsText) {
+    OpenTable(2, 2);
+    Doc.Table.SetCell(1, 1, "caf\xE9");
+    Form->Copy1Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café"));
+    EXPECT_FALSE(Doc.Modified);
+
+    SetCurrent(2, 2);
+    Form->Paste1Click();
+    EXPECT_EQ(Cell(2, 2), "caf\xE9");
+    EXPECT_TRUE(Doc.Modified);
+    EXPECT_EQ(Grid().model()->index(1, 1).data().toString(), QString::fromUtf8("café"));
+
+    QGuiApplication::clipboard()->setText(QString(250, QLatin1Char('y')) + QString::fromUtf8("☺"));
+    Form->Paste1Click();
+    EXPECT_EQ(Cell(2, 2), std::string(250, 'y') + "?");
+
+    Doc.Modified = false;
+    Form->Cut1Click();
+    EXPECT_EQ(Cell(2, 2), "");
+    EXPECT_TRUE(Doc.Modified);
+    SetCurrent(1, 2);
+    Form->Cut1Click(); // an empty cell: an empty text, and Paste stays available
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+    Form->EditMenuClick();
+    EXPECT_TRUE(Form->Paste1->isEnabled());
+    EXPECT_TRUE(Form->B_Paste1->isEnabled());
+}
+
+TEST_F(MainFormTest, APictureOnTheClipboardDisablesPasteButNotThePopUpItem) {
+    OpenTable(2, 2);
+    Doc.Table.SetCell(1, 1, "keep?");
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(picture);
+    Form->EditMenuClick();
+    EXPECT_FALSE(Form->Paste1->isEnabled());
+    EXPECT_FALSE(Form->B_Paste1->isEnabled());
+    QTest::keyClick(Form.get(), Qt::Key_F10); // refreshes first, then finds Paste off
+    EXPECT_EQ(Cell(1, 1), "keep?");
+    EXPECT_FALSE(Doc.Modified);
+
+    Form->Paste2->trigger(); // the pop-up item works and empties the cell
+    EXPECT_EQ(Cell(1, 1), "");
+    EXPECT_TRUE(Doc.Modified);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("back"));
+    QTest::keyClick(Form.get(), Qt::Key_F10); // enabled again by the refresh before it
+    EXPECT_EQ(Cell(1, 1), "back");
+    EXPECT_TRUE(Form->B_Paste1->isEnabled());
+}
+
+TEST_F(MainFormTest, TheViewsCurrentCellIsTheTables) {
+    OpenTable(4, 30);
+    const QRect cell = Grid().visualRect(Grid().model()->index(2, 3));
+    QTest::mouseClick(Grid().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(Doc.Table.Col(), 4);
+    EXPECT_EQ(Doc.Table.Row(), 3);
+    QTest::mouseClick(Grid().viewport(), Qt::RightButton, Qt::NoModifier,
+                      Grid().visualRect(Grid().model()->index(0, 0)).center());
+    EXPECT_EQ(Doc.Table.Col(), 4); // a right click leaves the current cell
+
+    Key(Qt::Key_Up, Qt::ShiftModifier);
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(Grid().selectionModel()->selectedIndexes().size(), 4); // a 2 by 2 range
+    EXPECT_EQ(Doc.Table.Col(), 3);
+    EXPECT_EQ(Doc.Table.Row(), 2);
+
+    SetCurrent(1, 30); // from a command
+    EXPECT_EQ(Grid().currentIndex(), Grid().model()->index(29, 0));
+    EXPECT_EQ(Grid().selectionModel()->selectedIndexes().size(), 1);
+}
+
+TEST_F(MainFormTest, TheCurrentRowAndColumnHeadersAreDrawnBlue) {
+    OpenTable(3, 5);
+    SetCurrent(2, 3);
+    Form->StatusRefresh();
+    QApplication::processEvents();
+    const QImage shot = Form->grab().toImage();
+    auto at = [&](QWidget* w, QPoint p) { return shot.pixelColor(w->mapTo(Form.get(), p)); };
+    QHeaderView* top = Grid().horizontalHeader();
+    QHeaderView* left = Grid().verticalHeader();
+    const QColor blue(0x00, 0x70, 0xC0);
+    auto topAt = [&](int section) {
+        return at(top->viewport(),
+                  QPoint(top->sectionViewportPosition(section) + top->sectionSize(section) - 4, 10));
+    };
+    auto leftAt = [&](int section) {
+        return at(left->viewport(), QPoint(30, left->sectionViewportPosition(section) + 16));
+    };
+    EXPECT_EQ(topAt(1), blue);
+    EXPECT_NE(topAt(0), blue);
+    EXPECT_EQ(leftAt(2), blue);
+    EXPECT_NE(leftAt(0), blue);
+}
+
+TEST_F(MainFormTest, ARecordDraggedElsewhereIsRenumbered) {
+    OpenTable(2, 5);
+    for (int r = 1; r <= 5; ++r)
+        Doc.Table.SetCell(1, r, "rec" + std::to_string(r));
+    Grid().verticalHeader()->moveSection(4, 1); // what a drag from 5 to 2 does
+    std::vector<std::string> numbers, data;
+    for (int r = 1; r <= 5; ++r) {
+        numbers.push_back(Cell(0, r));
+        data.push_back(Cell(1, r));
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"0001", "0002", "0003", "0004", "0005"}));
+    EXPECT_EQ(data, (std::vector<std::string>{"rec1", "rec5", "rec2", "rec3", "rec4"}));
+    EXPECT_TRUE(Doc.Modified);
+    EXPECT_EQ(Grid().verticalHeader()->visualIndex(4), 4); // the view shows table order
+    EXPECT_EQ(Grid().model()->index(1, 0).data().toString().toStdString(), "rec5");
+}
+
+TEST_F(MainFormTest, AFieldDraggedElsewhereTakesItsWidth) {
+    OpenTable(3, 2);
+    Doc.Table.SetColWidth(1, 90);
+    Grid().Reload();
+    Grid().horizontalHeader()->moveSection(0, 2);
+    EXPECT_EQ(Cell(3, 0), "Field1");
+    EXPECT_EQ(Cell(1, 0), "Field2");
+    EXPECT_EQ(Doc.Table.ColWidths(3), 90);
+    EXPECT_EQ(Grid().columnWidth(2), 90);
+    EXPECT_EQ(Grid().columnWidth(0), 60);
+    EXPECT_TRUE(Doc.Modified);
+}
+
+TEST_F(MainFormTest, ADraggedBorderWritesTheWidthBackWithoutModified) {
+    OpenTable(3, 2);
+    Grid().horizontalHeader()->resizeSection(2, 75);
+    EXPECT_EQ(Doc.Table.ColWidths(3), 75);
+    EXPECT_FALSE(Doc.Modified);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "FakeUserPort.h"
+#include "TempDir.h"
+#include "app/MainForm.h"
+#include "app/StringGrid.h"
+#include "dbfile/Profile.h"
+#include "palm/Registry.h"
+
+// A registry hive in memory: keys by full path, string values by key.
+class TMemoryRegistry : public TRegistry {
+public:
+    std::map<std::string, std::map<std::string, std::string>> Keys;
+
+    Key OpenKey(Key parent, const std::string& subKey) override {
+        const std::string path = parent ? Paths_.at(parent) + "\\" + subKey : subKey;
+        if (!Keys.count(path))
+            return 0;
+        Paths_[++Next_] = path;
+        return Next_;
+    }
+    bool ReadString(Key key, const std::string& name, char* buffer, std::size_t capacity) override {
+        auto& values = Keys.at(Paths_.at(key));
+        auto it = values.find(name);
+        if (it == values.end() || capacity == 0)
+            return false;
+        const std::size_t n = std::min(capacity - 1, it->second.size());
+        it->second.copy(buffer, n);
+        buffer[n] = '\0';
+        return true;
+    }
+    bool SetDword(Key key, const std::string& name, std::uint32_t value) override {
+        Keys.at(Paths_.at(key))[name] = std::to_string(value);
+        return true;
+    }
+    void CloseKey(Key key) override { Paths_.erase(key); }
+
+private:
+    std::map<Key, std::string> Paths_;
+    Key Next_ = 0;
+};
+
+// The real main window over a fresh document, with a scripted port, an
+// empty registry and a settings file in a folder of its own.
+class MainFormTest : public ::testing::Test {
+protected:
+    TTempDir Dir;
+    TDocument Doc;
+    TFakeUserPort Port;
+    std::unique_ptr<TMainForm> Form;
+
+    std::string IniPath() const { return Dir.File("Velmo_PC.ini"); }
+
+    void MakeForm(std::unique_ptr<TRegistry> registry = std::make_unique<TMemoryRegistry>(),
+                  std::string iniPath = std::string()) {
+        Form.reset();
+        TMainForm::TSetup setup;
+        setup.Doc = &Doc;
+        setup.Port = &Port;
+        setup.Registry = std::move(registry);
+        setup.Profile = MakeIniFileProfile(iniPath.empty() ? IniPath() : iniPath);
+        Form = std::make_unique<TMainForm>(std::move(setup));
+        Port.Boxes.clear(); // the Palm Desktop notice of start-up
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        QApplication::setActiveWindow(Form.get());
+    }
+
+    void SetUp() override { MakeForm(); }
+    void TearDown() override { Form.reset(); }
+
+    // A table as New would make it: names Field1.., empty cells, 60 pixels.
+    void OpenTable(int fields, int records, const std::string& name = "Test") {
+        TCellTable& t = Doc.Table;
+        t.SetColCount(fields + 1);
+        t.SetRowCount(records + 1);
+        for (int c = 0; c <= fields; ++c)
+            for (int r = 0; r <= records; ++r)
+                t.SetCell(c, r, std::string());
+        for (int c = 1; c <= fields; ++c)
+            t.SetCell(c, 0, "Field" + std::to_string(c));
+        WriteRecordNumbers(t);
+        t.SetColWidth(0, 34);
+        for (int c = 1; c <= fields; ++c)
+            t.SetColWidth(c, 60);
+        t.SetCol(1);
+        t.SetRow(1);
+        Doc.DatabaseName = name;
+        Doc.FileName = "New.pdb";
+        Doc.Modified = false;
+        Form->SetTableOpen(true);
+    }
+
+    TStringGrid& Grid() { return *Form->StringGrid; }
+    void SetCurrent(int c, int r) {
+        Doc.Table.SetCol(c);
+        Doc.Table.SetRow(r);
+        Grid().ShowCurrentCell();
+    }
+    // The widget that gets typed keys: the cell's editor once it is open.
+    QWidget* KeyTarget() {
+        QWidget* editor = Grid().Editor();
+        return editor ? editor : static_cast<QWidget*>(&Grid());
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(KeyTarget(), key, mods);
+    }
+    void Type(const QString& text) {
+        for (QChar ch : text) {
+            if (ch.unicode() < 128)
+                QTest::keyClick(KeyTarget(), static_cast<char>(ch.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, KeyTarget(),
+                                    static_cast<Qt::Key>(ch.toUpper().unicode()), QString(ch),
+                                    Qt::NoModifier);
+        }
+    }
+    const std::string& Cell(int c, int r) { return Doc.Table.Cells(c, r); }
+};

@@ -1,0 +1,287 @@
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "MainFormFixture.h"
+#include "dbfile/AnsiText.h"
+
+namespace {
+
+// One line per item: caption, shortcut and state, "-" for a separator.
+std::vector<std::string> Describe(const QList<QAction*>& actions) {
+    std::vector<std::string> out;
+    for (QAction* a : actions) {
+        if (a->isSeparator()) {
+            out.push_back(a->isVisible() ? "-" : "(-)");
+            continue;
+        }
+        std::string line = a->text().toStdString();
+        if (!a->shortcut().isEmpty())
+            line += " [" + a->shortcut().toString().toStdString() + "]";
+        if (!a->isEnabled() && a->isVisible()) // a hidden item counts as disabled
+            line += " off";
+        if (!a->isVisible())
+            line = "(" + line + ")";
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string> MenuNames(QMenuBar* bar) {
+    std::vector<std::string> out;
+    for (QAction* a : bar->actions())
+        out.push_back(a->text().toStdString());
+    return out;
+}
+
+} // namespace
+
+TEST_F(MainFormTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
+    EXPECT_EQ(MenuNames(Form->menuBar()),
+              (std::vector<std::string>{"&File", "&Edit", "&Tools", "&Help"}));
+    EXPECT_EQ(Describe(Form->File1->actions()),
+              (std::vector<std::string>{"&New... [Ctrl+N]", "&Open... [Ctrl+O]", "&Close off", "-",
+                                        "S&ave [Ctrl+S] off", "Save as... off",
+                                        "&Install [Ctrl+I] off", "-", "I&mport...",
+                                        "&Export... off", "-", "&Print off", "(-)", "(&1)", "(&2)",
+                                        "(&3)", "(&4)", "(&5)", "-", "E&xit [Alt+F4]"}));
+    EXPECT_EQ(Describe(Form->Edit->actions()),
+              (std::vector<std::string>{"Fi&eld off", "-", "&DB Properties off", "-",
+                                        "Cu&t Cell\tF8 off", "&Copy Cell\tF9 off",
+                                        "&Paste Cell\tF10 off"}));
+    EXPECT_EQ(Describe(Form->Modify1->actions()),
+              (std::vector<std::string>{"&Find [Ctrl+F] off", "-", "Sort &normal off",
+                                        "Sort &reverse off", "-", "&Append Row off",
+                                        "&Insert Row off", "&Delete Row off", "-",
+                                        "A&ppend Column off", "I&nsert Column off",
+                                        "Dele&te Column off"}));
+    EXPECT_EQ(Describe(Form->N5->actions()),
+              (std::vector<std::string>{"&Read me... [F1]", "-", "&About..."}));
+    EXPECT_EQ(Describe(Form->PopupMenu1->actions()),
+              (std::vector<std::string>{"Cu&t  Cell", "&Copy Cell", "&Paste Cell", "-",
+                                        "&Edit Field", "&DB Properties"}));
+
+    std::vector<std::string> tools;
+    for (QAction* a : Form->ToolBar1->actions())
+        tools.push_back(a->isSeparator() ? "|"
+                                         : a->toolTip().toStdString() + (a->isEnabled() ? "" : " off"));
+    EXPECT_EQ(tools, (std::vector<std::string>{
+                         "New", "Open", "Save off", "Install Database for Hotsync off", "|",
+                         "Print off", "Import", "Export off", "|", " Cut Cell off",
+                         "Copy Cell off", "Paste Cell off", "|", "Edit Cell off", "Find off", "|",
+                         "Sort normal off", "Sort reverse off", "|", "Append Row off",
+                         "Insert Row off", "DeleteRow off", "|", "Append Column off",
+                         "Delete Column off", "Insert Column off", "|", "Read me!"}));
+    for (QAction* a : Form->ToolBar1->actions()) {
+        if (!a->isSeparator()) {
+            EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
+        }
+    }
+
+    EXPECT_TRUE(Form->StringGrid->isHidden());
+    EXPECT_TRUE(Form->StatusBar1->isHidden());
+    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo Edit");
+    Form->StatusRefresh();
+    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC ");
+}
+
+TEST_F(MainFormTest, TableOpenEnablesTheTableCommandsButInstallNeedsAPalmUser) {
+    OpenTable(3, 4);
+    EXPECT_FALSE(Form->StringGrid->isHidden());
+    EXPECT_FALSE(Form->StatusBar1->isHidden());
+    for (QAction* a : Form->File1->actions()) {
+        if (!a->isSeparator() && a->isVisible()) {
+            EXPECT_EQ(a->isEnabled(), a != Form->Install1) << a->text().toStdString();
+        }
+    }
+    for (QMenu* m : {Form->Edit, Form->Modify1, Form->N5})
+        for (QAction* a : m->actions())
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : Form->ToolBar1->actions())
+        EXPECT_EQ(a->isEnabled(), a != Form->B_Install1) << a->toolTip().toStdString();
+
+    Doc.Modified = true;
+    Form->Close1Click();
+    EXPECT_TRUE(Form->StringGrid->isHidden());
+    EXPECT_FALSE(Form->Save1->isEnabled());
+    EXPECT_FALSE(Form->B_Paste1->isEnabled());
+    EXPECT_EQ(Doc.FileName, "");
+    EXPECT_EQ(Doc.DatabaseName, "");
+    EXPECT_FALSE(Doc.Modified);
+    ASSERT_EQ(Port.Boxes.size(), 1u); // the unsaved-changes question, answered Yes
+}
+
+TEST_F(MainFormTest, StatusShowsNamePositionTimeFileAndMark) {
+    OpenTable(5, 12, "Adresses");
+    Doc.DatabaseDate = MakeDateTime(2024, 3, 9, 10, 48, 7);
+    Doc.FileName = "/data/Adresses.pdb";
+    SetCurrent(2, 3);
+    Form->StatusRefresh();
+    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC  - Adresses");
+    EXPECT_EQ(Form->StatusPanel[0]->text().toStdString(), "Row 3 of 12   Col 2 of 5");
+    EXPECT_EQ(Form->StatusPanel[2]->text().toStdString(), "/data/Adresses.pdb ");
+    const QString time = Form->StatusPanel[1]->text();
+    for (const char* part : {"10", "48", "07"})
+        EXPECT_TRUE(time.contains(QLatin1String(part))) << time.toStdString();
+    EXPECT_FALSE(time.contains(QLatin1String("2024")));
+    EXPECT_GE(Form->StatusPanel[1]->width(), Form->StatusPanel[1]->fontMetrics().horizontalAdvance(time));
+
+    Doc.Modified = true;
+    Form->StatusRefresh();
+    EXPECT_EQ(Form->StatusPanel[2]->text().toStdString(), "/data/Adresses.pdb  +");
+
+    // A database without a name: caption only, the status bar stands still.
+    Doc.DatabaseName.clear();
+    SetCurrent(1, 1);
+    Form->StatusRefresh();
+    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC ");
+    EXPECT_EQ(Form->StatusPanel[0]->text().toStdString(), "Row 3 of 12   Col 2 of 5");
+}
+
+TEST_F(MainFormTest, OneRecordOneFieldAndTheTimer) {
+    OpenTable(1, 1, "One");
+    QTest::qWait(250); // the 100 ms timer refreshes on its own
+    EXPECT_EQ(Form->StatusPanel[0]->text().toStdString(), "Row 1 of 1   Col 1 of 1");
+    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC  - One");
+}
+
+TEST_F(MainFormTest, OnlyTheCurrentColumnIsCutTo240Pixels) {
+    OpenTable(3, 3);
+    Grid().horizontalHeader()->resizeSection(0, 300); // as a dragged border
+    Grid().horizontalHeader()->resizeSection(1, 300);
+    EXPECT_EQ(Doc.Table.ColWidths(2), 300);
+    EXPECT_FALSE(Doc.Modified);
+    Form->StatusRefresh();
+    EXPECT_EQ(Doc.Table.ColWidths(1), 240);
+    EXPECT_EQ(Grid().columnWidth(0), 240);
+    EXPECT_EQ(Doc.Table.ColWidths(2), 300);
+    SetCurrent(2, 1);
+    Form->StatusRefresh();
+    EXPECT_EQ(Doc.Table.ColWidths(2), 240);
+    EXPECT_FALSE(Doc.Modified);
+}
+
+TEST(StripTimeZone, LeavesTheTimeOfDay) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"HH:mm:ss t", "HH:mm:ss"},       {"h:mm:ss AP t", "h:mm:ss AP"},
+        {"t HH:mm:ss", "HH:mm:ss"},       {"HH:mm:ss tttt", "HH:mm:ss"},
+        {"HH 'uur' mm t", "HH 'uur' mm"}, {"H.mm.ss", "H.mm.ss"},
+        {"HH'h'mm't' t", "HH'h'mm't'"},
+    };
+    for (auto [in, out] : cases)
+        EXPECT_EQ(StripTimeZone(QString::fromLatin1(in)).toStdString(), out) << in;
+}
+
+// --- The unsaved-changes question ------------------------------------------
+
+TEST_F(MainFormTest, UnsavedChangesQuestionIsAskedOnlyWhenModified) {
+    OpenTable(2, 2);
+    EXPECT_FALSE(Form->KeepUnsavedChanges());
+    EXPECT_TRUE(Port.Boxes.empty());
+
+    Doc.Modified = true;
+    Port.Answers = {TMsgResult::No, TMsgResult::Yes};
+    EXPECT_TRUE(Form->KeepUnsavedChanges());
+    EXPECT_FALSE(Form->KeepUnsavedChanges());
+    ASSERT_EQ(Port.Boxes.size(), 2u);
+    const TFakeUserPort::Box& box = Port.Boxes[0];
+    EXPECT_EQ(box.Text, "You have not saved the changes to this file and you will lose the "
+                        "changes if you close this file.\rAre sure that you want to close this "
+                        "file?");
+    EXPECT_EQ(box.Caption, "Information");
+    EXPECT_EQ(box.Icon, TMsgIcon::Warning);
+    EXPECT_EQ(box.Buttons, TMsgButtons::YesNo);
+    EXPECT_EQ(box.Default, TMsgResult::Yes);
+    EXPECT_TRUE(Doc.Modified); // either answer leaves the table as it is
+}
+
+TEST_F(MainFormTest, CloseAndNewStopWhenTheUserKeepsTheTable) {
+    OpenTable(2, 2);
+    Doc.Modified = true;
+    Port.Answers = {TMsgResult::No, TMsgResult::No};
+    Form->Close1Click();
+    Form->New1Click();
+    EXPECT_EQ(Port.Boxes.size(), 2u);
+    EXPECT_FALSE(Form->StringGrid->isHidden());
+    EXPECT_EQ(Doc.DatabaseName, "Test");
+    EXPECT_TRUE(Doc.Modified);
+}
+
+TEST_F(MainFormTest, ExitAnsweredNoKeepsWindowAndSettings) {
+    OpenTable(2, 2);
+    Form->AddRecentFile("/data/a.pdb");
+    Doc.Modified = true;
+    Port.Answers = {TMsgResult::No};
+    EXPECT_FALSE(Form->close());
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(IniPath()));
+
+    Port.Answers = {TMsgResult::Yes};
+    EXPECT_TRUE(Form->close());
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(ReadFileBytes(IniPath()),
+              "[Files]\nFile1=/data/a.pdb\nFile2=\nFile3=\nFile4=\nFile5=\n");
+    EXPECT_EQ(Form->UserData, nullptr);
+}
+
+TEST_F(MainFormTest, ExitWithoutChangesAsksNothing) {
+    Form->Exit1Click();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_TRUE(Port.Boxes.empty());
+    EXPECT_TRUE(std::filesystem::exists(IniPath()));
+}
+
+TEST_F(MainFormTest, SettingsThatCannotBeWrittenAreReportedAndExitGoesOn) {
+    WriteFileBytes(Dir.File("plain"), "a file, not a folder");
+    MakeForm(std::make_unique<TMemoryRegistry>(), Dir.File("plain/Velmo_PC.ini"));
+    EXPECT_TRUE(Form->close());
+    ASSERT_EQ(Port.Boxes.size(), 1u);
+    EXPECT_EQ(Port.Boxes[0].Caption, "Warning");
+    EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Warning);
+    EXPECT_NE(Port.Boxes[0].Text.find("plain/Velmo_PC.ini"), std::string::npos);
+}
+
+// --- Recent files ----------------------------------------------------------
+
+TEST_F(MainFormTest, RecentMenuFollowsTheList) {
+    for (const char* p : {"/d/e.pdb", "/d/d.pdb", "/d/c.pdb", "/d/b.pdb", "/d/a&b.pdb"})
+        Form->AddRecentFile(p);
+    Form->AddRecentFile("/d/c.pdb"); // already entry 3: stays there
+    Form->AddRecentFile("/d/C.pdb"); // another path: drops /d/e.pdb
+    std::vector<std::string> items;
+    for (int i = 0; i < 5; ++i)
+        items.push_back(Form->RecentItem(i)->text().toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"&1  C", "&2  a&&b", "&3  b", "&4  c", "&5  d"}));
+    EXPECT_TRUE(Form->N1->isVisible());
+}
+
+TEST_F(MainFormTest, SettingsWithFile1EmptyShowItem2Only) {
+    WriteFileBytes(IniPath(), "[files]\nfile2=/home/ann/Palm/Addresses.pdb\n");
+    MakeForm();
+    EXPECT_FALSE(Form->N1->isVisible());
+    EXPECT_FALSE(Form->F1->isVisible());
+    EXPECT_TRUE(Form->F2->isVisible());
+    EXPECT_EQ(Form->F2->text().toStdString(), "&2  Addresses");
+    for (QAction* a : {Form->F3, Form->F4, Form->F5})
+        EXPECT_FALSE(a->isVisible());
+    EXPECT_TRUE(Form->N13->isVisible());
+    Form->close();
+    EXPECT_EQ(ReadFileBytes(IniPath()), "[files]\nFile2=/home/ann/Palm/Addresses.pdb\nFile1=\n"
+                                        "File3=\nFile4=\nFile5=\n");
+}
+
+TEST_F(MainFormTest, TheGridIsTheOnlyCopyOfTheTable) {
+    OpenTable(3, 5000);
+    Doc.Table.SetCell(2, 4999, "far down");
+    Grid().CellChanged(2, 4999);
+    EXPECT_EQ(Grid().model()->rowCount(), 5000);
+    EXPECT_EQ(Grid().model()->index(4998, 1).data().toString().toStdString(), "far down");
+    EXPECT_EQ(Grid().model()->headerData(4998, Qt::Vertical).toString().toStdString(), "4999");
+    EXPECT_EQ(Grid().model()->headerData(0, Qt::Horizontal).toString().toStdString(), "Field1");
+    EXPECT_EQ(Grid().rowHeight(4998), 20);
+    EXPECT_EQ(Grid().verticalHeader()->width(), 34);
+    EXPECT_EQ(Grid().columnWidth(2), 60);
+}
