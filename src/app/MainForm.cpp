@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QFontInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,7 +11,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
-#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTime>
@@ -27,7 +25,13 @@
 #include "app/ToolIcons.h"
 #include "dbfile/AnsiText.h"
 #include "dbfile/DatabaseFile.h"
+#include "dialogs/AboutForm.h"
 #include "dialogs/BankForm.h"
+#include "dialogs/FindForm.h"
+#include "dialogs/FormMetrics.h"
+#include "dialogs/HelpForm.h"
+#include "dialogs/PropertiesForm.h"
+#include "document/TableOps.h"
 
 const char kUnsavedChangesText[] =
     "You have not saved the changes to this file and you will lose the changes if you close "
@@ -39,14 +43,11 @@ const int kTypedLimit = 199;
 const int kMaxCurrentColumnWidth = 240;
 const QColor kCurrentHeaderFill(0x00, 0x70, 0xC0);
 
-// The window was laid out for an 8-point font at 120 dpi (13.3 pixels);
-// everything is scaled by the font the screen gives us instead.
-qreal LayoutScale() {
-    return QFontInfo(QApplication::font()).pixelSize() / (8.0 * 120 / 72);
-}
+// The window is laid out in pixels at 120 dpi.
+const int kDesignPpi = 120;
 
-int Scaled(qreal scale, int px) {
-    return qRound(px * scale);
+int Scaled(int px) {
+    return FormScaled(px, kDesignPpi);
 }
 
 } // namespace
@@ -94,8 +95,8 @@ TMainForm::TMainForm(TSetup setup, QWidget* parent)
     if (!Profile_)
         Profile_ = MakePlatformProfile("Velmo_PC.ini");
 
-    const qreal s = LayoutScale();
     setWindowTitle(QStringLiteral("Velmo Edit"));
+    setFont(FormFont(13, kDesignPpi));
     setWindowIcon(DrawnIcon(TToolPicture::Application));
     BuildMenus();
     BuildToolBar();
@@ -103,9 +104,8 @@ TMainForm::TMainForm(TSetup setup, QWidget* parent)
     BuildStatusBar();
 
     // 562 by 395, but never so narrow that the tool bar is cut off.
-    resize(std::max(Scaled(s, 562), ToolBar1->sizeHint().width()), Scaled(s, 395));
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    resize(std::max(Scaled(562), ToolBar1->sizeHint().width()), Scaled(395));
+    CentreOnScreen(*this);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
@@ -129,11 +129,16 @@ void TMainForm::FormCreate() {
 void TMainForm::CreateForms() {
     // The other windows, each created once and kept to the end, in this
     // order: HelpForm, AboutForm, BankForm, DateiForm, FindForm, PropertiesForm.
+    HelpForm = new THelpForm(this);
+    AboutForm = new TAboutForm(this);
     BankForm = new TBankForm(Doc, Port, this);
     connect(BankForm, &TBankForm::CellStored, this,
             [this](int c, int r) { StringGrid->CellChanged(c, r); });
     connect(BankForm, &TBankForm::WidthStored, this,
             [this](int c) { StringGrid->ApplyColumnWidth(c); });
+    // DateiForm (New Database) comes here.
+    FindForm = new TFindForm(Doc, Port, this);
+    PropertiesForm = new TPropertiesForm(Doc, UserData.get(), InstallUserIndex, Port, this);
 }
 
 // --- Building the window ---------------------------------------------------
@@ -226,9 +231,8 @@ void TMainForm::EditShortcut(QAction* item, void (TMainForm::*handler)()) {
 }
 
 void TMainForm::BuildToolBar() {
-    const qreal s = LayoutScale();
-    const int iconSide = std::max(16, Scaled(s, 16));
-    const int buttonHeight = std::max(iconSide + 5, Scaled(s, 23));
+    const int iconSide = std::max(16, Scaled(16));
+    const int buttonHeight = std::max(iconSide + 4, Scaled(23));
 
     ToolBar1 = new QToolBar(QStringLiteral("ToolBar1"), this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -236,7 +240,7 @@ void TMainForm::BuildToolBar() {
     ToolBar1->setFloatable(false);
     ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     ToolBar1->setIconSize(QSize(iconSide, iconSide));
-    ToolBar1->setFixedHeight(std::max(buttonHeight + 4, Scaled(s, 27)));
+    ToolBar1->setFixedHeight(std::max(buttonHeight + 4, Scaled(27)));
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
     auto button = [&](TToolPicture picture, const char* hint, void (TMainForm::*handler)(),
@@ -245,7 +249,7 @@ void TMainForm::BuildToolBar() {
         a->setToolTip(QString::fromLatin1(hint));
         connect(a, &QAction::triggered, this, handler);
         if (QWidget* w = ToolBar1->widgetForAction(a))
-            w->setFixedSize(std::max(iconSide + 6, Scaled(s, width)), buttonHeight);
+            w->setFixedSize(std::max(iconSide + 4, Scaled(width)), buttonHeight);
         return a;
     };
 
@@ -320,10 +324,9 @@ void TMainForm::ShowPopup(QWidget* from, const QPoint& pos) {
 }
 
 void TMainForm::BuildStatusBar() {
-    const qreal s = LayoutScale();
     StatusBar1 = statusBar();
     StatusBar1->setSizeGripEnabled(true);
-    const int height = std::max(Scaled(s, 20), fontMetrics().height() + 6);
+    const int height = std::max(Scaled(20), fontMetrics().height() + 6);
     StatusBar1->setFixedHeight(height);
     for (QLabel*& panel : StatusPanel) {
         panel = new QLabel(StatusBar1);
@@ -337,8 +340,11 @@ void TMainForm::BuildStatusBar() {
     for (const QTime& t : {QTime(23, 59, 59), QTime(12, 59, 59), QTime(10, 48, 48)})
         timeWidth = std::max(
             timeWidth, fontMetrics().horizontalAdvance(QLocale::system().toString(t, TimeFormat_)));
-    StatusPanel[0]->setFixedWidth(Scaled(s, 180));
-    StatusPanel[1]->setFixedWidth(std::max(Scaled(s, 60), timeWidth + 12));
+    // Likewise the left panel for the longest position text.
+    const int positionWidth =
+        fontMetrics().horizontalAdvance(QStringLiteral("Row 5000 of 5000   Col 20 of 20"));
+    StatusPanel[0]->setFixedWidth(std::max(Scaled(180), positionWidth + 12));
+    StatusPanel[1]->setFixedWidth(std::max(Scaled(60), timeWidth + 12));
     StatusPanel[2]->setMinimumWidth(0);
     StatusBar1->addWidget(StatusPanel[0]);
     StatusBar1->addWidget(StatusPanel[1]);
@@ -673,9 +679,7 @@ void TMainForm::StringGridColumnMoved(int, int) {
 
 void TMainForm::StringGridRowMoved(int, int) {
     Doc.Modified = true;
-    // Until the row commands bring RenumberRecords, the record numbers are
-    // rewritten here directly.
-    WriteRecordNumbers(Doc.Table);
+    RenumberRecords(Doc, Port);
 }
 
 void TMainForm::Edit1Click() {

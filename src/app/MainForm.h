@@ -21,7 +21,11 @@ class QPainter;
 class QStatusBar;
 class QTimer;
 class QToolBar;
+class TAboutForm;
 class TBankForm;
+class TFindForm;
+class THelpForm;
+class TPropertiesForm;
 class TStringGrid;
 
 // The main window: menus, tool bar, the grid over the one table, the status
@@ -142,7 +146,11 @@ public:
     QAction *Cut2, *Copy2, *Paste2, *N9, *Edit2, *Properties2;
 
     // The other windows, in their order of creation.
+    THelpForm* HelpForm = nullptr;
+    TAboutForm* AboutForm = nullptr;
     TBankForm* BankForm = nullptr;
+    TFindForm* FindForm = nullptr;
+    TPropertiesForm* PropertiesForm = nullptr;
 
     QAction* RecentItem(int i) const; // F1..F5 for i = 0..4
     QString Caption() const { return windowTitle(); }

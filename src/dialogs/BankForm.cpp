@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,7 +11,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -20,13 +18,14 @@
 #include "app/Beep.h"
 #include "app/StringGrid.h"
 #include "dbfile/AnsiText.h"
+#include "dialogs/FormMetrics.h"
 
 namespace {
 const int kTypedLimit = 199;
 
+const int kDesignPpi = 120;
 int Scaled(int px) {
-    // Laid out for an 8-point font at 120 dpi (13.3 pixels).
-    return qRound(px * QFontInfo(QApplication::font()).pixelSize() / (8.0 * 120 / 72));
+    return FormScaled(px, kDesignPpi);
 }
 } // namespace
 
@@ -108,6 +107,7 @@ void TMemoEdit::insertFromMimeData(const QMimeData* source) {
 TBankForm::TBankForm(TDocument& doc, TUserPort& port, QWidget* parent)
     : QDialog(parent), Doc_(doc), Port_(port) {
     setWindowTitle(QStringLiteral("Edit Cell"));
+    setFont(FormFont(14, kDesignPpi));
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -169,8 +169,7 @@ TBankForm::TBankForm(TDocument& doc, TUserPort& port, QWidget* parent)
 
 void TBankForm::showEvent(QShowEvent* event) {
     FormShow();
-    if (QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     QDialog::showEvent(event);
 }
 

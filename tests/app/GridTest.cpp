@@ -162,8 +162,9 @@ TEST_F(MainFormTest, TheCurrentRowAndColumnHeadersAreDrawnBlue) {
     QHeaderView* left = Grid().verticalHeader();
     const QColor blue(0x00, 0x70, 0xC0);
     auto topAt = [&](int section) {
-        return at(top->viewport(),
-                  QPoint(top->sectionViewportPosition(section) + top->sectionSize(section) - 4, 10));
+        return at(
+            top->viewport(),
+            QPoint(top->sectionViewportPosition(section) + top->sectionSize(section) - 4, 10));
     };
     auto leftAt = [&](int section) {
         return at(left->viewport(), QPoint(30, left->sectionViewportPosition(section) + 16));

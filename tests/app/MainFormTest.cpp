@@ -42,22 +42,35 @@ std::vector<std::string> MenuNames(QMenuBar* bar) {
 TEST_F(MainFormTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
     EXPECT_EQ(MenuNames(Form->menuBar()),
               (std::vector<std::string>{"&File", "&Edit", "&Tools", "&Help"}));
-    EXPECT_EQ(Describe(Form->File1->actions()),
-              (std::vector<std::string>{"&New... [Ctrl+N]", "&Open... [Ctrl+O]", "&Close off", "-",
-                                        "S&ave [Ctrl+S] off", "Save as... off",
-                                        "&Install [Ctrl+I] off", "-", "I&mport...",
-                                        "&Export... off", "-", "&Print off", "(-)", "(&1)", "(&2)",
-                                        "(&3)", "(&4)", "(&5)", "-", "E&xit [Alt+F4]"}));
-    EXPECT_EQ(Describe(Form->Edit->actions()),
-              (std::vector<std::string>{"Fi&eld off", "-", "&DB Properties off", "-",
-                                        "Cu&t Cell\tF8 off", "&Copy Cell\tF9 off",
-                                        "&Paste Cell\tF10 off"}));
+    EXPECT_EQ(Describe(Form->File1->actions()), (std::vector<std::string>{"&New... [Ctrl+N]",
+                                                                          "&Open... [Ctrl+O]",
+                                                                          "&Close off",
+                                                                          "-",
+                                                                          "S&ave [Ctrl+S] off",
+                                                                          "Save as... off",
+                                                                          "&Install [Ctrl+I] off",
+                                                                          "-",
+                                                                          "I&mport...",
+                                                                          "&Export... off",
+                                                                          "-",
+                                                                          "&Print off",
+                                                                          "(-)",
+                                                                          "(&1)",
+                                                                          "(&2)",
+                                                                          "(&3)",
+                                                                          "(&4)",
+                                                                          "(&5)",
+                                                                          "-",
+                                                                          "E&xit [Alt+F4]"}));
+    EXPECT_EQ(
+        Describe(Form->Edit->actions()),
+        (std::vector<std::string>{"Fi&eld off", "-", "&DB Properties off", "-", "Cu&t Cell\tF8 off",
+                                  "&Copy Cell\tF9 off", "&Paste Cell\tF10 off"}));
     EXPECT_EQ(Describe(Form->Modify1->actions()),
-              (std::vector<std::string>{"&Find [Ctrl+F] off", "-", "Sort &normal off",
-                                        "Sort &reverse off", "-", "&Append Row off",
-                                        "&Insert Row off", "&Delete Row off", "-",
-                                        "A&ppend Column off", "I&nsert Column off",
-                                        "Dele&te Column off"}));
+              (std::vector<std::string>{
+                  "&Find [Ctrl+F] off", "-", "Sort &normal off", "Sort &reverse off", "-",
+                  "&Append Row off", "&Insert Row off", "&Delete Row off", "-",
+                  "A&ppend Column off", "I&nsert Column off", "Dele&te Column off"}));
     EXPECT_EQ(Describe(Form->N5->actions()),
               (std::vector<std::string>{"&Read me... [F1]", "-", "&About..."}));
     EXPECT_EQ(Describe(Form->PopupMenu1->actions()),
@@ -66,15 +79,36 @@ TEST_F(MainFormTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
 
     std::vector<std::string> tools;
     for (QAction* a : Form->ToolBar1->actions())
-        tools.push_back(a->isSeparator() ? "|"
-                                         : a->toolTip().toStdString() + (a->isEnabled() ? "" : " off"));
-    EXPECT_EQ(tools, (std::vector<std::string>{
-                         "New", "Open", "Save off", "Install Database for Hotsync off", "|",
-                         "Print off", "Import", "Export off", "|", " Cut Cell off",
-                         "Copy Cell off", "Paste Cell off", "|", "Edit Cell off", "Find off", "|",
-                         "Sort normal off", "Sort reverse off", "|", "Append Row off",
-                         "Insert Row off", "DeleteRow off", "|", "Append Column off",
-                         "Delete Column off", "Insert Column off", "|", "Read me!"}));
+        tools.push_back(
+            a->isSeparator() ? "|" : a->toolTip().toStdString() + (a->isEnabled() ? "" : " off"));
+    EXPECT_EQ(tools, (std::vector<std::string>{"New",
+                                               "Open",
+                                               "Save off",
+                                               "Install Database for Hotsync off",
+                                               "|",
+                                               "Print off",
+                                               "Import",
+                                               "Export off",
+                                               "|",
+                                               " Cut Cell off",
+                                               "Copy Cell off",
+                                               "Paste Cell off",
+                                               "|",
+                                               "Edit Cell off",
+                                               "Find off",
+                                               "|",
+                                               "Sort normal off",
+                                               "Sort reverse off",
+                                               "|",
+                                               "Append Row off",
+                                               "Insert Row off",
+                                               "DeleteRow off",
+                                               "|",
+                                               "Append Column off",
+                                               "Delete Column off",
+                                               "Insert Column off",
+                                               "|",
+                                               "Read me!"}));
     for (QAction* a : Form->ToolBar1->actions()) {
         if (!a->isSeparator()) {
             EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
@@ -127,7 +161,8 @@ TEST_F(MainFormTest, StatusShowsNamePositionTimeFileAndMark) {
     for (const char* part : {"10", "48", "07"})
         EXPECT_TRUE(time.contains(QLatin1String(part))) << time.toStdString();
     EXPECT_FALSE(time.contains(QLatin1String("2024")));
-    EXPECT_GE(Form->StatusPanel[1]->width(), Form->StatusPanel[1]->fontMetrics().horizontalAdvance(time));
+    EXPECT_GE(Form->StatusPanel[1]->width(),
+              Form->StatusPanel[1]->fontMetrics().horizontalAdvance(time));
 
     Doc.Modified = true;
     Form->StatusRefresh();

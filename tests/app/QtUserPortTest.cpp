@@ -57,8 +57,8 @@ TEST(QtUserPort, MessageBoxShowsIconButtonsDefaultAndLines) {
             def = seen->standardButton(seen->defaultButton());
             seen->button(c.Press)->click();
         });
-        const TMsgResult r = port.MessageBox("first\rsecond \xB4", "Caption", c.Icon, c.Buttons,
-                                             c.Default);
+        const TMsgResult r =
+            port.MessageBox("first\rsecond \xB4", "Caption", c.Icon, c.Buttons, c.Default);
         ASSERT_NE(seen, nullptr);
         EXPECT_EQ(title, "Caption");
         EXPECT_EQ(text, QString::fromUtf8("first\nsecond ´"));

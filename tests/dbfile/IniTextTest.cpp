@@ -77,9 +77,9 @@ TEST(PlatformProfile, LivesInTheConfigFolder) {
     qputenv("XDG_CONFIG_HOME", "/tmp/velmo-cfg");
     EXPECT_EQ(PlatformProfilePath("Velmo_PC.ini"), "/tmp/velmo-cfg/Velmo_PC.ini");
     qputenv("XDG_CONFIG_HOME", "relative/ignored");
-    EXPECT_EQ(PlatformProfilePath("Velmo_PC.ini"),
-              (std::filesystem::path(qgetenv("HOME").toStdString()) / ".config/Velmo_PC.ini")
-                  .string());
+    EXPECT_EQ(
+        PlatformProfilePath("Velmo_PC.ini"),
+        (std::filesystem::path(qgetenv("HOME").toStdString()) / ".config/Velmo_PC.ini").string());
     qputenv("XDG_CONFIG_HOME", saved);
 }
 

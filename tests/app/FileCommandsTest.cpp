@@ -1,0 +1,151 @@
+#include <QAction>
+
+#include "MainFormFixture.h"
+#include "PalmDesktop.h"
+#include "dbfile/DatabaseFile.h"
+#include "palm/RegistryFile.h"
+
+class FileCommandsTest : public MainFormTest {
+protected:
+    // A database file of fields x records, cell (1, 1) holding first.
+    std::string MakeFile(const std::string& name, const std::string& first, int fields = 3,
+                         int records = 2) {
+        TDocument doc;
+        TCellTable& t = doc.Table;
+        t.SetColCount(fields + 1);
+        t.SetRowCount(records + 1);
+        for (int c = 1; c <= fields; ++c) {
+            t.SetCell(c, 0, "F" + std::to_string(c));
+            t.SetColWidth(c, 60);
+        }
+        t.SetColWidth(0, 34);
+        WriteRecordNumbers(t);
+        t.SetCell(1, 1, first);
+        doc.DatabaseName = name;
+        const std::string path = Dir.File(name + ".pdb");
+        TFakeUserPort quiet;
+        EXPECT_TRUE(SaveDatabase(doc, quiet, path));
+        return path;
+    }
+    void AnswerOpenDialog(const std::string& path) {
+        Port.DialogAnswers.push_back(TFileDialogAnswer{path, 1});
+    }
+};
+
+TEST_F(FileCommandsTest, OpenTypeSaveAndReopen) {
+    const std::string path = MakeFile("Books", "old");
+    AnswerOpenDialog(path);
+    Form->Open1Click();
+    ASSERT_FALSE(Form->StringGrid->isHidden());
+    EXPECT_EQ(Doc.FileName, path);
+    EXPECT_EQ(Form->RecentFiles.Entry(0), path);
+    EXPECT_EQ(Form->F1->text().toStdString(), "&1  Books");
+    EXPECT_EQ(Grid().currentIndex(), Grid().model()->index(0, 0));
+    Form->StatusRefresh();
+    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC  - Books");
+
+    Type("new");
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(Doc.Modified);
+    Form->Save1Click();
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
+
+    Form->Close1Click();
+    EXPECT_TRUE(Form->StringGrid->isHidden());
+    Form->F1Click(); // the recent file, without a dialog
+    EXPECT_EQ(Port.Dialogs.size(), 1u);
+    ASSERT_FALSE(Form->StringGrid->isHidden());
+    EXPECT_EQ(Cell(1, 1), "new");
+    EXPECT_EQ(Grid().model()->index(0, 0).data().toString().toStdString(), "new");
+}
+
+TEST_F(FileCommandsTest, OpenAndRecentFileAskFirstAndStopOnNo) {
+    const std::string books = MakeFile("Books", "books"), other = MakeFile("Other", "other");
+    Form->AddRecentFile(other);
+    OpenTable(2, 2, "Current");
+    Doc.Modified = true;
+
+    Port.Answers = {TMsgResult::No, TMsgResult::No};
+    Form->Open1Click();
+    Form->F1Click();
+    EXPECT_EQ(Port.Boxes.size(), 2u);
+    EXPECT_TRUE(Port.Dialogs.empty());
+    EXPECT_EQ(Doc.DatabaseName, "Current");
+    EXPECT_TRUE(Doc.Modified);
+
+    // Yes, then the Open dialog cancelled: the table stays, still changed.
+    Port.Answers = {TMsgResult::Yes};
+    Form->Open1Click();
+    EXPECT_EQ(Port.Dialogs.size(), 1u);
+    EXPECT_EQ(Doc.DatabaseName, "Current");
+    EXPECT_TRUE(Doc.Modified);
+
+    Port.Answers = {TMsgResult::Yes};
+    Form->F1Click();
+    EXPECT_EQ(Doc.DatabaseName, "Other");
+    EXPECT_EQ(Cell(1, 1), "other");
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(Form->RecentFiles.Entry(0), other); // a recent file changes no order
+
+    Port.Boxes.clear();
+    AnswerOpenDialog(books);
+    Form->Open1Click(); // not modified: no question
+    EXPECT_TRUE(Port.Boxes.empty());
+    EXPECT_EQ(Doc.DatabaseName, "Books");
+    EXPECT_EQ(Form->RecentFiles.Entry(0), books);
+    EXPECT_EQ(Form->RecentFiles.Entry(1), other);
+}
+
+TEST_F(FileCommandsTest, AKnownPathOpenedAgainKeepsItsPlace) {
+    const std::string a = MakeFile("A", "a"), b = MakeFile("B", "b"), c = MakeFile("C", "c");
+    for (const std::string& p : {a, b, c})
+        Form->AddRecentFile(p); // c, b, a
+    AnswerOpenDialog(a);
+    Form->Open1Click();
+    EXPECT_EQ(Doc.DatabaseName, "A");
+    EXPECT_EQ(Form->RecentFiles.Entry(0), c);
+    EXPECT_EQ(Form->RecentFiles.Entry(2), a);
+    EXPECT_EQ(Form->F3->text().toStdString(), "&3  A");
+}
+
+TEST_F(FileCommandsTest, AFileThatFailsToOpenStaysInTheList) {
+    const std::string gone = Dir.File("gone.pdb");
+    AnswerOpenDialog(gone);
+    Form->Open1Click();
+    ASSERT_EQ(Port.Boxes.size(), 1u);
+    EXPECT_EQ(Port.Boxes[0].Caption, "Error");
+    EXPECT_EQ(Form->RecentFiles.Entry(0), gone);
+    Form->F1Click();
+    EXPECT_EQ(Port.Boxes.size(), 2u);
+    EXPECT_TRUE(Form->F1->isVisible());
+    EXPECT_TRUE(Form->StringGrid->isHidden());
+    Form->close();
+    EXPECT_EQ(ReadFileBytes(IniPath()),
+              "[Files]\nFile1=" + gone + "\nFile2=\nFile3=\nFile4=\nFile5=\n");
+}
+
+TEST_F(FileCommandsTest, SaveAsAlwaysAsksForAName) {
+    OpenTable(2, 2, "Fresh");
+    Doc.Modified = true;
+    const std::string target = Dir.File("saved.pdb");
+    Port.DialogAnswers.push_back(TFileDialogAnswer{target, 1});
+    Form->SaveAs1Click();
+    ASSERT_EQ(Port.Dialogs.size(), 1u);
+    EXPECT_TRUE(Port.Dialogs[0].Save);
+    EXPECT_EQ(Doc.FileName, target);
+    EXPECT_FALSE(Doc.Modified);
+}
+
+TEST_F(FileCommandsTest, InstallNeedsATableAndAPalmUser) {
+    TPalmDesktop palm(Dir, ThreePalmUsers(), "Bob");
+    MakeForm(std::make_unique<TRegistryFile>(QString::fromStdString(palm.RegistryPath)));
+    EXPECT_EQ(Form->UserData->GetUserCount(), 3);
+    EXPECT_EQ(Form->InstallUserIndex, 2);
+    EXPECT_FALSE(Form->Install1->isEnabled());
+    OpenTable(2, 2);
+    EXPECT_TRUE(Form->Install1->isEnabled());
+    EXPECT_TRUE(Form->B_Install1->isEnabled());
+    Form->Close1Click();
+    EXPECT_FALSE(Form->B_Install1->isEnabled());
+}
