@@ -32,6 +32,7 @@
 #include "dialogs/HelpForm.h"
 #include "dialogs/PropertiesForm.h"
 #include "document/TableOps.h"
+#include "palm/Install.h"
 
 const char kUnsavedChangesText[] =
     "You have not saved the changes to this file and you will lose the changes if you close "
@@ -558,7 +559,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // --- Commands of other windows ---------------------------------------------
 
 void TMainForm::Install1Click() {
-    // Install for HotSync: not built yet.
+    StringGrid->FinishEditing();
+    if (UserData)
+        InstallForHotSync(Doc, Port, *UserData, InstallUserIndex,
+                          PropertiesForm->BackupAtHotsync());
 }
 
 void TMainForm::Import1Click() {
@@ -578,7 +582,8 @@ void TMainForm::Print2Click() {
 }
 
 void TMainForm::PropertiesClick() {
-    // The DB Properties dialog: not built yet.
+    StringGrid->FinishEditing();
+    PropertiesForm->exec();
 }
 
 void TMainForm::Find1Click() {
