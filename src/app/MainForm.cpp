@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTime>
@@ -39,6 +40,27 @@ const char kUnsavedChangesText[] =
     "this file.\rAre sure that you want to close this file?";
 
 namespace {
+
+// The tool bar's thin separators and tight spacing, so that all its buttons
+// fit the window's width.
+class TToolBarStyle : public QProxyStyle {
+public:
+    explicit TToolBarStyle(int separator) : QProxyStyle(nullptr), Separator_(separator) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        switch (metric) {
+        case PM_ToolBarSeparatorExtent:
+            return Separator_;
+        case PM_ToolBarItemSpacing:
+            return 0;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+
+private:
+    int Separator_;
+};
 
 const int kTypedLimit = 199;
 const int kMaxCurrentColumnWidth = 240;
@@ -287,6 +309,13 @@ void TMainForm::BuildToolBar() {
         button(TToolPicture::InsertColumn, "Insert Column", &TMainForm::Insert_ColumnClick);
     ToolBar1->addSeparator();
     B_Readme = button(TToolPicture::ReadMe, "Read me!", &TMainForm::Readme1Click);
+
+    auto* style = new TToolBarStyle(std::max(3, Scaled(3)));
+    style->setParent(ToolBar1);
+    ToolBar1->setStyle(style);
+    for (QWidget* w : ToolBar1->findChildren<QWidget*>())
+        if (w->inherits("QToolBarSeparator"))
+            w->setStyle(style);
 }
 
 void TMainForm::BuildGrid() {
