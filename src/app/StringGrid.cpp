@@ -305,6 +305,13 @@ void TStringGrid::EditorTextEdited(QLineEdit* editor, const QModelIndex& index) 
 }
 
 bool TStringGrid::event(QEvent* event) {
+    if (event->type() == QEvent::InputMethod && OnKeyPress) {
+        const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
+        if (!commit.isEmpty() && !OnKeyPress(commit.at(0).unicode(), commit)) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         if (!PassKey(*static_cast<QKeyEvent*>(event))) {
             event->accept();
@@ -337,8 +344,13 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
         switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (currentIndex().isValid())
-                edit(currentIndex());
+        case Qt::Key_F2:
+            // Edit the text as it is, the cursor at its end; a typed
+            // character instead replaces the whole text.
+            if (currentIndex().isValid() && edit(currentIndex(), EditKeyPressed, event)) {
+                if (QLineEdit* editor = Editor())
+                    editor->end(false);
+            }
             event->accept();
             return;
         case Qt::Key_Escape:

@@ -43,9 +43,8 @@ TEST_F(MainFormTest, A199CharacterCellRefusesLettersButNotBackspace) {
     OpenTable(2, 2);
     Doc.Table.SetCell(1, 1, std::string(199, 'a'));
     Grid().CellChanged(1, 1);
-    Key(Qt::Key_F2); // edit, text kept
+    Key(Qt::Key_F2); // edit, text kept, the cursor at its end
     ASSERT_NE(Grid().Editor(), nullptr);
-    Key(Qt::Key_End);
     const int beeps = BeepCount();
     Type("b");
     EXPECT_EQ(BeepCount(), beeps + 1);
@@ -179,7 +178,16 @@ TEST_F(MainFormTest, ARecordDraggedElsewhereIsRenumbered) {
     OpenTable(2, 5);
     for (int r = 1; r <= 5; ++r)
         Doc.Table.SetCell(1, r, "rec" + std::to_string(r));
-    Grid().verticalHeader()->moveSection(4, 1); // what a drag from 5 to 2 does
+    // Record 5 dragged by its number onto the place of record 2.
+    QHeaderView* left = Grid().verticalHeader();
+    auto middle = [&](int section) {
+        return QPoint(left->width() / 2, left->sectionViewportPosition(section) + 10);
+    };
+    QTest::mousePress(left->viewport(), Qt::LeftButton, Qt::NoModifier, middle(4));
+    for (int y = middle(4).y(); y >= middle(1).y() - 8; y -= 4)
+        QTest::mouseMove(left->viewport(), QPoint(middle(4).x(), y));
+    QTest::mouseRelease(left->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        QPoint(middle(4).x(), middle(1).y() - 8));
     std::vector<std::string> numbers, data;
     for (int r = 1; r <= 5; ++r) {
         numbers.push_back(Cell(0, r));
