@@ -421,6 +421,8 @@ void TMainForm::RefreshPasteCommand() {
 
 void TMainForm::StatusRefresh() {
     TCellTable& t = Doc.Table;
+    if (TableOpen_)
+        StringGrid->FollowTable(); // in case a command changed the table without saying so
     const int col = t.Col(), row = t.Row();
     if (col >= 0 && col < t.ColCount() && t.ColWidths(col) > kMaxCurrentColumnWidth) {
         t.SetColWidth(col, kMaxCurrentColumnWidth);

@@ -14,6 +14,12 @@
 TGridModel::TGridModel(TCellTable& table, QObject* parent)
     : QAbstractTableModel(parent), Table_(table) {}
 
+bool TGridModel::InTable(const QModelIndex& index) const {
+    // The view may still hold indexes of a table that has just shrunk.
+    return index.isValid() && index.column() + 1 < Table_.ColCount() &&
+           index.row() + 1 < Table_.RowCount();
+}
+
 int TGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : std::max(0, Table_.RowCount() - 1);
 }
@@ -23,7 +29,7 @@ int TGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!InTable(index) || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
     return FromAnsi(Table_.Cells(index.column() + 1, index.row() + 1));
 }
@@ -44,7 +50,7 @@ Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const {
 }
 
 bool TGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || role != Qt::EditRole)
+    if (!InTable(index) || role != Qt::EditRole)
         return false;
     std::string text = ToAnsi(value.toString());
     std::string& cell = Table_.Cells(index.column() + 1, index.row() + 1);
@@ -229,6 +235,20 @@ void TStringGrid::ShowCurrentCell() {
     const QModelIndex index = Model_->index(r - 1, c - 1);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index);
+}
+
+void TStringGrid::FollowTable() {
+    // The model reads the table's counts live; the headers know what the
+    // view last took in.
+    if (Left_->count() != std::max(0, Table_.RowCount() - 1) ||
+        Top_->count() != std::max(0, Table_.ColCount() - 1)) {
+        Reload();
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.row() + 1 != Table_.Row() ||
+        current.column() + 1 != Table_.Col())
+        ShowCurrentCell();
 }
 
 void TStringGrid::ApplyColumnWidth(int c) {

@@ -30,6 +30,8 @@ public:
     std::function<void()> OnCellEdited;
 
 private:
+    bool InTable(const QModelIndex& index) const;
+
     TCellTable& Table_;
 };
 
@@ -78,6 +80,9 @@ public:
     void Reload();
     // After the table's Col or Row was set from outside.
     void ShowCurrentCell();
+    // Reloads when the counts differ from the view's, or shows the table's
+    // current cell when the view's differs.
+    void FollowTable();
     // After ColWidths[c] was set from outside.
     void ApplyColumnWidth(int c);
     // After a cell or field name was set from outside.

@@ -219,3 +219,16 @@ TEST_F(MainFormTest, ADraggedBorderWritesTheWidthBackWithoutModified) {
     EXPECT_EQ(Doc.Table.ColWidths(3), 75);
     EXPECT_FALSE(Doc.Modified);
 }
+
+TEST_F(MainFormTest, TheGridCatchesUpWithATableChangedBehindItsBack) {
+    OpenTable(2, 3);
+    Doc.Table.SetRowCount(11);
+    WriteRecordNumbers(Doc.Table);
+    Doc.Table.SetRow(10);
+    Form->StatusRefresh();
+    EXPECT_EQ(Grid().verticalHeader()->count(), 10);
+    EXPECT_EQ(Grid().currentIndex(), Grid().model()->index(9, 0));
+    Doc.Table.SetCol(2);
+    Form->StatusRefresh();
+    EXPECT_EQ(Grid().currentIndex(), Grid().model()->index(9, 1));
+}

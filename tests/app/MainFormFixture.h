@@ -71,7 +71,8 @@ protected:
         Port.Boxes.clear(); // the Palm Desktop notice of start-up
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        QApplication::setActiveWindow(Form.get());
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     }
 
     void SetUp() override { MakeForm(); }
