@@ -84,6 +84,11 @@ void TGridModel::CellChanged(int c, int r) {
 TGridHeader::TGridHeader(Qt::Orientation orientation, QWidget* parent)
     : QHeaderView(orientation, parent) {}
 
+QSize TGridHeader::sizeHint() const {
+    return orientation() == Qt::Horizontal ? QSize(length(), minimumHeight())
+                                           : QSize(minimumWidth(), length());
+}
+
 void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     if (!OnPaintSection || !rect.isValid())
         return;

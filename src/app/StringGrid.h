@@ -41,6 +41,8 @@ class TGridHeader : public QHeaderView {
 public:
     TGridHeader(Qt::Orientation orientation, QWidget* parent);
     std::function<void(QPainter&, int section, const QRect&)> OnPaintSection;
+    // Both headers have a fixed breadth, so no label needs measuring.
+    QSize sizeHint() const override;
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
