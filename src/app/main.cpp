@@ -6,7 +6,10 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmo-PC"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmo-PC"));
+    // No display name: Qt would append it to every caption ("Velmo-PC  -
+    // Addresses — Velmo-PC"). The desktop entry names the program on the
+    // task bar.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmo-pc"));
 
     // The one table document of the run.
     static TDocument Document;
