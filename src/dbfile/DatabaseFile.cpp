@@ -155,9 +155,9 @@ void MakeBackup(const std::string& path) {
 }
 } // namespace
 
-void OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path) {
+bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path) {
     if (hooks.KeepUnsavedChanges())
-        return;
+        return false;
     std::string chosen = path;
     if (chosen.empty()) {
         TFileDialogRequest request;
@@ -169,7 +169,7 @@ void OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         request.FileMustExist = true;
         const auto answer = port.OpenFileDialog(request);
         if (!answer)
-            return;
+            return false;
         OpenFilterIndex = answer->FilterIndex;
         hooks.AddRecentFile(answer->Path);
         chosen = answer->Path;
@@ -179,7 +179,7 @@ void OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     if (IsMarkedReadOnly(file.fileName()) ||
         !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
         port.MessageBox(kOpenErrorText, "Error", TMsgIcon::Error, TMsgButtons::Ok);
-        return;
+        return false;
     }
     // A refused file leaves the document as it was: the table still open
     // must keep its own name, date and changes, or a later Save would write
@@ -204,12 +204,12 @@ void OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     TByteSpan head;
     if (!src.Read(0, kHeaderSize, head)) {
         refuse(src.ErrorText(), "Error");
-        return;
+        return false;
     }
     TDatabaseInfo info;
     if (head.Size < kHeaderSize || !IsVelmoHeader(info = DecodeHeader(head.Data))) {
         refuse("It's not a Velmo database!", "Information");
-        return;
+        return false;
     }
     doc.DatabaseName = HeaderName(info);
     doc.DatabaseDate = HeaderCountToDate(info.ModificationDate);
@@ -234,7 +234,7 @@ void OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     }
     if (failure != TReadFailure::None) {
         refuse(FailureText(failure), "Information");
-        return;
+        return false;
     }
 
     file.close();
@@ -243,6 +243,7 @@ void OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     doc.Table.SetRow(1);
     hooks.SetTableOpen(true);
     doc.Modified = false;
+    return true;
 }
 
 bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {

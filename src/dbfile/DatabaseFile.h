@@ -8,8 +8,9 @@
 
 // Reads the database file at path into the document and makes it the open
 // table. An empty path asks with the Open dialog. Refusals are shown through
-// the port; the document is left as the failed step leaves it.
-void OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path);
+// the port; the document is left as the failed step leaves it. True when the
+// table was replaced; false when stopped, cancelled or refused.
+bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path);
 
 // Writes the document as a database file. target: empty = Save, "?" = Save
 // As, a path of two or more characters = exactly that path (no backup,

@@ -40,7 +40,12 @@ protected:
         WriteFileBytes(path, bytes);
         return path;
     }
-    void Open(const std::string& path) { OpenDatabase(Doc, Port, Hooks, path); }
+    // The result says whether the table was replaced, in every case.
+    void Open(const std::string& path) {
+        const std::size_t opened = Hooks.TableOpenCalls.size();
+        const bool ok = OpenDatabase(Doc, Port, Hooks, path);
+        EXPECT_EQ(ok, Hooks.TableOpenCalls.size() > opened) << path;
+    }
     // Opens bytes written to a file and expects success.
     void OpenOk(const std::string& bytes) {
         Open(Write("ok.pdb", bytes));
