@@ -1,0 +1,157 @@
+#include "cli/Commands.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "cli/ConsolePort.h"
+#include "dbfile/DatabaseFile.h"
+#include "dbfile/TextExchange.h"
+#include "dialogs/RegionalSettings.h"
+#include "document/Sort.h"
+#include "palm/Install.h"
+#include "palm/Registry.h"
+#include "palm/UserData.h"
+#include "print/render/PrintRender.h"
+
+namespace {
+
+struct TRun {
+    explicit TRun(const TCliOptions& options) : Options(options), Port(options.Yes) {}
+
+    // A refusal of velmo's own, on one line.
+    bool Refuse(const std::string& utf8) {
+        PrintError("velmo: " + utf8);
+        return false;
+    }
+
+    bool Open(const std::string& path) { return OpenDatabase(Doc, Port, Hooks, path); }
+
+    // --sort F: the editor sorts by the current column, so F becomes it.
+    bool SortIfAsked() {
+        if (!Options.Sort)
+            return true;
+        const long long field = *Options.Sort;
+        const int fields = Doc.Table.ColCount() - 1;
+        if (field < 1 || field > fields)
+            return Refuse("there is no field " + std::to_string(field) +
+                          " to sort by (the table has " + std::to_string(fields) +
+                          (fields == 1 ? " field)" : " fields)"));
+        Doc.Table.SetCol(static_cast<int>(field));
+        SortByColumn(Doc, Port, Options.Reverse ? -1 : +1, SystemDecimalSeparator());
+        return true;
+    }
+
+    // The path form of SaveDatabase needs two characters or more; a shorter
+    // name would mean Save or Save As there.
+    bool SaveExactly(const std::string& path) {
+        return SaveDatabase(Doc, Port, path.size() >= 2 ? path : "./" + path);
+    }
+
+    bool Info();
+    bool Export() {
+        return Open(Options.Files[0]) && SortIfAsked() &&
+               ExportTextFile(Doc, Port, Options.Files[1], Options.Type);
+    }
+    bool Import() {
+        return ImportTextFile(Doc, Port, Hooks, Options.Files[0], Options.Type) && SortIfAsked() &&
+               SaveExactly(Options.Files[1]);
+    }
+    bool Save() { return Open(Options.Files[0]) && SortIfAsked() && SaveExactly(Options.Files[1]); }
+    bool Print() { return Open(Options.Files[0]) && PrintTableToPdf(Doc, Options.Files[1], Port); }
+    bool Users();
+    bool Install();
+
+    const TCliOptions& Options;
+    TConsolePort Port;
+    TConsoleHooks Hooks;
+    TDocument Doc;
+};
+
+bool TRun::Info() {
+    if (!Open(Options.Files[0]))
+        return false;
+    const TCellTable& table = Doc.Table;
+    const TBrokenDownTime t = BreakDown(Doc.DatabaseDate);
+    char date[64];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day,
+                  t.Hour, t.Minute, t.Second);
+    PrintLine("name: " + ConsoleText(Doc.DatabaseName));
+    PrintLine(std::string("date: ") + date);
+    PrintLine("fields: " + std::to_string(table.ColCount() - 1));
+    PrintLine("records: " + std::to_string(table.RowCount() - 1));
+    for (int j = 1; j < table.ColCount(); ++j)
+        PrintLine("field " + std::to_string(j) + ": " + ConsoleText(table.Cells(j, 0)) + " | " +
+                  std::to_string(table.ColWidths(j)) + " px");
+    return true;
+}
+
+bool TRun::Users() {
+    const std::unique_ptr<TRegistry> registry = MakePlatformRegistry();
+    const TUserData users(*registry, Port);
+    for (int i = 0; i < users.GetUserCount(); ++i)
+        PrintLine(std::to_string(i) + ": " + ConsoleText(users.GetUserName(i)) + " | id " +
+                  std::to_string(users.GetUserId(i)) + " | folder " +
+                  ConsoleText(users.GetUserFolder(i)) +
+                  (i == users.GetCurrentUser() ? " (last used)" : ""));
+    return true;
+}
+
+bool TRun::Install() {
+    // The users are known before any database is opened, as in the editor,
+    // whose Install is offered only while there are users.
+    const std::unique_ptr<TRegistry> registry = MakePlatformRegistry();
+    TUserData users(*registry, Port);
+    const int count = users.GetUserCount();
+    const long long index = Options.User ? *Options.User : users.GetCurrentUser();
+    if (count == 0)
+        return Refuse("no Palm users are known, so nothing can be installed");
+    if (index < 0 || index >= count)
+        return Refuse("there is no Palm user " + std::to_string(index) + " (the users are 0 to " +
+                      std::to_string(count - 1) + ")");
+    if (!Open(Options.Files[0]))
+        return false;
+    const int shown = Port.MessagesShown();
+    if (InstallForHotSync(Doc, Port, users, static_cast<int>(index), false))
+        return true;
+    // A missing HotSync Manager key stops the install without a message.
+    if (Port.MessagesShown() == shown)
+        Refuse(
+            "the HotSync Manager settings of Palm Desktop were not found; nothing was installed");
+    return false;
+}
+
+} // namespace
+
+int RunCommand(const TCliOptions& options) {
+    TRun run(options);
+    bool done = false;
+    switch (options.Command) {
+    case TCliCommand::Info:
+        done = run.Info();
+        break;
+    case TCliCommand::Export:
+        done = run.Export();
+        break;
+    case TCliCommand::Import:
+        done = run.Import();
+        break;
+    case TCliCommand::Save:
+        done = run.Save();
+        break;
+    case TCliCommand::Print:
+        done = run.Print();
+        break;
+    case TCliCommand::Users:
+        done = run.Users();
+        break;
+    case TCliCommand::Install:
+        done = run.Install();
+        break;
+    case TCliCommand::Help:
+    case TCliCommand::Version:
+        break;
+    }
+    // An error box counts even where the step goes on, as the user list
+    // does after a users.dat it cannot read.
+    return done && run.Port.ErrorsShown() == 0 ? 0 : 1;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "dbfile/MainHooks.h"
+#include "document/UserPort.h"
+
+// The user port of velmo: nothing is shown and nothing is asked. Every
+// message box becomes its text on standard error; a question gets the
+// answer given on the command line.
+class TConsolePort : public TUserPort {
+public:
+    // goOn: the answer to questions (OK or Yes when true, else Cancel or No).
+    explicit TConsolePort(bool goOn) : GoOn_(goOn) {}
+
+    TMsgResult MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
+                          TMsgButtons buttons, TMsgResult defaultButton) override;
+    void SetBusy(bool) override {}
+    // Every path is on the command line, so a dialog is never wanted.
+    std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest&) override {
+        return std::nullopt;
+    }
+    std::optional<TFileDialogAnswer> SaveFileDialog(const TFileDialogRequest&) override {
+        return std::nullopt;
+    }
+
+    int MessagesShown() const { return Shown_; }
+    int ErrorsShown() const { return Errors_; }
+
+private:
+    bool GoOn_;
+    int Shown_ = 0;
+    int Errors_ = 0;
+};
+
+// The main window's part: no table is kept, so nothing is ever at stake.
+class TConsoleHooks : public TMainHooks {
+public:
+    bool KeepUnsavedChanges() override { return false; }
+    void AddRecentFile(const std::string&) override {}
+    void SetTableOpen(bool open) override { TableOpen = open; }
+
+    bool TableOpen = false;
+};
+
+// A code page 1252 text as UTF-8, each line break (CR, CR LF) as a line
+// feed.
+std::string ConsoleText(const std::string& ansi);
+// Writes a line (a line feed is added) to standard output or error.
+void PrintLine(const std::string& utf8);
+void PrintError(const std::string& utf8);
