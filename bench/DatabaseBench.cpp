@@ -13,35 +13,12 @@
 #include <malloc.h>
 #endif
 
+#include "BenchSupport.h"
 #include "dbfile/AnsiText.h"
 #include "dbfile/DatabaseFile.h"
 #include "document/Document.h"
 
 namespace {
-
-class TQuietPort : public TUserPort {
-public:
-    int Boxes = 0;
-    TMsgResult MessageBox(const std::string&, const std::string&, TMsgIcon, TMsgButtons,
-                          TMsgResult def) override {
-        ++Boxes;
-        return def;
-    }
-    void SetBusy(bool) override {}
-    std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest&) override {
-        return std::nullopt;
-    }
-    std::optional<TFileDialogAnswer> SaveFileDialog(const TFileDialogRequest&) override {
-        return std::nullopt;
-    }
-};
-
-class TQuietHooks : public TMainHooks {
-public:
-    bool KeepUnsavedChanges() override { return false; }
-    void AddRecentFile(const std::string&) override {}
-    void SetTableOpen(bool) override {}
-};
 
 // A folder for the benchmark files, removed at exit.
 struct TBenchFolder {

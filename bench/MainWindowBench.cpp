@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <random>
 
+#include "BenchSupport.h"
 #include "app/MainForm.h"
 #include "app/StringGrid.h"
 #include "dbfile/AnsiText.h"
@@ -16,28 +17,6 @@
 #include "palm/RegistryFile.h"
 
 namespace {
-
-class TQuietPort : public TUserPort {
-public:
-    TMsgResult MessageBox(const std::string&, const std::string&, TMsgIcon, TMsgButtons,
-                          TMsgResult def) override {
-        return def;
-    }
-    void SetBusy(bool) override {}
-    std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest&) override {
-        return std::nullopt;
-    }
-    std::optional<TFileDialogAnswer> SaveFileDialog(const TFileDialogRequest&) override {
-        return std::nullopt;
-    }
-};
-
-class TQuietHooks : public TMainHooks {
-public:
-    bool KeepUnsavedChanges() override { return false; }
-    void AddRecentFile(const std::string&) override {}
-    void SetTableOpen(bool) override {}
-};
 
 // A folder with a database of 5000 records by 20 fields, made once.
 struct TBenchFiles {

@@ -4,27 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "document/Search.h"
 #include "document/Sort.h"
 #include "document/TableOps.h"
 
 namespace {
-
-// Answers every question with Yes; the busy pointer goes nowhere.
-class TBenchPort : public TUserPort {
-public:
-    TMsgResult MessageBox(const std::string&, const std::string&, TMsgIcon, TMsgButtons,
-                          TMsgResult) override {
-        return TMsgResult::Yes;
-    }
-    void SetBusy(bool) override {}
-    std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest&) override {
-        return std::nullopt;
-    }
-    std::optional<TFileDialogAnswer> SaveFileDialog(const TFileDialogRequest&) override {
-        return std::nullopt;
-    }
-};
 
 std::string Word(std::mt19937& rng) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyABCDEFGHIJKLMNOPQRSTUVWXY";
@@ -97,7 +82,7 @@ void RefillColumn(TCellTable& t, int c) {
 // Insert Row needs room for one more record: 4999 records grow to 5000.
 void BM_InsertRow(benchmark::State& state) {
     TDocument doc = MakeDoc(4999, 20);
-    TBenchPort port;
+    TQuietPort port(TMsgResult::Yes);
     for (auto _ : state) {
         doc.Table.SetRow(1);
         InsertRow(doc, port);
@@ -113,7 +98,7 @@ void BM_InsertRow_Baseline(benchmark::State& state) {
 
 void BM_DeleteRow(benchmark::State& state) {
     TDocument doc = MakeDoc(5000, 20);
-    TBenchPort port;
+    TQuietPort port(TMsgResult::Yes);
     for (auto _ : state) {
         doc.Table.SetRow(1);
         DeleteRow(doc, port);
@@ -130,7 +115,7 @@ void BM_DeleteRow_Baseline(benchmark::State& state) {
 // Insert Column needs room for one more field: 19 fields grow to 20.
 void BM_InsertColumn(benchmark::State& state) {
     TDocument doc = MakeDoc(5000, 19);
-    TBenchPort port;
+    TQuietPort port(TMsgResult::Yes);
     for (auto _ : state) {
         doc.Table.SetCol(1);
         InsertColumn(doc, port);
@@ -145,7 +130,7 @@ void BM_InsertColumn_Baseline(benchmark::State& state) {
 
 void BM_DeleteColumn(benchmark::State& state) {
     TDocument doc = MakeDoc(5000, 20);
-    TBenchPort port;
+    TQuietPort port(TMsgResult::Yes);
     for (auto _ : state) {
         doc.Table.SetCol(1);
         DeleteColumn(doc, port);
@@ -164,7 +149,7 @@ namespace {
 void SortBench(benchmark::State& state, TKeys keys) {
     const TDocument original = MakeDoc(5000, 20, keys);
     TDocument doc = original;
-    TBenchPort port;
+    TQuietPort port(TMsgResult::Yes);
     for (auto _ : state) {
         SortByColumn(doc, port, +1, '.');
         state.PauseTiming();

@@ -4,32 +4,10 @@
 #include <memory>
 #include <random>
 
+#include "BenchSupport.h"
 #include "dbfile/TextExchange.h"
 
 namespace {
-// Answers every box with its default and opens no dialog.
-class TQuietPort : public TUserPort {
-public:
-    TMsgResult MessageBox(const std::string&, const std::string&, TMsgIcon, TMsgButtons,
-                          TMsgResult defaultButton) override {
-        return defaultButton;
-    }
-    void SetBusy(bool) override {}
-    std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest&) override {
-        return std::nullopt;
-    }
-    std::optional<TFileDialogAnswer> SaveFileDialog(const TFileDialogRequest&) override {
-        return std::nullopt;
-    }
-};
-
-class TQuietHooks : public TMainHooks {
-public:
-    bool KeepUnsavedChanges() override { return false; }
-    void AddRecentFile(const std::string&) override {}
-    void SetTableOpen(bool) override {}
-};
-
 // An address-book-like table: 20 fields of 3 to 24 characters.
 TDocument MakeTable(int records) {
     std::mt19937 rng(5);
