@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPrinter>
 #include <QProxyStyle>
 #include <QShortcut>
 #include <QStatusBar>
@@ -28,10 +29,13 @@
 #include "dbfile/DatabaseFile.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/BankForm.h"
+#include "dialogs/DateiForm.h"
 #include "dialogs/FindForm.h"
 #include "dialogs/FormMetrics.h"
 #include "dialogs/HelpForm.h"
 #include "dialogs/PropertiesForm.h"
+#include "dialogs/RegionalSettings.h"
+#include "document/Sort.h"
 #include "document/TableOps.h"
 #include "palm/Install.h"
 
@@ -112,7 +116,9 @@ QString RecentFileCaption(int i, const std::string& path) {
 TMainForm::TMainForm(TSetup setup, QWidget* parent)
     : QMainWindow(parent), OwnPort_(setup.Port ? nullptr : std::make_unique<TQtUserPort>()),
       Doc(*setup.Doc), Port(setup.Port ? *setup.Port : *OwnPort_),
-      Registry_(std::move(setup.Registry)), Profile_(std::move(setup.Profile)) {
+      Registry_(std::move(setup.Registry)), Profile_(std::move(setup.Profile)),
+      Printer_(MakeTablePrinter()) {
+    ChoosePrinter = [this](QPrinter& printer) { return RunPrintDialog(printer, this); };
     if (!Registry_)
         Registry_ = MakePlatformRegistry();
     if (!Profile_)
@@ -159,8 +165,11 @@ void TMainForm::CreateForms() {
             [this](int c, int r) { StringGrid->CellChanged(c, r); });
     connect(BankForm, &TBankForm::WidthStored, this,
             [this](int c) { StringGrid->ApplyColumnWidth(c); });
-    // DateiForm (New Database) comes here.
+    DateiForm = new TDateiForm(Doc, Port, *this, this);
     FindForm = new TFindForm(Doc, Port, this);
+    // The match is the table's current cell already; the grid follows it
+    // behind the dialog.
+    connect(FindForm, &TFindForm::CellFound, this, [this] { StringGrid->ShowCurrentCell(); });
     PropertiesForm = new TPropertiesForm(Doc, UserData.get(), InstallUserIndex, Port, this);
 }
 
@@ -502,7 +511,7 @@ void TMainForm::New1Click() {
     StringGrid->FinishEditing();
     if (KeepUnsavedChanges())
         return;
-    // The New Database dialog (DateiForm) is shown here once it exists.
+    DateiForm->exec(); // its OK builds the table and opens it
 }
 
 void TMainForm::Open1Click() {
@@ -597,19 +606,27 @@ void TMainForm::Install1Click() {
 }
 
 void TMainForm::Import1Click() {
-    // Import of separated text: not built yet.
+    StringGrid->FinishEditing();
+    ImportText(Doc, Port, *this, ImportState);
+    TableChanged(); // a failed placing pass leaves the table resized
 }
 
 void TMainForm::Export1Click() {
-    // Export as separated text: not built yet.
+    StringGrid->FinishEditing();
+    ExportText(Doc, Port, ExportState);
+}
+
+void TMainForm::PrintTableCommand() {
+    StringGrid->FinishEditing();
+    PrintTable(Doc, Printer_, Port, ChoosePrinter);
 }
 
 void TMainForm::Print1Click() {
-    // Printing: not built yet.
+    PrintTableCommand();
 }
 
 void TMainForm::Print2Click() {
-    // Printing from the tool bar: not built yet.
+    PrintTableCommand();
 }
 
 void TMainForm::PropertiesClick() {
@@ -618,47 +635,58 @@ void TMainForm::PropertiesClick() {
 }
 
 void TMainForm::Find1Click() {
-    // The Find dialog: not built yet.
+    StringGrid->FinishEditing();
+    FindForm->exec();
+}
+
+void TMainForm::RunTableCommand(void (*command)(TDocument&, TUserPort&)) {
+    StringGrid->FinishEditing();
+    command(Doc, Port);
+    TableChanged();
 }
 
 void TMainForm::SortnormalClick() {
-    // Sorting by the current column: not built yet.
+    StringGrid->FinishEditing();
+    SortByColumn(Doc, Port, +1, SystemDecimalSeparator());
+    TableChanged();
 }
 
 void TMainForm::SortReverseClick() {
-    // Sorting by the current column, reverse order: not built yet.
+    StringGrid->FinishEditing();
+    SortByColumn(Doc, Port, -1, SystemDecimalSeparator());
+    TableChanged();
 }
 
 void TMainForm::Append_rowClick() {
-    // Row command: not built yet.
+    RunTableCommand(&AppendRow);
 }
 
 void TMainForm::Insert_RowClick() {
-    // Row command: not built yet.
+    RunTableCommand(&InsertRow);
 }
 
 void TMainForm::Delete_Row1Click() {
-    // Row command: not built yet.
+    RunTableCommand(&DeleteRow);
 }
 
 void TMainForm::Append_ColumnClick() {
-    // Column command: not built yet.
+    RunTableCommand(&AppendColumn);
 }
 
 void TMainForm::Insert_ColumnClick() {
-    // Column command: not built yet.
+    RunTableCommand(&InsertColumn);
 }
 
 void TMainForm::Delete_Column1Click() {
-    // Column command: not built yet.
+    RunTableCommand(&DeleteColumn);
 }
 
 void TMainForm::Readme1Click() {
-    // The Read Me window: not built yet.
+    HelpForm->ShowReadMe();
 }
 
 void TMainForm::About1Click() {
-    // The About window: not built yet.
+    AboutForm->exec();
 }
 
 // --- Editing ---------------------------------------------------------------

@@ -8,21 +8,25 @@
 #include "dbfile/MainHooks.h"
 #include "dbfile/Profile.h"
 #include "dbfile/RecentFiles.h"
+#include "dbfile/TextExchange.h"
 #include "document/Document.h"
 #include "document/UserPort.h"
 #include "palm/Registry.h"
 #include "palm/UserData.h"
+#include "print/render/PrintRender.h"
 
 class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
 class QPainter;
+class QPrinter;
 class QStatusBar;
 class QTimer;
 class QToolBar;
 class TAboutForm;
 class TBankForm;
+class TDateiForm;
 class TFindForm;
 class THelpForm;
 class TPropertiesForm;
@@ -149,8 +153,17 @@ public:
     THelpForm* HelpForm = nullptr;
     TAboutForm* AboutForm = nullptr;
     TBankForm* BankForm = nullptr;
+    TDateiForm* DateiForm = nullptr;
     TFindForm* FindForm = nullptr;
     TPropertiesForm* PropertiesForm = nullptr;
+
+    // What the Import and Export dialogs keep for the run: folder, name, type.
+    TTextDialogState ImportState;
+    TTextDialogState ExportState;
+    // The printer of the Print command, kept so that the choice stays.
+    QPrinter& Printer() { return *Printer_; }
+    // Lets the user choose the printer; the print dialog unless replaced.
+    TChoosePrinter ChoosePrinter;
 
     QAction* RecentItem(int i) const; // F1..F5 for i = 0..4
     QString Caption() const { return windowTitle(); }
@@ -168,9 +181,12 @@ private:
     void OpenRecent(int i);
     void ShowPopup(QWidget* from, const QPoint& pos);
     void EditShortcut(QAction* item, void (TMainForm::*handler)());
+    void RunTableCommand(void (*command)(TDocument&, TUserPort&));
+    void PrintTableCommand();
 
     std::unique_ptr<TRegistry> Registry_;
     std::unique_ptr<TProfile> Profile_;
+    std::unique_ptr<QPrinter> Printer_; // MakeTablePrinter, made with the window
     bool TableOpen_ = false;
     bool Closed_ = false;
     int LastRow_ = 0, LastCol_ = 0; // the current cell as StatusRefresh saw it last

@@ -24,9 +24,20 @@ QMessageBox::StandardButton ToQt(TMsgResult r) {
     return QMessageBox::Ok;
 }
 
+// "*.*", the extension of the type for any file, is a pattern: there is no
+// extension to add.
+bool IsFileExtension(const std::string& ext) {
+    return !ext.empty() && ext.find_first_of("*?") == std::string::npos;
+}
+
 std::optional<TFileDialogAnswer> RunFileDialog(const TFileDialogRequest& request, bool save) {
     QFileDialog dialog(QApplication::activeWindow(), FromAnsi(request.Title));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+#ifndef Q_OS_WIN
+    // Qt's own dialog matches the type patterns without regard to case
+    // (*.csv lists DATA.CSV); the desktops' own dialogs here do not.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
     dialog.setFileMode(!save && request.FileMustExist ? QFileDialog::ExistingFile
                                                       : QFileDialog::AnyFile);
     if (!request.OverwritePrompt)
@@ -39,7 +50,7 @@ std::optional<TFileDialogAnswer> RunFileDialog(const TFileDialogRequest& request
                               : 0;
         dialog.selectNameFilter(filters.at(index));
     }
-    if (!request.DefaultExt.empty())
+    if (IsFileExtension(request.DefaultExt))
         dialog.setDefaultSuffix(PathToQString(request.DefaultExt));
     if (!request.InitialDir.empty())
         dialog.setDirectory(PathToQString(request.InitialDir));
@@ -78,7 +89,7 @@ QString MessageText(const std::string& text) {
 }
 
 QString WithDefaultExtension(const QString& path, const std::string& ext) {
-    if (ext.empty() || path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+    if (!IsFileExtension(ext) || path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
         return path;
     return path + QLatin1Char('.') + PathToQString(ext);
 }

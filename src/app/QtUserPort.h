@@ -26,5 +26,6 @@ QStringList ConvertFileFilter(const std::string& filter);
 // A message text with CR LF or CR line breaks, as Qt shows it.
 QString MessageText(const std::string& text);
 
-// Appends ".ext" when the file name part of path has no extension.
+// Appends ".ext" when the file name part of path has no extension; a
+// pattern such as "*.*" is never appended.
 QString WithDefaultExtension(const QString& path, const std::string& ext);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -125,4 +127,20 @@ protected:
         }
     }
     const std::string& Cell(int c, int r) { return Doc.Table.Cells(c, r); }
+
+    // Runs f on the next modal window once it is up (a command's dialog);
+    // f must close it.
+    static void WhenModal(std::function<void(QWidget*)> f) {
+        QTimer::singleShot(0, [f] { f(QApplication::activeModalWidget()); });
+    }
+    // The modal window as a T, or a failure and the window closed.
+    template <class T> static T* ModalAs(QWidget* w) {
+        auto* t = qobject_cast<T*>(w);
+        if (!t) {
+            ADD_FAILURE() << "unexpected modal window";
+            if (w)
+                w->close();
+        }
+        return t;
+    }
 };

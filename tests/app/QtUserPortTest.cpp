@@ -1,10 +1,17 @@
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
 #include "app/QtUserPort.h"
+#include "dbfile/TextExchange.h"
 
 TEST(QtUserPort, FilterBecomesQtNameFilters) {
     EXPECT_EQ(ConvertFileFilter("Velmo database (*.pdb)|*.pdb|All Files (*.*)|*.*"),
@@ -19,6 +26,7 @@ TEST(QtUserPort, DefaultExtensionOnlyForNamesWithout) {
     EXPECT_EQ(WithDefaultExtension("/a.d/b.txt", "pdb"), "/a.d/b.txt");
     EXPECT_EQ(WithDefaultExtension("/a.d/b", "pdb"), "/a.d/b.pdb");
     EXPECT_EQ(WithDefaultExtension("/a/b", ""), "/a/b");
+    EXPECT_EQ(WithDefaultExtension("/a/b", "*.*"), "/a/b");
 }
 
 TEST(QtUserPort, MessageBoxShowsIconButtonsDefaultAndLines) {
@@ -66,5 +74,80 @@ TEST(QtUserPort, MessageBoxShowsIconButtonsDefaultAndLines) {
         EXPECT_EQ(buttons, c.QtButtons);
         EXPECT_EQ(def, c.QtDefault);
         EXPECT_EQ(r, c.Answer);
+    }
+}
+
+namespace {
+// The names the open dialog lists in its folder, once it has read it.
+QStringList ListedNames(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (!view)
+        return {};
+    QAbstractItemModel* model = view->model();
+    if (!QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 0; }, 5000))
+        return {};
+    QStringList names;
+    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+        const QModelIndex i = model->index(r, 0, view->rootIndex());
+        if (model->flags(i).testFlag(Qt::ItemIsEnabled))
+            names << i.data().toString();
+    }
+    names.sort();
+    return names;
+}
+} // namespace
+
+// The Import types name their extensions in one case; a file system that
+// tells cases apart must still list DATA.CSV under *.csv and notes.txt under
+// *.TXT. A name given under the any-file type keeps its name.
+TEST(QtUserPort, FileDialogMatchesTypesWithoutRegardToCase) {
+    TTempDir dir;
+    for (const char* name : {"DATA.CSV", "data.csv", "Mixed.Csv", "notes.txt", "README"})
+        WriteFileBytes(dir.File(name), "a,b\r\n");
+    struct Case {
+        int Type;
+        QStringList Listed;
+        QString Pick;
+    } cases[] = {
+        {1, {"DATA.CSV", "Mixed.Csv", "data.csv"}, "DATA.CSV"},
+        {2, {"DATA.CSV", "Mixed.Csv", "data.csv"}, "data.csv"},
+        {3, {"notes.txt"}, "notes.txt"},
+        // Typed: a name without a point is no match for *.* here.
+        {4, {"DATA.CSV", "Mixed.Csv", "data.csv", "notes.txt"}, "README"},
+    };
+    TQtUserPort port;
+    for (const Case& c : cases) {
+        TFileDialogRequest request;
+        request.Title = "Import";
+        request.Filter = ImportFilter();
+        request.FilterIndex = c.Type;
+        request.DefaultExt = ImportFileTypes[c.Type - 1].DefaultExt;
+        request.InitialDir = dir.Path().string();
+        request.FileMustExist = true;
+        QStringList listed;
+        bool ownDialog = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+            listed = ListedNames(*dialog);
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(c.Pick);
+            // A name the dialog would refuse (with a box of its own) cancels.
+            const QStringList chosen = dialog->selectedFiles();
+            if (chosen.size() == 1 && QFileInfo::exists(chosen.first()))
+                static_cast<QDialog*>(dialog)->accept();
+            else
+                static_cast<QDialog*>(dialog)->reject();
+        });
+        const auto answer = port.OpenFileDialog(request);
+#ifndef Q_OS_WIN
+        EXPECT_TRUE(ownDialog);
+#endif
+        EXPECT_EQ(listed, c.Listed) << "type " << c.Type;
+        ASSERT_TRUE(answer.has_value()) << "type " << c.Type;
+        EXPECT_EQ(answer->Path, dir.File(c.Pick.toStdString()));
+        EXPECT_EQ(answer->FilterIndex, c.Type);
     }
 }
