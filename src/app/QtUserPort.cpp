@@ -72,9 +72,17 @@ QStringList ConvertFileFilter(const std::string& filter) {
     const QStringList parts = FromAnsi(filter).split(QLatin1Char('|'));
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString desc = parts.at(i).trimmed();
-        const QString patterns =
-            parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        QString desc = parts.at(i).trimmed();
+        QStringList list = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+#ifndef Q_OS_WIN
+        // "*.*" means every file, as on Windows; here it would skip names
+        // without a point.
+        if (list.removeAll(QStringLiteral("*.*")) > 0) {
+            list.prepend(QStringLiteral("*"));
+            desc.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+        }
+#endif
+        const QString patterns = list.join(QLatin1Char(' '));
         const QString suffix = QLatin1Char('(') + patterns + QLatin1Char(')');
         out << (desc.endsWith(suffix) ? desc : desc + QLatin1Char(' ') + suffix);
     }

@@ -15,7 +15,11 @@
 
 TEST(QtUserPort, FilterBecomesQtNameFilters) {
     EXPECT_EQ(ConvertFileFilter("Velmo database (*.pdb)|*.pdb|All Files (*.*)|*.*"),
+#ifdef Q_OS_WIN
               (QStringList{"Velmo database (*.pdb)", "All Files (*.*)"}));
+#else
+              (QStringList{"Velmo database (*.pdb)", "All Files (*)"}));
+#endif
     EXPECT_EQ(ConvertFileFilter("Text|*.csv;*.txt|Backup|*.pd_"),
               (QStringList{"Text (*.csv *.txt)", "Backup (*.pd_)"}));
     EXPECT_TRUE(ConvertFileFilter("").isEmpty());
@@ -112,8 +116,8 @@ TEST(QtUserPort, FileDialogMatchesTypesWithoutRegardToCase) {
         {1, {"DATA.CSV", "Mixed.Csv", "data.csv"}, "DATA.CSV"},
         {2, {"DATA.CSV", "Mixed.Csv", "data.csv"}, "data.csv"},
         {3, {"notes.txt"}, "notes.txt"},
-        // Typed: a name without a point is no match for *.* here.
-        {4, {"DATA.CSV", "Mixed.Csv", "data.csv", "notes.txt"}, "README"},
+        // The any-file type lists names without a point, too.
+        {4, {"DATA.CSV", "Mixed.Csv", "README", "data.csv", "notes.txt"}, "README"},
     };
     TQtUserPort port;
     for (const Case& c : cases) {
