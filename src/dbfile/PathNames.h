@@ -7,6 +7,13 @@
 // platform's own encoding; the separators are '/' (and '\\' and ':' on
 // Windows).
 
+// The separator that joins a folder and a name on this platform.
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
 // path with its extension (from the last dot of the file name on) replaced
 // by ext, e.g. ReplaceExtension("d/x.csv", ".pdb") == "d/x.pdb"; a name
 // without a dot gets ext appended.

@@ -3,16 +3,8 @@
 #include "dbfile/DatabaseFile.h"
 #include "dbfile/PathNames.h"
 
-namespace {
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-} // namespace
-
 std::string InstallCopyPath(const std::string& installFolder, const std::string& fileName) {
-    return installFolder + kSeparator + FileNameOf(ReplaceExtension(fileName, ".pdb"));
+    return installFolder + kPathSeparator + FileNameOf(ReplaceExtension(fileName, ".pdb"));
 }
 
 bool InstallForHotSync(TDocument& doc, TUserPort& port, TUserData& userData, int installUserIndex,

@@ -6,14 +6,9 @@
 #include <cstring>
 
 #include "dbfile/AnsiText.h"
+#include "dbfile/PathNames.h"
 
 namespace {
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
 const char kNotInstalled[] = "The PalmPilot Desktop software is not correctly installed.\r"
                              "Nevertheless you can use Velmo-PC without problems.";
 const char kNotInstalledForInstall[] = "The Pilot DeskTop Software is not Correctly Installed";
@@ -130,7 +125,7 @@ void TUserData::ReportIoError(const std::string& text) {
 }
 
 void TUserData::ReadUsersFile() {
-    QFile file(PathToQString(GetDesktopPath() + kSeparator + "users.dat"));
+    QFile file(PathToQString(GetDesktopPath() + kPathSeparator + "users.dat"));
     if (!file.open(QIODevice::ReadOnly)) {
         ReportIoError(ToAnsi(file.errorString()));
         return;
@@ -180,7 +175,7 @@ bool TUserData::PrepareInstall(int index, std::string& installFolder) {
         return false;
     // The folder name is a Palm text; the path is in the platform's encoding.
     const std::string folder = QStringToPath(FromAnsi(GetUserFolder(index)));
-    installFolder = GetDesktopPath() + kSeparator + folder + kSeparator + "Install";
+    installFolder = GetDesktopPath() + kPathSeparator + folder + kPathSeparator + "Install";
     // A failure shows when the database is copied into it.
     QDir().mkdir(PathToQString(installFolder));
 
