@@ -123,8 +123,12 @@ void ParseLine(const QString& text, TRegFileLine& line) {
     line.Name = name;
 }
 
-// Line ends are '\n' or "\r\n" code units, one or two bytes wide.
+// Line ends are '\n' or "\r\n" code units, one or two bytes wide. A wide
+// line of an odd number of bytes (only the last line can be one) has none:
+// its last bytes are no whole code units.
 QByteArray LineEnd(const QByteArray& raw, bool wide) {
+    if (wide && raw.size() % 2 != 0)
+        return {};
     const QByteArray lf = wide ? QByteArray("\n\0", 2) : QByteArray("\n");
     const QByteArray crlf = wide ? QByteArray("\r\0\n\0", 4) : QByteArray("\r\n");
     if (raw.endsWith(crlf))
@@ -175,8 +179,34 @@ TRegFileLine MakeLine(const TRegFileText& file, const QString& text) {
 
 void EnsureEnded(TRegFileText& file, std::size_t index) {
     TRegFileLine& line = file.Lines[index];
-    if (LineEnd(line.Raw, file.Coding == TRegFileText::Utf16Le).isEmpty())
-        line.Raw += Newline(file);
+    const bool wide = file.Coding == TRegFileText::Utf16Le;
+    if (!LineEnd(line.Raw, wide).isEmpty())
+        return;
+    // A lone byte after the last whole code unit would shift every line
+    // after it by one byte; it is no part of the line's text, so it goes.
+    if (wide && line.Raw.size() % 2 != 0)
+        line.Raw.chop(1);
+    line.Raw += Newline(file);
+}
+
+// A value whose line ends in a backslash goes on in the next line, whatever
+// that holds. When such a line ends the file, an empty line is put after it
+// to end the value, so that a line added below stays a line of its own.
+// True when it did so.
+bool EndOpenValue(TRegFileText& file) {
+    if (file.Lines.empty())
+        return false;
+    const bool wide = file.Coding == TRegFileText::Utf16Le;
+    const TRegFileLine& last = file.Lines.back();
+    if ((last.Type != TRegFileLine::OtherValue && last.Type != TRegFileLine::Continuation) ||
+        !DecodeLine(last.Raw, wide).trimmed().endsWith(u'\\'))
+        return false;
+    EnsureEnded(file, file.Lines.size() - 1);
+    TRegFileLine end;
+    end.Raw = Newline(file);
+    end.Type = TRegFileLine::Continuation;
+    file.Lines.push_back(std::move(end));
+    return true;
 }
 
 QString DwordLine(const QString& name, std::uint32_t value) {
@@ -295,6 +325,8 @@ void SetRegDword(TRegFileText& file, const QString& key, const QString& name, st
              j < file.Lines.size() && file.Lines[j].Type != TRegFileLine::Section; ++j)
             if (file.Lines[j].Type != TRegFileLine::Blank)
                 at = j + 1;
+        if (at == file.Lines.size() && EndOpenValue(file))
+            at = file.Lines.size();
         EnsureEnded(file, at - 1);
         TRegFileLine line = MakeLine(file, DwordLine(name, value));
         file.Lines.insert(file.Lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
@@ -305,6 +337,7 @@ void SetRegDword(TRegFileText& file, const QString& key, const QString& name, st
         file.Lines.push_back(MakeLine(file, QString::fromLatin1(kHeader)));
         file.Lines.push_back(MakeLine(file, QString()));
     } else {
+        EndOpenValue(file);
         EnsureEnded(file, file.Lines.size() - 1);
         if (file.Lines.back().Type != TRegFileLine::Blank)
             file.Lines.push_back(MakeLine(file, QString()));

@@ -146,6 +146,31 @@ TEST_F(RegistryFileTest, WriteAddsMissingSection) {
               before + "\n\n[HKEY_CURRENT_USER\\Software\\A]\n\"N\"=dword:00000005\n");
 }
 
+// A file whose last value ends in a backslash, as a value cut short does:
+// the line added after it must not become a further line of that value.
+TEST(RegistryFileText, ValueAddedAfterAnOpenValueAtTheEnd) {
+    const QByteArray before = "[HKEY_CURRENT_USER\\Software\\A]\n\"Blob\"=hex:01,\\";
+    const struct {
+        const char* Key;
+        QByteArray Added;
+    } cases[] = {
+        {"HKEY_CURRENT_USER\\Software\\A", "\n\n\"N\"=dword:00000005\n"},
+        {"HKEY_CURRENT_USER\\Software\\B",
+         "\n\n\n[HKEY_CURRENT_USER\\Software\\B]\n\"N\"=dword:00000005\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        TRegFileText file = ParseRegistryFile(before);
+        SetRegDword(file, c.Key, "N", 5);
+        const QByteArray written = SerializeRegistryFile(file);
+        EXPECT_EQ(written.toStdString(), (before + c.Added).toStdString());
+        const TRegFileText again = ParseRegistryFile(written);
+        ASSERT_FALSE(again.Lines.empty());
+        EXPECT_EQ(again.Lines.back().Type, TRegFileLine::Dword);
+        EXPECT_TRUE(RegKeyExists(again, c.Key));
+    }
+}
+
 TEST_F(RegistryFileTest, Utf16FileKeepsItsEncoding) {
     auto wide = [](const std::string& ascii) {
         std::string out;
@@ -164,6 +189,16 @@ TEST_F(RegistryFileTest, Utf16FileKeepsItsEncoding) {
     ASSERT_TRUE(Reg.SetDword(k, "N", 1));
     Reg.CloseKey(k);
     EXPECT_EQ(ReadFileBytes(Path), before + wide("\"N\"=dword:00000001\r\n"));
+
+    // A file that ends half-way through a code unit: the lone byte goes, so
+    // that the lines added after it start on a whole code unit.
+    const std::string cut = before + wide("\"Last\"=\"x\"");
+    WriteFileBytes(Path, cut + "y");
+    const TRegistry::Key again = Reg.OpenKey(0, "Software\\A");
+    ASSERT_TRUE(Reg.SetDword(again, "N", 2));
+    Reg.CloseKey(again);
+    EXPECT_EQ(ReadFileBytes(Path), cut + wide("\r\n\"N\"=dword:00000002\r\n"));
+    EXPECT_EQ(Read(Reg, "Software\\A", "Last"), "x");
 }
 
 TEST_F(RegistryFileTest, NonAsciiTextComesInThePlatformEncoding) {
