@@ -1,0 +1,168 @@
+// Writes the seed corpus: a few small inputs for each fuzz target, made
+// here from scratch. Run it from the fuzz build as
+//   build-fuzz/fuzz/velmo_make_corpus fuzz/corpus
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dbfile/DatabaseLayout.h"
+#include "document/CellTable.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path Root;
+
+void Put(const std::string& target, const std::string& name, const std::string& bytes) {
+    fs::create_directories(Root / target);
+    std::ofstream(Root / target / name, std::ios::binary) << bytes;
+}
+
+TCellTable Table(const std::vector<std::vector<std::string>>& rows) {
+    TCellTable t;
+    t.SetColCount(static_cast<int>(rows[0].size()) + 1);
+    t.SetRowCount(static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (r > 0)
+            t.SetCell(0, static_cast<int>(r), RecordNumberText(static_cast<int>(r)));
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            t.SetCell(static_cast<int>(c) + 1, static_cast<int>(r), rows[r][c]);
+    }
+    for (int c = 1; c < t.ColCount(); ++c)
+        t.SetColWidth(c, 60);
+    return t;
+}
+
+// A record of the shared layout with these entries: index, text.
+std::string Record(const std::vector<std::pair<int, std::string>>& entries) {
+    std::string r("\xFF\xFF\xFF\x01\xFF\x00", 6);
+    for (const auto& [index, text] : entries)
+        r += std::string(1, '\0') + static_cast<char>(index) + text;
+    return r + std::string("\x00\xFF", 2);
+}
+
+// A file whose record list names these records (category, bytes) in order.
+std::string File(const std::string& name, const std::vector<std::pair<int, std::string>>& records) {
+    std::string head = name;
+    head.resize(32, '\0');
+    head += std::string("\x00\x08\x00\x00", 4);
+    head += std::string("\x5A\x00\x00\x00\x5A\x00\x00\x00", 8);
+    head += std::string(16, '\0');
+    head += "Vlm1Vlm1";
+    head += std::string(8, '\0');
+    head += static_cast<char>(records.size() >> 8);
+    head += static_cast<char>(records.size() & 0xFF);
+    std::string list, body;
+    std::size_t at = kHeaderSize + kEntrySize * records.size() + 2;
+    for (const auto& [category, bytes] : records) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            list += static_cast<char>((at >> shift) & 0xFF);
+        list += static_cast<char>(category);
+        list += std::string(3, '\0');
+        body += bytes;
+        at += bytes.size();
+    }
+    return head + list + std::string(2, '\0') + body;
+}
+
+void Databases() {
+    const std::uint32_t date = 0x5A000000;
+    Put("database", "demo.pdb",
+        BuildDatabaseFile(Table({{"Name", "Age"}, {"Ann", "31"}, {"Bob", ""}}), "Demo", date));
+    TCellTable wide = Table({std::vector<std::string>(20, "F"), std::vector<std::string>(20, "x")});
+    wide.SetCell(20, 0, std::string(300, 'n'));
+    wide.SetCell(3, 1, std::string(250, 'c'));
+    wide.SetColWidth(2, 10);
+    wide.SetColWidth(5, 400);
+    Put("database", "twenty-fields.pdb",
+        BuildDatabaseFile(wide, "A database name over 31 bytes long", date));
+    // Records in an order of their own: data before labels, a filtered
+    // record, widths as text of every kind, labels with empty ones at the end.
+    Put("database", "handmade.pdb",
+        File("Mixed", {{2, Record({{5, "one"}, {9, ""}, {2, "three"}})},
+                       {6, Record({{0, " $1F"}, {1, "-5"}, {2, "abc"}, {3, "4294967296"}})},
+                       {3, Record({{0, "filtered"}})},
+                       {1, Record({{0, "A"}, {1, "B"}, {2, "C"}, {3, ""}, {4, ""}})},
+                       {0, "unfiled"},
+                       {2, Record({})}}));
+    Put("database", "cut-short.pdb",
+        File("Short", {{1, Record({{0, "Only"}})}, {2, Record({{0, "row"}})}}).substr(0, 120));
+    Put("database", "not-velmo.pdb", std::string("Memo\0\0\0", 7));
+}
+
+std::string
+UsersDat(const std::vector<std::pair<int, std::pair<std::string, std::string>>>& users) {
+    std::string dat(13, '\0');
+    dat[0] = static_cast<char>(users.size());
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        if (i > 0)
+            dat += std::string("\x00\x00\x01\x80", 4);
+        dat += static_cast<char>(users[i].first & 0xFF);
+        dat += static_cast<char>(users[i].first >> 8);
+        dat += std::string(2, '\0');
+        const auto& [name, folder] = users[i].second;
+        dat += static_cast<char>(name.size()) + name;
+        dat += static_cast<char>(folder.size()) + folder;
+        dat += '\0';
+    }
+    return dat;
+}
+
+void Users() {
+    // Byte 0: the length of the last user's name, which follows.
+    Put("usersdat", "three-users",
+        std::string("\x03") + "Bob" +
+            UsersDat({{1, {"Ann", "AnnF"}}, {2, {"Alpha", "AlphaUser"}}, {7, {"Bob", "BobF"}}}));
+    Put("usersdat", "long-name",
+        std::string(1, '\0') + UsersDat({{300, {std::string(40, 'L'), std::string(33, 'f')}}}));
+    Put("usersdat", "no-users", std::string("\x00", 1) + std::string(13, '\0'));
+}
+
+void Imports() {
+    // Byte 0: the type in bits 0-1, Cancel in bit 2, the filler in the high half 4.
+    Put("import", "comma.csv", std::string(1, '\0') + "Name,Phone\r\nAnn,123\r\nBob,456\r\n");
+    Put("import", "semicolon.csv",
+        std::string("\x01") + "\"a;b\";c;\"x\"\"y\"\r\n1;2;3\r\n;;\r\nlast;line;\"open");
+    Put("import", "tab.txt", std::string("\x02") + "A\tB\tC\nD\r\n\t\t\r\r\n1\t2\x1A" + "after");
+    Put("import", "any.csv", std::string("\x07") + "one field\rtwo,fields\r\n");
+    Put("import", "across-pieces.csv",
+        std::string("\x40\x05") + "abc,\"de,f\"\r\n1,2\r\n3,4,5,6,7,8,9,10,11,12,13\r\n");
+}
+
+void Registries() {
+    const std::string root = "[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\";
+    const std::string plain =
+        "Windows Registry Editor Version 5.00\n\n; a comment\n" + root +
+        "Preferences]\n\"LastUserName\"=\"Ann\"\n\n" + root +
+        "Core]\n\"Path\"=\"/home/ann/Palm \\\"x\\\" \\\\\"\n\n" + root +
+        "HotSync Manager]\n\"Install1\"=dword:00000000\n\"Other\"=hex(2):41,\\\n"
+        "  42,00\n";
+    Put("registry", "plain.reg", plain);
+    std::string wide("\xFF\xFE", 2);
+    for (char c : "Windows Registry Editor Version 5.00\r\n\r\n" + root +
+                      "HotSync Manager]\r\n\"install7\"=DWORD:0000000a\r\n") {
+        wide += c;
+        wide += '\0';
+    }
+    Put("registry", "utf16.reg", wide);
+    Put("registry", "bom-no-end.reg",
+        "\xEF\xBB\xBF" + root + "Core]\r\n\"Path\"=\"C:\\\\Palm\"\r\n[-HKEY_CURRENT_USER\\x]\r\n" +
+            root + "HotSync Manager]\n\"Install7\"=-\n\"Hex\"=hex:01,\\");
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS-FOLDER\n", argv[0]);
+        return 2;
+    }
+    Root = argv[1];
+    Databases();
+    Users();
+    Imports();
+    Registries();
+    return 0;
+}

@@ -1,0 +1,9 @@
+#include "ReaderChecks.h"
+
+const TReaderCheck ReaderChecks[] = {
+    {"database", CheckDatabaseBytes},
+    {"usersdat", CheckUsersDatBytes},
+    {"import", CheckImportBytes},
+    {"registry", CheckRegistryBytes},
+};
+const std::size_t ReaderCheckCount = sizeof ReaderChecks / sizeof ReaderChecks[0];

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Each check feeds one reader with arbitrary bytes and then checks what the
+// reader made of them, writing back and reading again where the reader has a
+// writer. The result is empty when everything holds, else a short account of
+// what broke. The fuzz targets abort on a non-empty result; the regression
+// tests feed the inputs the fuzzers once found through the same checks.
+
+// Bytes as a database file: Open, and for a file that opened, Save as
+// another file and Open that again, which must give the same table as far
+// as the file layout keeps it.
+std::string CheckDatabaseBytes(const unsigned char* data, std::size_t size);
+
+// Byte 0 is the length (mod 33) of the last user's name, the name follows,
+// the rest is users.dat.
+std::string CheckUsersDatBytes(const unsigned char* data, std::size_t size);
+
+// Byte 0 picks the import type (bits 0-1), the answer to the format
+// question (bit 2: Cancel) and a long filler before the text so that it
+// crosses the point where the import reads its next piece (high half 4;
+// byte 1 then says how far into the text that point lies). The rest is the
+// text file. The table must be what a plain byte-by-byte reading of the
+// rules gives.
+std::string CheckImportBytes(const unsigned char* data, std::size_t size);
+
+// Bytes as the stand-in registry file: read, written back unchanged, one
+// value set, read again.
+std::string CheckRegistryBytes(const unsigned char* data, std::size_t size);
+
+struct TReaderCheck {
+    const char* Name; // the fuzz target is fuzz_<Name>
+    std::string (*Check)(const unsigned char* data, std::size_t size);
+};
+extern const TReaderCheck ReaderChecks[];
+extern const std::size_t ReaderCheckCount;
