@@ -416,8 +416,10 @@ bool TRegistryFile::SetDword(Key key, const std::string& name, std::uint32_t val
         return false;
     SetRegDword(file, it->second, QFile::decodeName(QByteArray::fromStdString(name)), value);
     QDir().mkpath(QFileInfo(Path_).absolutePath());
+    // Unbuffered, so that a write that fails (a full disk) is seen before
+    // the commit, which would otherwise put the cut-short file in place.
     QSaveFile out(Path_);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray bytes = SerializeRegistryFile(file);
     if (out.write(bytes) != bytes.size()) {
