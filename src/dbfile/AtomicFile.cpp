@@ -200,3 +200,36 @@ bool TAtomicFile::Replace() {
     TempPath_.clear();
     return true;
 }
+
+void ReplaceBackup(const std::string& path, const std::string& backup) {
+    namespace fs = std::filesystem;
+    const fs::path from = ToFsPath(path);
+    const fs::path to = ToFsPath(backup);
+    std::error_code ec;
+    if (fs::equivalent(from, to, ec))
+        return; // the backup is that file already, or the names are one
+    if (!fs::is_regular_file(from, ec)) {
+        if (!fs::is_directory(fs::symlink_status(to, ec)))
+            fs::remove(to, ec);
+        return;
+    }
+    // The new backup is made complete under a hidden name, then takes the
+    // backup's name.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const fs::path temp = ToFsPath(MakeTempName(backup));
+        fs::create_hard_link(from, temp, ec);
+        if (ec == std::errc::file_exists)
+            continue;
+        if (ec) {
+            // No links on this file system: a copy.
+            fs::copy_file(from, temp, fs::copy_options::none, ec);
+            if (ec == std::errc::file_exists)
+                continue;
+        }
+        if (!ec)
+            fs::rename(temp, to, ec);
+        if (ec)
+            fs::remove(temp, ec);
+        return;
+    }
+}

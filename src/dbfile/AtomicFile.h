@@ -45,3 +45,10 @@ private:
     std::unique_ptr<QFile> File_; // a named temporary file, open
     bool Failed_ = false;
 };
+
+// Makes backup a complete copy of the file now at path (a second name for
+// it where the file system allows), replacing an earlier backup in one step:
+// whoever looks at backup, at any moment, finds the earlier backup or the new
+// one, never neither. Without a file at path, an earlier backup is removed.
+// Failures cost only the backup.
+void ReplaceBackup(const std::string& path, const std::string& backup);

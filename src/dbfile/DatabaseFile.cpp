@@ -133,26 +133,6 @@ void ShowSaveError(TUserPort& port) {
     port.MessageBox(kSaveErrorText, "Save Error", TMsgIcon::Error, TMsgButtons::Ok);
 }
 
-// The previous file at path becomes the one backup (".pd_"), while it stays
-// under its own name too until the new file replaces it. Failures are
-// ignored: there may be no previous file.
-void MakeBackup(const std::string& path) {
-    namespace fs = std::filesystem;
-    const fs::path target = ToFsPath(path);
-    const fs::path backup = ToFsPath(ReplaceExtension(path, ".pd_"));
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(backup, ec)))
-        fs::remove(backup, ec);
-    if (!fs::exists(fs::symlink_status(target, ec)))
-        return;
-    fs::create_hard_link(target, backup, ec);
-    if (!ec)
-        return;
-    // No hard links on this file system: copy the old file instead.
-    fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        fs::remove(backup, ec);
-}
 } // namespace
 
 bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path) {
@@ -288,12 +268,14 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
     const TDateTime now = NowLocal();
     doc.DatabaseDate = now;
     TAtomicFileSink sink(out);
-    if (!WriteDatabaseFile(doc.Table, doc.DatabaseName, DateToHeaderCount(now), sink) ||
-        !out.Finish())
+    if (!WriteDatabaseFile(doc.Table, doc.DatabaseName, DateToHeaderCount(now), sink))
         return fail();
+    // The previous file becomes the one backup (".pd_"), while it stays
+    // under its own name too until the new file replaces it. Done before the
+    // new file gets a name, so that a crash leaves as little behind as can be.
     if (!pathForm)
-        MakeBackup(path);
-    if (!out.Replace())
+        ReplaceBackup(path, ReplaceExtension(path, ".pd_"));
+    if (!out.Finish() || !out.Replace())
         return fail();
     busy.reset();
     doc.Modified = false;

@@ -12,28 +12,6 @@ constexpr size_t kChunk = 64 * 1024;
 
 namespace fs = std::filesystem;
 
-// Keeps the file now under path as backup, replacing an earlier backup.
-// Called once the new file is complete and just before it takes the name, so
-// that path itself is never missing. A link costs nothing; where links are
-// not possible the file is copied. Failures only cost the backup.
-void KeepBackup(const std::string& path, const std::string& backup) {
-    const fs::path p = ToFsPath(path);
-    const fs::path b = ToFsPath(backup);
-    std::error_code ec;
-    if (fs::equivalent(p, b, ec))
-        return; // the chosen name is itself the backup name
-    if (fs::exists(fs::symlink_status(b, ec)) && !fs::is_directory(b, ec))
-        fs::remove(b, ec);
-    if (!fs::is_regular_file(p, ec))
-        return;
-    fs::create_hard_link(p, b, ec);
-    if (!ec)
-        return;
-    fs::copy_file(p, b, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        fs::remove(b, ec);
-}
-
 int ValidType(int type) {
     return type >= 1 && type <= ExportFileTypeCount ? type : 1;
 }
@@ -93,11 +71,12 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
         *at++ = '\n';
     }
     flush();
-    if (!ok || !out.Finish())
+    if (!ok)
         return fail();
-
-    KeepBackup(path, ReplaceExtension(path, type.BackupExt));
-    if (!out.Replace())
+    // The file now under path becomes the backup just before the new one
+    // takes the name, so that path itself is never missing.
+    ReplaceBackup(path, ReplaceExtension(path, type.BackupExt));
+    if (!out.Finish() || !out.Replace())
         return fail();
 
     doc.FileName = FileNameOf(path);
