@@ -105,7 +105,10 @@ std::optional<std::string> TIniText::Get(std::string_view section, std::string_v
 bool TIniText::Set(std::string_view section, std::string_view key, std::string_view value) {
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
         section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
-        Trim(key).empty() || Trim(key) != key || Trim(section) != section)
+        Trim(key).empty() || Trim(key) != key || Trim(section) != section ||
+        // Read back, such a line would be a comment or a section, and the
+        // blanks that start a value are taken as layout.
+        key.front() == ';' || key.front() == '[' || (!value.empty() && IsBlank(value.front())))
         return false;
     std::string newLine = std::string(key) + "=" + std::string(value);
 

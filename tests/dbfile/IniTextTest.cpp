@@ -51,6 +51,10 @@ TEST(IniText, SetRefusesWhatTheFormCannotHold) {
     EXPECT_FALSE(ini.Set("Files", "File1", "/a\nFile2=/b"));
     EXPECT_FALSE(ini.Set("Files", "File=1", "x"));
     EXPECT_FALSE(ini.Set("Fi]les", "File1", "x"));
+    // Lines that would read back as something else.
+    EXPECT_FALSE(ini.Set("Files", "File1", " /starts with a blank.pdb"));
+    EXPECT_FALSE(ini.Set("Files", ";File1", "x"));
+    EXPECT_FALSE(ini.Set("Files", "[File1", "x"));
     EXPECT_TRUE(ini.Lines().empty());
 }
 
