@@ -27,8 +27,10 @@ public:
         const QString dir = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(dir))
             return false;
+        // Unbuffered, so that a write that fails (a full disk) is seen before
+        // the commit, which would otherwise put the cut-short file in place.
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return false;
         const std::string bytes = ini.Serialize();
         if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=

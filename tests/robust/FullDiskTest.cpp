@@ -13,6 +13,7 @@
 #include "dbfile/AtomicFile.h"
 #include "dbfile/DatabaseFile.h"
 #include "dbfile/DatabaseLayout.h"
+#include "dbfile/Profile.h"
 #include "dbfile/TextExchange.h"
 #include "palm/Install.h"
 
@@ -286,5 +287,27 @@ TEST(InstallUnderFileSizeLimit, CopyThatCannotBeWrittenLeavesTheWaitingOne) {
         EXPECT_EQ(Names(fs::path(copy).parent_path()), std::set<std::string>{"Books.pdb"});
     }
     SetClockForTesting(nullptr);
+}
+} // namespace
+
+namespace {
+// The settings file is rewritten at every change of the recent files; a
+// rewrite that fails must leave the file as it was.
+TEST(SettingsUnderFileSizeLimit, FailedWriteLeavesTheFile) {
+    TTempDir dir;
+    const std::string path = dir.File("Velmo_PC.ini");
+    const std::string before = "[Files]\nFile1=" + std::string(300, 'a') + "\nFile2=/b.pdb\n";
+    WriteFileBytes(path, before);
+    EXPECT_EQ(RunInChild([&]() -> std::string {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  const rlimit small{100, 100};
+                  setrlimit(RLIMIT_FSIZE, &small);
+                  if (MakeIniFileProfile(path)->WriteString("Files", "File3", "/c.pdb"))
+                      return "the write succeeded";
+                  return "";
+              }),
+              "");
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"Velmo_PC.ini"});
 }
 } // namespace
