@@ -152,6 +152,18 @@ void Registries() {
         "\xEF\xBB\xBF" + root + "Core]\r\n\"Path\"=\"C:\\\\Palm\"\r\n[-HKEY_CURRENT_USER\\x]\r\n" +
             root + "HotSync Manager]\n\"Install7\"=-\n\"Hex\"=hex:01,\\");
 }
+void Settings() {
+    // Bytes 0-3: the mode (bit 7: a recent-file entry; bits 5 and 6: the
+    // list read and written through a file) and the lengths of the section
+    // name, key name and value to set, which follow.
+    Put("settings", "recent-files.ini",
+        std::string("\xE1\x00\x00\x0A") + "/x/new.pdb" +
+            "[Files]\r\nFile1=/home/ann/a.pdb\r\nFile2=\r\nFile3=C:\\x y\\b.pdb \r\n");
+    Put("settings", "sections.ini",
+        std::string("\x01\x05\x01\x03") + "Other" + "k" + "  w" +
+            "; comment\n[Other]\nk = v\n[files]\nFILE1=x\n\n[Files]\nFile1=second\rjunk\n[Other");
+    Put("settings", "empty.ini", std::string("\x00\x03\x02\x01", 4) + "Newk1v");
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -164,5 +176,6 @@ int main(int argc, char** argv) {
     Users();
     Imports();
     Registries();
+    Settings();
     return 0;
 }

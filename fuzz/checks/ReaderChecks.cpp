@@ -1,9 +1,8 @@
 #include "ReaderChecks.h"
 
 const TReaderCheck ReaderChecks[] = {
-    {"database", CheckDatabaseBytes},
-    {"usersdat", CheckUsersDatBytes},
-    {"import", CheckImportBytes},
-    {"registry", CheckRegistryBytes},
+    {"database", CheckDatabaseBytes}, {"usersdat", CheckUsersDatBytes},
+    {"import", CheckImportBytes},     {"registry", CheckRegistryBytes},
+    {"settings", CheckSettingsBytes},
 };
 const std::size_t ReaderCheckCount = sizeof ReaderChecks / sizeof ReaderChecks[0];

@@ -30,6 +30,13 @@ std::string CheckImportBytes(const unsigned char* data, std::size_t size);
 // value set, read again.
 std::string CheckRegistryBytes(const unsigned char* data, std::size_t size);
 
+// Bytes 0-3 say which value to set and how long its names are (bit 7 of
+// byte 0: a recent-file entry); the names and the value follow, then the
+// settings file. Read, written back, one value set, read again; and with
+// bits 5 and 6 of byte 0 set, the recent-file list read from such a file,
+// one file added, written, read.
+std::string CheckSettingsBytes(const unsigned char* data, std::size_t size);
+
 struct TReaderCheck {
     const char* Name; // the fuzz target is fuzz_<Name>
     std::string (*Check)(const unsigned char* data, std::size_t size);
