@@ -107,8 +107,10 @@ bool TIniText::Set(std::string_view section, std::string_view key, std::string_v
         section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
         Trim(key).empty() || Trim(key) != key || Trim(section) != section ||
         // Read back, such a line would be a comment or a section, and the
-        // blanks that start a value are taken as layout.
-        key.front() == ';' || key.front() == '[' || (!value.empty() && IsBlank(value.front())))
+        // blanks before a value's text are taken as layout (a value of
+        // blanks only stays as it is).
+        key.front() == ';' || key.front() == '[' ||
+        (!value.empty() && IsBlank(value.front()) && !Trim(value).empty()))
         return false;
     std::string newLine = std::string(key) + "=" + std::string(value);
 

@@ -19,7 +19,7 @@ public:
     // Replaces the first matching key, or adds it at the end of the section,
     // or adds the section at the end. False (nothing changed) for names or
     // values that the form cannot hold: line breaks, '=' or ']' in a name, a
-    // key that begins with ';' or '[', a value that begins with a blank.
+    // key that begins with ';' or '[', a value whose text follows blanks.
     bool Set(std::string_view section, std::string_view key, std::string_view value);
 
     // Lines joined by LF, the last one ended too.

@@ -56,6 +56,9 @@ TEST(IniText, SetRefusesWhatTheFormCannotHold) {
     EXPECT_FALSE(ini.Set("Files", ";File1", "x"));
     EXPECT_FALSE(ini.Set("Files", "[File1", "x"));
     EXPECT_TRUE(ini.Lines().empty());
+    // Blanks alone read back as they are.
+    ASSERT_TRUE(ini.Set("Files", "File1", "  "));
+    EXPECT_EQ(TIniText::Parse(ini.Serialize()).Get("Files", "File1"), "  ");
 }
 
 TEST(IniFileProfile, WritesAFileThatReadsBack) {
