@@ -135,7 +135,7 @@ TEST(KillDuringSave, FileAndBackupAreAlwaysCompleteVersions) {
         TFakeUserPort port;
         SaveDatabase(doc, port, "");
     };
-    const auto maxDelay = StepTime(save) * 2; // three steps
+    const auto maxDelay = StepTime(save) * 2; // some six saves
     save(0);
     save(1);
     std::mt19937 random(20240203);
