@@ -225,8 +225,8 @@ TEST(KillDuringSave, ExportedFileAndBackupAreAlwaysCompleteVersions) {
 
 // Install with "Backup Database at Hotsync", the same way: the own file, its
 // backup and the copy in the install folder are always complete versions
-// (the copy the own file's or the one before), and the registry file that
-// marks the user is whole.
+// (the copy no newer than the own file, and never older than before), and
+// the registry file that marks the user is whole.
 TEST(KillDuringSave, InstallLeavesCompleteFilesAndRegistry) {
     TTempDir dir;
     TPalmDesktop palm(dir, ThreePalmUsers(), "Bob");
@@ -246,6 +246,7 @@ TEST(KillDuringSave, InstallLeavesCompleteFilesAndRegistry) {
     std::mt19937 random(20240205);
     TTally tally;
     int last = 1;
+    int lastCopy = 1;
     for (int k = 0; k < Kills(50); ++k) {
         RunAndKill(last + 1, install, random, maxDelay);
         ++tally.Kills;
@@ -260,9 +261,12 @@ TEST(KillDuringSave, InstallLeavesCompleteFilesAndRegistry) {
         const int b = DatabaseVersion(backup, fault);
         if (b != v - 1 && b != v)
             tally.Fault(tally.BackupIncomplete, b < 0 ? "backup: " + fault : "backup version");
+        // The copy follows the own file; a kill between the two leaves it
+        // behind, as many kills in a row may.
         const int c = DatabaseVersion(copy, fault);
-        if (c != v - 1 && c != v)
+        if (c < lastCopy || c > v)
             tally.Fault(tally.Incomplete, c < 0 ? "copy: " + fault : "copy version");
+        lastCopy = c;
         if (palm.RegistryText() != registry)
             tally.Fault(tally.Incomplete, "the registry file changed");
         if (v == last)
