@@ -7,20 +7,6 @@
 #include "dbfile/DatabaseLayout.h"
 
 namespace {
-// The table the open replaces holds texts everywhere, so that a text left
-// over from it shows.
-void FillWithStaleTexts(TDocument& doc) {
-    doc.Table.SetColCount(21);
-    doc.Table.SetRowCount(40);
-    for (int r = 0; r < 40; ++r)
-        for (int c = 0; c < 21; ++c)
-            doc.Table.SetCell(c, r, "stale text");
-    doc.FileName = "before.pdb";
-    doc.DatabaseName = "before";
-    doc.DatabaseDate = MakeDateTime(2001, 2, 3, 4, 5, 6);
-    doc.Modified = true;
-}
-
 std::string Cut(const std::string& text, std::size_t limit) {
     return text.substr(0, limit);
 }
@@ -57,7 +43,7 @@ std::string CheckDatabaseBytes(const unsigned char* data, std::size_t size) {
     WriteBytes(in, data, size);
 
     TDocument doc;
-    FillWithStaleTexts(doc);
+    FillWithStaleTexts(doc, 40);
     TFakeUserPort port;
     TFakeMainHooks hooks;
     OpenDatabase(doc, port, hooks, in);

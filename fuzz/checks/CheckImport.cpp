@@ -100,16 +100,6 @@ TReference ReadByTheRules(std::string_view text, char separator) {
     return ref;
 }
 
-void FillWithStaleTexts(TDocument& doc) {
-    doc.Table.SetColCount(21);
-    doc.Table.SetRowCount(30);
-    for (int r = 0; r < 30; ++r)
-        for (int c = 0; c < 21; ++c)
-            doc.Table.SetCell(c, r, "stale text");
-    doc.FileName = "before.pdb";
-    doc.DatabaseName = "before";
-    doc.Modified = true;
-}
 } // namespace
 
 std::string CheckImportBytes(const unsigned char* data, std::size_t size) {
@@ -132,7 +122,7 @@ std::string CheckImportBytes(const unsigned char* data, std::size_t size) {
     const TReference ref = ReadByTheRules(text, ImportFileTypes[type - 1].Separator);
 
     TDocument doc;
-    FillWithStaleTexts(doc);
+    FillWithStaleTexts(doc, 30);
     const TCellTable before = doc.Table;
     TFakeUserPort port;
     if (cancel)

@@ -1,5 +1,7 @@
 #include "CheckSupport.h"
 
+#include "document/Document.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,4 +85,16 @@ std::string ReadBytes(const std::string& path) {
 
 std::string Mismatch(const std::string& what, const std::string& got, const std::string& expected) {
     return what + ": got " + Printable(got) + ", expected " + Printable(expected);
+}
+
+void FillWithStaleTexts(TDocument& doc, int rows) {
+    doc.Table.SetColCount(21);
+    doc.Table.SetRowCount(rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 21; ++c)
+            doc.Table.SetCell(c, r, "stale text");
+    doc.FileName = "before.pdb";
+    doc.DatabaseName = "before";
+    doc.DatabaseDate = MakeDateTime(2001, 2, 3, 4, 5, 6);
+    doc.Modified = true;
 }

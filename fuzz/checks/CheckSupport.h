@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+struct TDocument;
+
 // A folder of this process's own for the files the checks write, removed
 // when the process ends.
 const std::string& ScratchFolder();
@@ -13,3 +15,7 @@ std::string ReadBytes(const std::string& path);
 
 // "what: got <a>, expected <b>" with unprintable bytes escaped, shortened.
 std::string Mismatch(const std::string& what, const std::string& got, const std::string& expected);
+
+// Gives the document a table that holds texts everywhere, and values of its
+// own, so that anything a reader fails to replace shows.
+void FillWithStaleTexts(TDocument& doc, int rows);

@@ -10,6 +10,7 @@
 
 #include "dbfile/AnsiText.h"
 #include "dbfile/NewDatabase.h"
+#include "dialogs/FormMetrics.h"
 
 TDateiForm::TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidget* parent)
     : QDialog(parent), Doc_(doc), Port_(port), Hooks_(hooks) {
@@ -22,11 +23,9 @@ TDateiForm::TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidg
     setFont(small);
 
     // Laid out in pixels at 120 dots per inch, scaled for this screen.
-    const double scale = logicalDpiY() / 120.0;
-    auto px = [scale](int v) { return qRound(v * scale); };
-    auto place = [&px](QWidget* w, int x, int y, int width, int height) {
-        w->setGeometry(px(x), px(y), px(width), px(height));
-    };
+    const TFormPlacer form(*this, 120);
+    auto px = [&form](int v) { return form.Px(v); };
+    auto place = [&form](QWidget* w, int l, int t, int wd, int h) { form.Place(w, l, t, wd, h); };
     setFixedSize(px(366), px(178));
 
     GroupBox1 = new QGroupBox("Database Setup", this);
@@ -119,8 +118,7 @@ void TDateiForm::keyPressEvent(QKeyEvent* event) {
 
 void TDateiForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
 }
 
 void TDateiForm::CreateDatabase() {

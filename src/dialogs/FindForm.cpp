@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "dbfile/AnsiText.h"
+#include "dialogs/FormMetrics.h"
 
 namespace {
 const char* const AllFields = "All Fields";
@@ -24,16 +25,11 @@ TFindForm::TFindForm(TDocument& doc, TUserPort& port, QWidget* parent)
     setWindowTitle("Find");
 
     // The layout is drawn for 120 pixels per inch; scale it to this screen.
-    const double scale = logicalDpiY() / 120.0;
-    auto px = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
-    auto place = [&](QWidget* w, int l, int t, int wd, int h) {
-        w->setGeometry(px(l), px(t), px(wd), px(h));
-    };
-    // Labels and the check box size to their text, which this screen's font
-    // may draw wider than the layout assumed.
-    auto placeText = [&](QWidget* w, int l, int t, int wd, int h) {
-        w->setGeometry(px(l), px(t), std::max(px(wd), w->sizeHint().width()),
-                       std::max(px(h), w->sizeHint().height()));
+    const TFormPlacer form(*this, 120);
+    auto px = [&form](int v) { return form.Px(v); };
+    auto place = [&form](QWidget* w, int l, int t, int wd, int h) { form.Place(w, l, t, wd, h); };
+    auto placeText = [&form](QWidget* w, int l, int t, int wd, int h) {
+        form.PlaceText(w, l, t, wd, h);
     };
 
     QFont f = font();
@@ -101,11 +97,7 @@ TFindForm::TFindForm(TDocument& doc, TUserPort& port, QWidget* parent)
 void TFindForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         FormShow();
-        if (QScreen* s = screen()) {
-            QRect area = s->availableGeometry();
-            QRect frame = frameGeometry();
-            move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
-        }
+        CentreOnScreen(*this);
         E_Find->setFocus();
         E_Find->selectAll();
     }

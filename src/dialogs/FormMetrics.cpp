@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 double FormScale(int designPpi) {
@@ -35,4 +36,20 @@ void CentreOnScreen(QWidget& window) {
     const QSize frame = window.frameGeometry().size();
     window.move(area.x() + (area.width() - frame.width()) / 2,
                 area.y() + (area.height() - frame.height()) / 2);
+}
+
+TFormPlacer::TFormPlacer(const QWidget& form, int designPpi)
+    : Scale_(form.logicalDpiY() / static_cast<double>(designPpi)) {}
+
+int TFormPlacer::Px(int v) const {
+    return static_cast<int>(std::lround(v * Scale_));
+}
+
+void TFormPlacer::Place(QWidget* w, int left, int top, int width, int height) const {
+    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
+}
+
+void TFormPlacer::PlaceText(QWidget* w, int left, int top, int width, int height) const {
+    w->setGeometry(Px(left), Px(top), std::max(Px(width), w->sizeHint().width()),
+                   std::max(Px(height), w->sizeHint().height()));
 }

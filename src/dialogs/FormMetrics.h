@@ -13,5 +13,19 @@ int FormScaled(int px, int designPpi);
 // size is the character height in pixels at the design density.
 QFont FormFont(double pixelHeight, int designPpi, bool bold = false);
 
+// Places a form's controls, laid out in pixels at designPpi, on this screen.
+class TFormPlacer {
+public:
+    TFormPlacer(const QWidget& form, int designPpi);
+    int Px(int v) const;
+    void Place(QWidget* w, int left, int top, int width, int height) const;
+    // Labels and check boxes grow to their text, which this screen's font
+    // may draw wider than the layout assumed.
+    void PlaceText(QWidget* w, int left, int top, int width, int height) const;
+
+private:
+    double Scale_;
+};
+
 // Puts a top-level window in the middle of its screen.
 void CentreOnScreen(QWidget& window);

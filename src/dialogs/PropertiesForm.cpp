@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "dbfile/AnsiText.h"
+#include "dialogs/FormMetrics.h"
 #include "palm/UserData.h"
 
 namespace {
@@ -29,15 +30,11 @@ TPropertiesForm::TPropertiesForm(TDocument& doc, const TUserData* userData, int&
     setWindowTitle("Properties");
 
     // The layout is drawn for 120 pixels per inch; scale it to this screen.
-    const double scale = logicalDpiY() / 120.0;
-    auto px = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
-    auto place = [&](QWidget* w, int l, int t, int wd, int h) {
-        w->setGeometry(px(l), px(t), px(wd), px(h));
-    };
-    // Texts get at least the room this screen's font needs.
-    auto placeText = [&](QWidget* w, int l, int t, int wd, int h) {
-        w->setGeometry(px(l), px(t), std::max(px(wd), w->sizeHint().width()),
-                       std::max(px(h), w->sizeHint().height()));
+    const TFormPlacer form(*this, 120);
+    auto px = [&form](int v) { return form.Px(v); };
+    auto place = [&form](QWidget* w, int l, int t, int wd, int h) { form.Place(w, l, t, wd, h); };
+    auto placeText = [&form](QWidget* w, int l, int t, int wd, int h) {
+        form.PlaceText(w, l, t, wd, h);
     };
 
     QFont f = font();
@@ -104,11 +101,7 @@ bool TPropertiesForm::BackupAtHotsync() const {
 void TPropertiesForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         FormShow();
-        if (QScreen* s = screen()) {
-            const QRect area = s->availableGeometry();
-            const QRect frame = frameGeometry();
-            move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
-        }
+        CentreOnScreen(*this);
     }
     QDialog::showEvent(event);
 }
