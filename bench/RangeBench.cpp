@@ -1,0 +1,111 @@
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <random>
+
+#include "BenchSupport.h"
+#include "dbfile/TextExchange.h"
+#include "document/CellRange.h"
+
+namespace {
+
+// 5000 records of 20 fields, every cell 20 letters and digits.
+struct TRangeFixture {
+    TDocument Doc;
+    QString Text; // the whole range as it stands on the clipboard
+    QTemporaryDir Dir;
+    std::string ImportPath; // the same text behind a line of field names
+
+    TRangeFixture() {
+        std::mt19937 rng(11);
+        const char chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        TCellTable& t = Doc.Table;
+        t.SetColCount(21);
+        t.SetRowCount(5001);
+        for (int c = 1; c <= 20; ++c) {
+            t.SetCell(c, 0, "Field " + std::to_string(c));
+            t.SetColWidth(c, 60);
+            for (int r = 1; r <= 5000; ++r) {
+                std::string cell(20, ' ');
+                for (char& ch : cell)
+                    ch = chars[rng() % (sizeof chars - 1)];
+                t.SetCell(c, r, cell);
+            }
+        }
+        WriteRecordNumbers(t);
+        t.SetCol(1);
+        t.SetRow(1);
+        const std::string text = RangeToText(t, AllDataCells(t));
+        Text = QString::fromUtf8(text);
+        std::string names;
+        for (int c = 1; c <= 20; ++c)
+            names += t.Cells(c, 0) + (c < 20 ? "\t" : "\r\n");
+        ImportPath = Dir.filePath("range.TXT").toStdString();
+        QFile f(QString::fromStdString(ImportPath));
+        f.open(QIODevice::WriteOnly);
+        f.write(names.data(), static_cast<qint64>(names.size()));
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+};
+
+TRangeFixture& Fixture() {
+    static TRangeFixture fixture;
+    return fixture;
+}
+
+// Importing the same cells from a tab-separated file.
+void ImportSameText(benchmark::State& state) {
+    TRangeFixture& fx = Fixture();
+    TQuietPort port;
+    TQuietHooks hooks;
+    TDocument doc;
+    for (auto _ : state) {
+        if (!ImportTextFile(doc, port, hooks, fx.ImportPath, 3))
+            state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(doc.Table.Cells(20, 5000).data());
+    }
+}
+
+} // namespace
+
+// The clipboard's text as the window hands it over, read and put into the
+// table from its first cell.
+void BM_PasteRange(benchmark::State& state) {
+    TRangeFixture& fx = Fixture();
+    TDocument doc = fx.Doc;
+    for (auto _ : state) {
+        const QByteArray utf8 = fx.Text.toUtf8();
+        TTextBlock block = ReadRangeText(std::string_view(utf8.constData(), utf8.size()));
+        const TPasteResult result = PasteBlock(doc.Table, 1, 1, block);
+        if (result.LeftOut != 0)
+            state.SkipWithError("cells left out");
+        benchmark::DoNotOptimize(doc.Table.Cells(20, 5000).data());
+    }
+}
+void BM_PasteRange_Baseline(benchmark::State& state) {
+    ImportSameText(state);
+}
+
+// Both forms the clipboard gets, as the window hands them over.
+void BM_CopyRange(benchmark::State& state) {
+    TRangeFixture& fx = Fixture();
+    const TCellRange all = AllDataCells(fx.Doc.Table);
+    for (auto _ : state) {
+        const std::string text = RangeToText(fx.Doc.Table, all);
+        const std::string html = RangeToHtml(fx.Doc.Table, all);
+        QString plain = QString::fromUtf8(text);
+        QString table = QString::fromUtf8(html);
+        benchmark::DoNotOptimize(plain.data());
+        benchmark::DoNotOptimize(table.data());
+    }
+}
+void BM_CopyRange_Baseline(benchmark::State& state) {
+    ImportSameText(state);
+}
+
+BENCHMARK(BM_PasteRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteRange_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyRange_Baseline)->Unit(benchmark::kMillisecond);

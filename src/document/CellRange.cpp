@@ -1,0 +1,211 @@
+#include "document/CellRange.h"
+
+#include <algorithm>
+
+#include "document/Cp1252.h"
+
+namespace {
+constexpr char kTab = '\t';
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+constexpr char kQuote = '"';
+
+bool NeedsQuotes(const std::string& cell) {
+    return cell.find_first_of("\t\r\n\"") != std::string::npos;
+}
+
+void AppendQuoted(std::string& out, const std::string& cell) {
+    out.push_back(kQuote);
+    std::size_t from = 0;
+    for (std::size_t q = cell.find(kQuote); q != std::string::npos; q = cell.find(kQuote, from)) {
+        AppendCp1252AsUtf8(out, std::string_view(cell).substr(from, q + 1 - from));
+        out.push_back(kQuote);
+        from = q + 1;
+    }
+    AppendCp1252AsUtf8(out, std::string_view(cell).substr(from));
+    out.push_back(kQuote);
+}
+
+void AppendHtmlCell(std::string& out, const std::string& cell) {
+    std::size_t from = 0;
+    auto flush = [&](std::size_t to) {
+        AppendCp1252AsUtf8(out, std::string_view(cell).substr(from, to - from));
+    };
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const char* entity = nullptr;
+        switch (cell[i]) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case kQuote:
+            entity = "&quot;";
+            break;
+        case kCR:
+        case kLF:
+            entity = "<br>";
+            break;
+        default:
+            continue;
+        }
+        flush(i);
+        out += entity;
+        if (cell[i] == kCR && i + 1 < cell.size() && cell[i + 1] == kLF)
+            ++i; // one line break
+        from = i + 1;
+    }
+    flush(cell.size());
+}
+} // namespace
+
+TCellRange AllDataCells(const TCellTable& t) {
+    return TCellRange{1, 1, t.ColCount() - 1, t.RowCount() - 1};
+}
+
+TCellRange ClipToData(const TCellRange& range, const TCellTable& t) {
+    return TCellRange{std::max(range.Left, 1), std::max(range.Top, 1),
+                      std::min(range.Right, t.ColCount() - 1),
+                      std::min(range.Bottom, t.RowCount() - 1)};
+}
+
+std::string RangeToText(const TCellTable& t, const TCellRange& range) {
+    std::string out;
+    if (range.IsEmpty())
+        return out;
+    std::size_t size = 0;
+    for (int r = range.Top; r <= range.Bottom; ++r)
+        for (int c = range.Left; c <= range.Right; ++c)
+            size += t.Cells(c, r).size() + 1;
+    out.reserve(size + size / 8);
+    for (int r = range.Top; r <= range.Bottom; ++r) {
+        for (int c = range.Left; c <= range.Right; ++c) {
+            if (c > range.Left)
+                out.push_back(kTab);
+            const std::string& cell = t.Cells(c, r);
+            if (NeedsQuotes(cell))
+                AppendQuoted(out, cell);
+            else
+                AppendCp1252AsUtf8(out, cell);
+        }
+        out.push_back(kLF);
+    }
+    return out;
+}
+
+std::string RangeToHtml(const TCellTable& t, const TCellRange& range) {
+    std::string out = "<html><head><meta charset=\"utf-8\"></head><body><table>\n";
+    if (!range.IsEmpty()) {
+        for (int r = range.Top; r <= range.Bottom; ++r) {
+            out += "<tr>";
+            for (int c = range.Left; c <= range.Right; ++c) {
+                out += "<td>";
+                AppendHtmlCell(out, t.Cells(c, r));
+                out += "</td>";
+            }
+            out += "</tr>\n";
+        }
+    }
+    out += "</table></body></html>\n";
+    return out;
+}
+
+int TTextBlock::Cols() const {
+    std::size_t cols = 0;
+    for (const auto& row : Rows)
+        cols = std::max(cols, row.size());
+    return static_cast<int>(cols);
+}
+
+TTextBlock ReadRangeText(std::string_view utf8) {
+    // Tabs, quotes and line breaks are the same bytes in both code pages, so
+    // the text is converted first and split afterwards.
+    const std::string text = Utf8ToCp1252(utf8);
+    TTextBlock block;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    std::vector<std::string> row;
+    while (i < n) {
+        std::string cell;
+        if (text[i] == kQuote) {
+            ++i;
+            while (i < n) {
+                const std::size_t q = text.find(kQuote, i);
+                if (q == std::string::npos) { // never closed: the rest is the cell
+                    cell.append(text, i, std::string::npos);
+                    i = n;
+                    break;
+                }
+                cell.append(text, i, q - i);
+                i = q + 1;
+                if (i < n && text[i] == kQuote) {
+                    cell.push_back(kQuote);
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+        }
+        const std::size_t end = std::min(text.find_first_of("\t\r\n", i), n);
+        cell.append(text, i, end - i);
+        i = end;
+        row.push_back(std::move(cell));
+        if (i >= n)
+            break;
+        if (text[i] == kTab) {
+            ++i;
+            if (i == n) // a tab at the very end: one more, empty, cell
+                row.emplace_back();
+            continue;
+        }
+        // A line break: CR LF, LF or CR.
+        i += text[i] == kCR && i + 1 < n && text[i + 1] == kLF ? 2 : 1;
+        block.Rows.push_back(std::move(row));
+        row.clear();
+    }
+    if (!row.empty())
+        block.Rows.push_back(std::move(row));
+    return block;
+}
+
+bool IsBlockText(std::string_view text) {
+    return text.find_first_of("\t\r\n") != std::string_view::npos;
+}
+
+TPasteResult PasteBlock(TCellTable& t, int col, int row, TTextBlock& block) {
+    const long long cols = block.Cols();
+    const long long rows = static_cast<long long>(block.Rows.size());
+    TPasteResult result;
+    result.Filled = ClipToData(
+        TCellRange{col, row, col + static_cast<int>(cols) - 1, row + static_cast<int>(rows) - 1},
+        t);
+    const TCellRange& f = result.Filled;
+    const long long placed = f.IsEmpty() ? 0 : static_cast<long long>(f.Cols()) * f.Rows();
+    result.LeftOut = cols * rows - placed;
+    if (f.IsEmpty()) {
+        block.Rows.clear();
+        return result;
+    }
+    block.Rows.resize(f.Rows());
+    for (int r = 0; r < f.Rows(); ++r) {
+        auto& cells = block.Rows[r];
+        cells.resize(f.Cols()); // a short row empties the rest; what does not fit goes
+        for (int c = 0; c < f.Cols(); ++c) {
+            if (cells[c].size() > MaxPastedText)
+                cells[c].resize(MaxPastedText);
+            std::swap(cells[c], t.Cells(f.Left + c, f.Top + r));
+        }
+    }
+    return result;
+}
+
+void ClearRange(TCellTable& t, const TCellRange& range) {
+    const TCellRange r = ClipToData(range, t);
+    for (int y = r.Top; y <= r.Bottom; ++y)
+        for (int x = r.Left; x <= r.Right; ++x)
+            t.Cells(x, y).clear();
+}

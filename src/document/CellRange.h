@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/CellTable.h"
+
+// A block of data cells in table coordinates, both corners included. Field
+// names (row 0) and record numbers (column 0) never belong to one.
+struct TCellRange {
+    int Left = 1, Top = 1, Right = 1, Bottom = 1;
+
+    int Cols() const { return Right - Left + 1; }
+    int Rows() const { return Bottom - Top + 1; }
+    bool IsSingleCell() const { return Left == Right && Top == Bottom; }
+    bool IsEmpty() const { return Right < Left || Bottom < Top; }
+    friend bool operator==(const TCellRange&, const TCellRange&) = default;
+};
+
+// Every data cell of the table.
+TCellRange AllDataCells(const TCellTable& t);
+// The part of range that lies on data cells of the table (may be empty).
+TCellRange ClipToData(const TCellRange& range, const TCellTable& t);
+
+// The block as spreadsheets exchange it, in UTF-8: cells separated by tabs,
+// every row ended by a line break; a cell holding a tab, a line break or a
+// double quote goes in double quotes, its quotes doubled.
+std::string RangeToText(const TCellTable& t, const TCellRange& range);
+// The same cells as an HTML table, in UTF-8, so that an office suite keeps
+// them apart.
+std::string RangeToHtml(const TCellTable& t, const TCellRange& range);
+
+// Rows of cells read from such text; cells are code page 1252 bytes.
+struct TTextBlock {
+    std::vector<std::vector<std::string>> Rows;
+    int Cols() const; // of the widest row
+};
+// CR LF, LF and CR each end a row; a line break at the very end ends the
+// last row and starts none. A cell that begins with a double quote runs to
+// the next quote not doubled and may hold tabs and line breaks; text after
+// its closing quote is kept as it stands.
+TTextBlock ReadRangeText(std::string_view utf8);
+
+// Whether pasted text fills a block (it holds a tab or a line break) rather
+// than the one current cell.
+bool IsBlockText(std::string_view text);
+
+// Puts block into the table with its top left corner at (col, row): the
+// block is as wide as its widest row, and the part of a shorter row beyond
+// its last cell is emptied. What would lie beyond the last field or record
+// is left out; the table does not grow. Each cell is cut to MaxPastedText
+// characters. Afterwards block holds what the filled cells held before, in
+// the same shape (for taking the paste back).
+inline constexpr std::size_t MaxPastedText = 199;
+struct TPasteResult {
+    TCellRange Filled;     // empty when nothing fitted
+    long long LeftOut = 0; // cells of the block that did not fit
+};
+TPasteResult PasteBlock(TCellTable& t, int col, int row, TTextBlock& block);
+
+// Empties the data cells of range.
+void ClearRange(TCellTable& t, const TCellRange& range);
