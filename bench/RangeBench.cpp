@@ -91,7 +91,7 @@ void BM_PasteRange_Baseline(benchmark::State& state) {
 // Both forms the clipboard gets, as the window hands them over.
 void BM_CopyRange(benchmark::State& state) {
     TRangeFixture& fx = Fixture();
-    const TCellRange all = AllDataCells(fx.Doc.Table);
+    const TDataRange all = AllDataCells(fx.Doc.Table);
     for (auto _ : state) {
         const std::string text = RangeToText(fx.Doc.Table, all);
         const std::string html = RangeToHtml(fx.Doc.Table, all);

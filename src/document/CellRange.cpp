@@ -63,19 +63,19 @@ void AppendHtmlCell(std::string& out, const std::string& cell) {
 }
 } // namespace
 
-TCellRange AllDataCells(const TCellTable& t) {
-    return TCellRange{1, 1, t.ColCount() - 1, t.RowCount() - 1};
+TDataRange AllDataCells(const TCellTable& t) {
+    return TDataRange{1, 1, t.ColCount() - 1, t.RowCount() - 1};
 }
 
-TCellRange ClipToData(const TCellRange& range, const TCellTable& t) {
-    return TCellRange{std::max(range.Left, 1), std::max(range.Top, 1),
+TDataRange ClipToData(const TDataRange& range, const TCellTable& t) {
+    return TDataRange{std::max(range.Left, 1), std::max(range.Top, 1),
                       std::min(range.Right, t.ColCount() - 1),
                       std::min(range.Bottom, t.RowCount() - 1)};
 }
 
-std::string RangeToText(const TCellTable& t, const TCellRange& range) {
+std::string RangeToText(const TCellTable& t, const TDataRange& range) {
     std::string out;
-    if (range.IsEmpty())
+    if (range.Empty())
         return out;
     std::size_t size = 0;
     for (int r = range.Top; r <= range.Bottom; ++r)
@@ -97,9 +97,9 @@ std::string RangeToText(const TCellTable& t, const TCellRange& range) {
     return out;
 }
 
-std::string RangeToHtml(const TCellTable& t, const TCellRange& range) {
+std::string RangeToHtml(const TCellTable& t, const TDataRange& range) {
     std::string out = "<html><head><meta charset=\"utf-8\"></head><body><table>\n";
-    if (!range.IsEmpty()) {
+    if (!range.Empty()) {
         for (int r = range.Top; r <= range.Bottom; ++r) {
             out += "<tr>";
             for (int c = range.Left; c <= range.Right; ++c) {
@@ -181,12 +181,12 @@ TPasteResult PasteBlock(TCellTable& t, int col, int row, TTextBlock& block) {
     const long long rows = static_cast<long long>(block.Rows.size());
     TPasteResult result;
     result.Filled = ClipToData(
-        TCellRange{col, row, col + static_cast<int>(cols) - 1, row + static_cast<int>(rows) - 1},
+        TDataRange{col, row, col + static_cast<int>(cols) - 1, row + static_cast<int>(rows) - 1},
         t);
-    const TCellRange& f = result.Filled;
-    const long long placed = f.IsEmpty() ? 0 : static_cast<long long>(f.Cols()) * f.Rows();
+    const TDataRange& f = result.Filled;
+    const long long placed = f.Empty() ? 0 : static_cast<long long>(f.Cols()) * f.Rows();
     result.LeftOut = cols * rows - placed;
-    if (f.IsEmpty()) {
+    if (f.Empty()) {
         block.Rows.clear();
         return result;
     }
@@ -197,15 +197,17 @@ TPasteResult PasteBlock(TCellTable& t, int col, int row, TTextBlock& block) {
         for (int c = 0; c < f.Cols(); ++c) {
             if (cells[c].size() > MaxPastedText)
                 cells[c].resize(MaxPastedText);
-            std::swap(cells[c], t.Cells(f.Left + c, f.Top + r));
+            std::string old = t.Cells(f.Left + c, f.Top + r);
+            t.SetCell(f.Left + c, f.Top + r, std::move(cells[c]));
+            cells[c] = std::move(old);
         }
     }
     return result;
 }
 
-void ClearRange(TCellTable& t, const TCellRange& range) {
-    const TCellRange r = ClipToData(range, t);
+void ClearRange(TCellTable& t, const TDataRange& range) {
+    const TDataRange r = ClipToData(range, t);
     for (int y = r.Top; y <= r.Bottom; ++y)
         for (int x = r.Left; x <= r.Right; ++x)
-            t.Cells(x, y).clear();
+            t.SetCell(x, y, std::string());
 }

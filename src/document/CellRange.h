@@ -8,28 +8,28 @@
 
 // A block of data cells in table coordinates, both corners included. Field
 // names (row 0) and record numbers (column 0) never belong to one.
-struct TCellRange {
+struct TDataRange {
     int Left = 1, Top = 1, Right = 1, Bottom = 1;
 
     int Cols() const { return Right - Left + 1; }
     int Rows() const { return Bottom - Top + 1; }
     bool IsSingleCell() const { return Left == Right && Top == Bottom; }
-    bool IsEmpty() const { return Right < Left || Bottom < Top; }
-    friend bool operator==(const TCellRange&, const TCellRange&) = default;
+    bool Empty() const { return Right < Left || Bottom < Top; }
+    friend bool operator==(const TDataRange&, const TDataRange&) = default;
 };
 
 // Every data cell of the table.
-TCellRange AllDataCells(const TCellTable& t);
+TDataRange AllDataCells(const TCellTable& t);
 // The part of range that lies on data cells of the table (may be empty).
-TCellRange ClipToData(const TCellRange& range, const TCellTable& t);
+TDataRange ClipToData(const TDataRange& range, const TCellTable& t);
 
 // The block as spreadsheets exchange it, in UTF-8: cells separated by tabs,
 // every row ended by a line break; a cell holding a tab, a line break or a
 // double quote goes in double quotes, its quotes doubled.
-std::string RangeToText(const TCellTable& t, const TCellRange& range);
+std::string RangeToText(const TCellTable& t, const TDataRange& range);
 // The same cells as an HTML table, in UTF-8, so that an office suite keeps
 // them apart.
-std::string RangeToHtml(const TCellTable& t, const TCellRange& range);
+std::string RangeToHtml(const TCellTable& t, const TDataRange& range);
 
 // Rows of cells read from such text; cells are code page 1252 bytes.
 struct TTextBlock {
@@ -54,10 +54,10 @@ bool IsBlockText(std::string_view text);
 // the same shape (for taking the paste back).
 inline constexpr std::size_t MaxPastedText = 199;
 struct TPasteResult {
-    TCellRange Filled;     // empty when nothing fitted
+    TDataRange Filled;     // empty when nothing fitted
     long long LeftOut = 0; // cells of the block that did not fit
 };
 TPasteResult PasteBlock(TCellTable& t, int col, int row, TTextBlock& block);
 
 // Empties the data cells of range.
-void ClearRange(TCellTable& t, const TCellRange& range);
+void ClearRange(TCellTable& t, const TDataRange& range);
