@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "dbfile/AnsiText.h"
+#include "dbfile/AtomicFile.h"
 #include "dbfile/DatabaseFile.h"
 #include "document/Document.h"
 
@@ -162,11 +163,22 @@ void BM_Open199_Baseline(benchmark::State& s) {
 void BM_Save20(benchmark::State& s) {
     Save(s, 20);
 }
+// The same saves without waiting for the disk: what the sync costs.
+void BM_Save20_NoSync(benchmark::State& s) {
+    TAtomicFile::SetSyncForTesting(false);
+    Save(s, 20);
+    TAtomicFile::SetSyncForTesting(true);
+}
 void BM_Save20_Baseline(benchmark::State& s) {
     SaveBaseline(s, 20);
 }
 void BM_Save199(benchmark::State& s) {
     Save(s, 199);
+}
+void BM_Save199_NoSync(benchmark::State& s) {
+    TAtomicFile::SetSyncForTesting(false);
+    Save(s, 199);
+    TAtomicFile::SetSyncForTesting(true);
 }
 void BM_Save199_Baseline(benchmark::State& s) {
     SaveBaseline(s, 199);
@@ -177,8 +189,10 @@ BENCHMARK(BM_Open20_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open199)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open199_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save20_NoSync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save20_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save199)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save199_NoSync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save199_Baseline)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,38 +1,163 @@
 #include "dbfile/AtomicFile.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "dbfile/PathNames.h"
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QFile>
+#include <QFileInfo>
 #include <filesystem>
 #include <system_error>
 
 #include "dbfile/AnsiText.h"
-#include "dbfile/PathNames.h"
-
-#ifdef __linux__
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
 bool UnnamedAllowed = true;
+bool SyncToDisk = true;
 
-// A hidden name beside the target that no other save picks at the same time.
-std::string MakeTempName(const std::string& path) {
-    const std::string folder = FolderOf(path);
-    std::string prefix;
-    if (!folder.empty())
-        prefix = folder.back() == '/' ? folder : folder + "/";
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", QRandomGenerator::global()->generate());
-    return prefix + "." + FileNameOf(path) + suffix;
+// The longest file name most file systems take.
+constexpr std::size_t kNameMax = 255;
+// What a temporary name keeps of the target's name: room is left for the
+// rest of it (".", a hash, "-", a random number, ".tmp").
+constexpr std::size_t kKeptOfName = kNameMax - 32;
+constexpr int kMaxLinks = 40;
+
+std::string SystemText(int error) {
+    return std::strerror(error);
 }
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// A temporary name is hidden, starts with as much of the target's name as
+// fits and ends with a hash of all of it, so that the temporary files of one
+// target are known by their start.
+std::string TempPrefix(const std::string& name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char ch : name)
+        hash = (hash ^ static_cast<unsigned char>(ch)) * 16777619u;
+    char tail[16];
+    std::snprintf(tail, sizeof tail, ".%08x-", hash);
+    return "." + name.substr(0, kKeptOfName) + tail;
+}
+
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kRandomDigits = 8;
+
+std::string MakeTempName(const std::string& folder, const std::string& name) {
+    char random[16];
+    std::snprintf(random, sizeof random, "%08x", QRandomGenerator::global()->generate());
+    return JoinPath(folder, TempPrefix(name) + random + std::string(kTempSuffix));
+}
+
+bool IsTempNameOf(const std::string& entry, const std::string& prefix) {
+    return entry.size() == prefix.size() + kRandomDigits + kTempSuffix.size() &&
+           entry.compare(0, prefix.size(), prefix) == 0 &&
+           entry.compare(entry.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) == 0;
+}
+
+#ifndef _WIN32
+// Writes all of size bytes, at off unless off is negative.
+bool WriteAll(int fd, const char* data, std::size_t size, long long off = -1) {
+    while (size > 0) {
+        const ssize_t n =
+            off < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, static_cast<off_t>(off));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        if (off >= 0)
+            off += n;
+    }
+    return true;
+}
+
+bool SyncFolder(const std::string& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // some file systems cannot
+    ::close(fd);
+    return ok;
+}
+
+// Removes the temporary files of name in folder that no running write holds
+// (each holds a lock on its own while it lives).
+void RemoveLeftTempFiles(const std::string& folder, const std::string& name) {
+    const std::string prefix = TempPrefix(name);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (!IsTempNameOf(entry, prefix))
+            continue;
+        const std::string path = JoinPath(folder, entry);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The file that path ends at once its symbolic links are followed (it may
+// not exist yet). throughProc: a link led into /proc, whose links name open
+// files rather than paths.
+bool FollowLinks(const std::string& path, std::string& target, bool& throughProc) {
+    std::string at = path;
+    throughProc = false;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = at;
+            return true;
+        }
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+        if (n < 0)
+            return false;
+        link.resize(static_cast<std::size_t>(n));
+        at = !link.empty() && link[0] == '/' ? link : JoinPath(FolderOf(at), link);
+        if (at.rfind("/proc/", 0) == 0) {
+            throughProc = true;
+            target = path;
+            return true;
+        }
+    }
+    errno = ELOOP;
+    return false;
+}
+#endif
 } // namespace
 
 void TAtomicFile::SetUnnamedTempFilesForTesting(bool allowed) {
     UnnamedAllowed = allowed;
+}
+
+void TAtomicFile::SetSyncForTesting(bool on) {
+    SyncToDisk = on;
 }
 
 TAtomicFile::TAtomicFile(std::string path) : Path_(std::move(path)) {}
@@ -41,27 +166,60 @@ TAtomicFile::~TAtomicFile() {
     Discard();
 }
 
+bool TAtomicFile::Fail() {
+    return Fail(errno);
+}
+
+bool TAtomicFile::Fail(int error) {
+    if (!Failed_)
+        Error_ = SystemText(error);
+    Failed_ = true;
+    return false;
+}
+
+#ifndef _WIN32
+
 void TAtomicFile::Discard() {
-#ifdef __linux__
     if (Fd_ >= 0)
         ::close(Fd_);
-#endif
     Fd_ = -1;
-    if (File_) {
-        File_->close();
-        File_.reset();
-    }
     if (!TempPath_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(ToFsPath(TempPath_), ec);
+        ::unlink(TempPath_.c_str());
         TempPath_.clear();
     }
+    Held_.clear();
 }
 
 bool TAtomicFile::Open() {
     Discard();
     Failed_ = false;
-    return OpenUnnamed() || OpenNamed();
+    Error_.clear();
+    Into_ = false;
+    Unnamed_ = false;
+    if (Path_ == kStandardStream) {
+        Into_ = true;
+        Target_ = Path_;
+        return true;
+    }
+    bool throughProc = false;
+    if (!FollowLinks(Path_, Target_, throughProc))
+        return Fail();
+    Folder_ = FolderOf(Target_);
+    struct stat st;
+    if (::stat(Target_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return Fail(EISDIR);
+        // A device, pipe or socket is written into, as are the open files
+        // that the links in /proc name.
+        Into_ = throughProc || !S_ISREG(st.st_mode);
+        if (Into_)
+            return true;
+    }
+    RemoveLeftTempFiles(Folder_, FileNameOf(Target_));
+    if (!OpenUnnamed() && !OpenNamed())
+        return Fail();
+    TakeOverOwner();
+    return true;
 }
 
 // Linux: a file without a name until it is complete, so that a save that
@@ -70,16 +228,13 @@ bool TAtomicFile::OpenUnnamed() {
 #if defined(__linux__) && defined(O_TMPFILE)
     if (!UnnamedAllowed || ::access("/proc/self/fd", X_OK) != 0)
         return false;
-    std::string folder = FolderOf(Path_);
-    if (folder.empty())
-        folder = ".";
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(Folder_.empty() ? "." : Folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::stat(Path_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        (void)::fchmod(fd, st.st_mode & 07777); // the replaced file's permissions stay
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     Fd_ = fd;
+    Unnamed_ = true;
     return true;
 #else
     return false;
@@ -87,149 +242,496 @@ bool TAtomicFile::OpenUnnamed() {
 }
 
 bool TAtomicFile::OpenNamed() {
-    const QString target = PathToQString(Path_);
     for (int attempt = 0; attempt < 20; ++attempt) {
-        std::string temp = MakeTempName(Path_);
-        auto file = std::make_unique<QFile>(PathToQString(temp));
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFile::exists(target))
-                file->setPermissions(QFile::permissions(target));
+        std::string temp = MakeTempName(Folder_, FileNameOf(Target_));
+        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
+            Fd_ = fd;
             TempPath_ = std::move(temp);
-            File_ = std::move(file);
             return true;
         }
-        if (QFile::exists(PathToQString(temp)))
-            continue; // name taken: try another
-        return false;
+        if (errno != EEXIST)
+            return false;
     }
     return false;
+}
+
+// The new file gets the owner, group and permissions of the one it
+// replaces. Only an administrator may give a file away; anyone may give it
+// a group of their own. The permissions come last: a change of owner clears
+// some of them.
+void TAtomicFile::TakeOverOwner() {
+    struct stat old, now;
+    if (::stat(Target_.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || ::fstat(Fd_, &now) != 0)
+        return;
+    if (old.st_uid != now.st_uid || old.st_gid != now.st_gid) {
+        if (::fchown(Fd_, old.st_uid, old.st_gid) != 0 && old.st_gid != now.st_gid)
+            (void)::fchown(Fd_, static_cast<uid_t>(-1), old.st_gid);
+    }
+    (void)::fchmod(Fd_, old.st_mode & 07777);
 }
 
 bool TAtomicFile::Write(const char* data, std::size_t size) {
     if (Failed_)
         return false;
-#ifdef __linux__
-    if (Fd_ >= 0) {
-        while (size > 0) {
-            const ssize_t n = ::write(Fd_, data, size);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                Failed_ = true;
-                return false;
-            }
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
+    if (Into_) {
+        Held_.append(data, size);
         return true;
     }
-#endif
-    if (!File_ || File_->write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
-        Failed_ = true;
+    if (Fd_ < 0)
+        return Fail(EBADF);
+    return WriteAll(Fd_, data, size) || Fail();
+}
+
+bool TAtomicFile::WriteAt(std::uint64_t at, const char* data, std::size_t size) {
+    if (Failed_)
+        return false;
+    if (Into_) {
+        if (at > Held_.size() || size > Held_.size() - at)
+            return Fail(EINVAL);
+        Held_.replace(static_cast<std::size_t>(at), size, data, size);
+        return true;
+    }
+    if (Fd_ < 0)
+        return Fail(EBADF);
+    return WriteAll(Fd_, data, size, static_cast<long long>(at)) || Fail();
+}
+
+bool TAtomicFile::Finish() {
+    if (Failed_)
+        return false;
+    if (Into_) {
+        int fd = STDOUT_FILENO;
+        if (Path_ != kStandardStream) {
+            fd = ::open(Target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0)
+                return Fail();
+        }
+        const bool ok = WriteAll(fd, Held_.data(), Held_.size());
+        const int error = errno;
+        if (fd != STDOUT_FILENO && ::close(fd) != 0 && ok)
+            return Fail();
+        Held_.clear();
+        return ok || Fail(error);
+    }
+    if (Fd_ < 0)
+        return Fail(EBADF);
+    if (SyncToDisk && ::fsync(Fd_) != 0)
+        return Fail();
+    return true;
+}
+
+bool TAtomicFile::Replace() {
+    if (Failed_)
+        return false;
+    if (Into_)
+        return true;
+    if (Fd_ < 0)
+        return Fail(EBADF);
+    if (!BackupExt_.empty())
+        MakeBackup();
+    // An unnamed file gets its temporary name only now, so that a kill
+    // before leaves nothing behind.
+    if (Unnamed_) {
+        const std::string self = "/proc/self/fd/" + std::to_string(Fd_);
+        for (int attempt = 0; attempt < 20 && TempPath_.empty(); ++attempt) {
+            std::string temp = MakeTempName(Folder_, FileNameOf(Target_));
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                TempPath_ = std::move(temp);
+            else if (errno != EEXIST)
+                return Fail();
+        }
+        if (TempPath_.empty())
+            return Fail(EEXIST);
+    }
+    if (TempPath_.empty())
+        return Fail(EBADF);
+    if (::rename(TempPath_.c_str(), Target_.c_str()) != 0)
+        return Fail();
+    TempPath_.clear();
+    // The lock goes only once the file has its name.
+    ::close(Fd_);
+    Fd_ = -1;
+    if (SyncToDisk && !SyncFolder(Folder_))
+        return Fail();
+    return true;
+}
+
+// The file now at the target becomes the backup: a second name for it where
+// the file system allows, else a copy, made complete under a temporary name
+// and then given the backup's name, so that whoever looks at the backup
+// finds the earlier backup or the new one. Without a file at the target, an
+// earlier backup is removed. Failures cost only the backup.
+bool TAtomicFile::MakeBackup() {
+    const std::string backup = ReplaceExtension(Target_, BackupExt_);
+    struct stat from, to;
+    const bool hasTo = ::lstat(backup.c_str(), &to) == 0;
+    if (::stat(Target_.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) {
+        if (hasTo && !S_ISDIR(to.st_mode))
+            ::unlink(backup.c_str());
         return false;
     }
+    if (hasTo && from.st_dev == to.st_dev && from.st_ino == to.st_ino)
+        return true; // the backup is that file already, or the names are one
+    const std::string name = FileNameOf(backup);
+    RemoveLeftTempFiles(Folder_, name);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::string temp = MakeTempName(Folder_, name);
+        if (::link(Target_.c_str(), temp.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            // No second names on this file system: a copy.
+            std::string bytes, error;
+            if (!ReadWholeFile(Target_, UINT64_MAX, bytes, error))
+                return false;
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            const bool ok =
+                WriteAll(fd, bytes.data(), bytes.size()) && (!SyncToDisk || ::fsync(fd) == 0);
+            ::close(fd);
+            if (!ok) {
+                ::unlink(temp.c_str());
+                return false;
+            }
+        }
+        if (::rename(temp.c_str(), backup.c_str()) == 0)
+            return true;
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return false;
+}
+
+#else // _WIN32: no links, owners or unnamed files; replaced in one step all the same.
+
+void TAtomicFile::Discard() {
+    if (!TempPath_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(ToFsPath(TempPath_), ec);
+        TempPath_.clear();
+    }
+    Held_.clear();
+}
+
+bool TAtomicFile::Open() {
+    Discard();
+    Failed_ = false;
+    Error_.clear();
+    Target_ = Path_;
+    Folder_ = FolderOf(Path_);
+    Into_ = Path_ == kStandardStream;
+    if (Into_)
+        return true;
+    return OpenNamed() || Fail();
+}
+
+bool TAtomicFile::OpenUnnamed() {
+    return false;
+}
+
+bool TAtomicFile::OpenNamed() {
+    TempPath_ = MakeTempName(Folder_, FileNameOf(Target_));
+    Into_ = true; // held in memory, written at Finish
+    return true;
+}
+
+void TAtomicFile::TakeOverOwner() {}
+
+bool TAtomicFile::Write(const char* data, std::size_t size) {
+    if (Failed_)
+        return false;
+    Held_.append(data, size);
     return true;
 }
 
 bool TAtomicFile::WriteAt(std::uint64_t at, const char* data, std::size_t size) {
     if (Failed_)
         return false;
-#ifdef __linux__
-    if (Fd_ >= 0) {
-        while (size > 0) {
-            const ssize_t n = ::pwrite(Fd_, data, size, static_cast<off_t>(at));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                Failed_ = true;
-                return false;
-            }
-            data += n;
-            size -= static_cast<std::size_t>(n);
-            at += static_cast<std::uint64_t>(n);
-        }
-        return true;
-    }
-#endif
-    if (!File_)
-        return false;
-    const qint64 end = File_->pos();
-    const bool ok = File_->seek(static_cast<qint64>(at)) &&
-                    File_->write(data, static_cast<qint64>(size)) == static_cast<qint64>(size) &&
-                    File_->seek(end);
-    Failed_ = !ok;
-    return ok;
+    if (at > Held_.size() || size > Held_.size() - at)
+        return Fail(EINVAL);
+    Held_.replace(static_cast<std::size_t>(at), size, data, size);
+    return true;
 }
 
 bool TAtomicFile::Finish() {
     if (Failed_)
         return false;
-#ifdef __linux__
-    if (Fd_ >= 0) {
-        const std::string self = "/proc/self/fd/" + std::to_string(Fd_);
-        for (int attempt = 0; attempt < 20 && TempPath_.empty(); ++attempt) {
-            std::string temp = MakeTempName(Path_);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                TempPath_ = std::move(temp);
-            else if (errno != EEXIST)
-                break;
-        }
-        const bool closed = ::close(Fd_) == 0;
-        Fd_ = -1;
-        Failed_ = TempPath_.empty() || !closed;
-        return !Failed_;
+    if (Path_ == kStandardStream) {
+        if (std::fwrite(Held_.data(), 1, Held_.size(), stdout) != Held_.size() ||
+            std::fflush(stdout) != 0)
+            return Fail();
+        return true;
     }
-#endif
-    if (!File_)
+    QFile file(PathToQString(TempPath_));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        file.write(Held_.data(), static_cast<qint64>(Held_.size())) !=
+            static_cast<qint64>(Held_.size()) ||
+        !file.flush()) {
+        Error_ = ToAnsi(file.errorString());
+        Failed_ = true;
         return false;
-    bool ok = File_->flush();
-    File_->close();
-    ok = ok && File_->error() == QFileDevice::NoError;
-    File_.reset();
-    Failed_ = !ok;
-    return ok;
+    }
+    return true;
 }
 
 bool TAtomicFile::Replace() {
-    if (Failed_ || TempPath_.empty() || Fd_ >= 0 || File_)
+    if (Failed_)
         return false;
+    if (Path_ == kStandardStream)
+        return true;
     std::error_code ec;
-    std::filesystem::rename(ToFsPath(TempPath_), ToFsPath(Path_), ec);
+    if (!BackupExt_.empty())
+        MakeBackup();
+    std::filesystem::rename(ToFsPath(TempPath_), ToFsPath(Target_), ec);
     if (ec)
-        return false;
+        return Fail(ec.value());
     TempPath_.clear();
     return true;
 }
 
-void ReplaceBackup(const std::string& path, const std::string& backup) {
+bool TAtomicFile::MakeBackup() {
     namespace fs = std::filesystem;
-    const fs::path from = ToFsPath(path);
-    const fs::path to = ToFsPath(backup);
     std::error_code ec;
-    if (fs::equivalent(from, to, ec))
-        return; // the backup is that file already, or the names are one
-    if (!fs::is_regular_file(from, ec)) {
-        if (!fs::is_directory(fs::symlink_status(to, ec)))
-            fs::remove(to, ec);
-        return;
+    const fs::path to = ToFsPath(ReplaceExtension(Target_, BackupExt_));
+    if (!fs::is_regular_file(ToFsPath(Target_), ec)) {
+        fs::remove(to, ec);
+        return false;
     }
-    // The new backup is made complete under a hidden name, then takes the
-    // backup's name.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const fs::path temp = ToFsPath(MakeTempName(backup));
-        fs::create_hard_link(from, temp, ec);
-        if (ec == std::errc::file_exists)
-            continue;
-        if (ec) {
-            // No links on this file system: a copy.
-            fs::copy_file(from, temp, fs::copy_options::none, ec);
-            if (ec == std::errc::file_exists)
-                continue;
+    fs::copy_file(ToFsPath(Target_), to, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+#endif
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
+    TAtomicFile out(path);
+    const bool ok =
+        out.Open() && out.Write(bytes.data(), bytes.size()) && out.Finish() && out.Replace();
+    error = out.ErrorText();
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+
+#ifndef _WIN32
+
+namespace {
+// What a file that is not a regular one is, in words.
+std::string KindText(const struct stat& st) {
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe (FIFO)";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "a device";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    return "no regular file";
+}
+} // namespace
+
+TInputFile::~TInputFile() {
+    Close();
+}
+
+void TInputFile::Close() {
+    if (Fd_ >= 0 && Fd_ != STDIN_FILENO)
+        ::close(Fd_);
+    Fd_ = -1;
+    Held_ = false;
+    Bytes_.clear();
+    Bytes_.shrink_to_fit();
+    Size_ = 0;
+}
+
+bool TInputFile::Open(const std::string& path, const TOptions& options) {
+    Close();
+    Error_.clear();
+    WhatItIs_.clear();
+    TooLarge_ = false;
+    Modified_ = 0;
+    const bool standard = path == kStandardStream;
+    struct stat st;
+    if (!standard) {
+        if (::stat(path.c_str(), &st) != 0) {
+            Error_ = SystemText(errno);
+            return false;
         }
-        if (!ec)
-            fs::rename(temp, to, ec);
-        if (ec)
-            fs::remove(temp, ec);
-        return;
+        if (S_ISDIR(st.st_mode) || (options.RegularOnly && !S_ISREG(st.st_mode))) {
+            WhatItIs_ = KindText(st);
+            Error_ = SystemText(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+            return false;
+        }
+        // A file that no one may write to cannot be opened for writing,
+        // whoever asks (an administrator included).
+        if (options.Writable && S_ISREG(st.st_mode) && !(st.st_mode & 0222)) {
+            Error_ = SystemText(EACCES);
+            return false;
+        }
+        const int mode = options.Writable && S_ISREG(st.st_mode) ? O_RDWR : O_RDONLY;
+        Fd_ = ::open(path.c_str(), mode | O_NOCTTY | O_CLOEXEC);
+        if (Fd_ < 0) {
+            Error_ = SystemText(errno);
+            return false;
+        }
+    } else {
+        Fd_ = STDIN_FILENO;
     }
+    if (::fstat(Fd_, &st) != 0) {
+        Error_ = SystemText(errno);
+        Close();
+        return false;
+    }
+    Modified_ = st.st_mtime;
+    if (S_ISREG(st.st_mode) && !standard) {
+        Size_ = static_cast<std::uint64_t>(st.st_size);
+        return true;
+    }
+    // Anything else is read once, now, up to the limit.
+    Held_ = true;
+    char buf[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(Fd_, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Error_ = SystemText(errno);
+            Close();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (Bytes_.size() + static_cast<std::size_t>(n) > options.StreamLimit) {
+            TooLarge_ = true;
+            Error_ = SystemText(EFBIG);
+            Close();
+            return false;
+        }
+        Bytes_.append(buf, static_cast<std::size_t>(n));
+    }
+    if (Fd_ != STDIN_FILENO)
+        ::close(Fd_);
+    Fd_ = -1;
+    Size_ = Bytes_.size();
+    return true;
+}
+
+long long TInputFile::ReadAt(std::uint64_t off, char* buf, std::size_t n) {
+    if (Held_) {
+        if (off >= Bytes_.size())
+            return 0;
+        const std::size_t count = std::min<std::size_t>(n, Bytes_.size() - off);
+        std::memcpy(buf, Bytes_.data() + off, count);
+        return static_cast<long long>(count);
+    }
+    if (Fd_ < 0)
+        return -1;
+    for (;;) {
+        const ssize_t got = ::pread(Fd_, buf, n, static_cast<off_t>(off));
+        if (got >= 0)
+            return got;
+        if (errno != EINTR) {
+            Error_ = SystemText(errno);
+            return -1;
+        }
+    }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+#else
+
+TInputFile::~TInputFile() {
+    Close();
+}
+
+void TInputFile::Close() {
+    Held_ = false;
+    Bytes_.clear();
+    Size_ = 0;
+}
+
+bool TInputFile::Open(const std::string& path, const TOptions& options) {
+    Close();
+    Error_.clear();
+    WhatItIs_.clear();
+    TooLarge_ = false;
+    QFile file;
+    if (path == kStandardStream)
+        file.open(stdin, QIODevice::ReadOnly);
+    else
+        file.setFileName(PathToQString(path));
+    if (QFileInfo(file.fileName()).isDir()) {
+        WhatItIs_ = "a folder";
+        return false;
+    }
+    if (!file.isOpen() &&
+        !file.open(options.Writable ? QIODevice::ReadWrite : QIODevice::ReadOnly)) {
+        Error_ = ToAnsi(file.errorString());
+        return false;
+    }
+    Bytes_ = file.read(static_cast<qint64>(options.StreamLimit) + 1).toStdString();
+    if (Bytes_.size() > options.StreamLimit) {
+        TooLarge_ = true;
+        Bytes_.clear();
+        return false;
+    }
+    Modified_ = QFileInfo(file).lastModified().toSecsSinceEpoch();
+    Held_ = true;
+    Size_ = Bytes_.size();
+    return true;
+}
+
+long long TInputFile::ReadAt(std::uint64_t off, char* buf, std::size_t n) {
+    if (off >= Bytes_.size())
+        return 0;
+    const std::size_t count = std::min<std::size_t>(n, Bytes_.size() - off);
+    std::memcpy(buf, Bytes_.data() + off, count);
+    return static_cast<long long>(count);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(ToFsPath(a), ToFsPath(b), ec);
+}
+
+#endif
+
+bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
+                   std::string& error) {
+    TInputFile in;
+    TInputFile::TOptions options;
+    options.StreamLimit = limit;
+    bytes.clear();
+    if (!in.Open(path, options)) {
+        error = in.WhatItIs().empty() ? in.ErrorText() : "it is " + in.WhatItIs();
+        return false;
+    }
+    if (in.Size() > limit) {
+        error = SystemText(EFBIG);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(in.Size()));
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const long long n = in.ReadAt(have, bytes.data() + have, bytes.size() - have);
+        if (n < 0) {
+            error = in.ErrorText();
+            return false;
+        }
+        if (n == 0)
+            break; // cut short meanwhile
+        have += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);
+    return true;
 }

@@ -2,16 +2,26 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <ctime>
 #include <string>
+#include <string_view>
 
-class QFile;
+// Paths are the system's own bytes (a Linux name need not be UTF-8); they
+// reach the system unconverted.
 
-// Replaces a file in one step: the new contents go to a temporary file in
-// the target's folder, which is moved over the target only once it is
-// complete. Whoever looks at the target's name, at any moment, finds either
-// the complete old file or the complete new one. The temporary file is
-// removed again unless Replace succeeded.
+// The name that stands for standard input (to the reader) or standard
+// output (to the writer), where a command allows it.
+inline constexpr std::string_view kStandardStream = "-";
+
+// Writes every file of the program. A regular file (or none yet) is replaced
+// in one step: the new contents go to a temporary file in the target's
+// folder, which takes the target's name only once it is complete and on the
+// disk, so whoever looks at the name finds either the complete old file or
+// the complete new one. A symbolic link is followed to the file it ends at,
+// and that file is replaced; the link stays. The new file keeps the owner,
+// group and permissions of the one it replaces. A device, named pipe or
+// socket is written into instead, and never replaced. A temporary file that
+// a killed process left for the same target is removed by the next write.
 class TAtomicFile {
 public:
     explicit TAtomicFile(std::string path);
@@ -19,36 +29,114 @@ public:
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
 
-    // Creates the temporary file.
+    // The version being replaced becomes the backup beside the target, the
+    // target's name with this extension (e.g. ".pd_"). Not for a file that
+    // is written into.
+    void KeepBackup(std::string extension) { BackupExt_ = std::move(extension); }
+
+    // Finds the target and creates the temporary file.
     bool Open();
     bool Write(const char* data, std::size_t size);
     // Writes over bytes already written, at offset at.
     bool WriteAt(std::uint64_t at, const char* data, std::size_t size);
-    // Closes the temporary file; true when every byte reached it.
+    // Brings every byte to the disk (or, for a file written into, writes
+    // it); true when all of it got there.
     bool Finish();
-    // Moves the finished temporary file to the target's name.
+    // Makes the backup and moves the finished temporary file to the
+    // target's name.
     bool Replace();
+
+    // The system's words for the first failure; empty while there is none.
+    const std::string& ErrorText() const { return Error_; }
+    // The file that is written: the path with its links followed.
+    const std::string& Target() const { return Target_; }
+    // A device, pipe or standard output, written into.
+    bool WritesInto() const { return Into_; }
 
     // Off: always use a named temporary file (the way taken where the system
     // offers no unnamed one). For tests.
     static void SetUnnamedTempFilesForTesting(bool allowed);
+    // Off: nothing waits for the disk. For measuring what that costs.
+    static void SetSyncForTesting(bool on);
 
 private:
+    bool Fail();
+    bool Fail(int error);
     void Discard();
-
     bool OpenUnnamed();
     bool OpenNamed();
+    void TakeOverOwner();
+    bool MakeBackup();
 
     std::string Path_;
-    std::string TempPath_;        // the temporary file's name, once it has one
-    int Fd_ = -1;                 // an unnamed temporary file, open
-    std::unique_ptr<QFile> File_; // a named temporary file, open
+    std::string Target_;
+    std::string Folder_;
+    std::string BackupExt_;
+    std::string TempPath_; // the temporary file's name, once it has one
+    std::string Held_;     // what goes into a file written into
+    std::string Error_;
+    int Fd_ = -1;
+    bool Into_ = false;
+    bool Unnamed_ = false;
     bool Failed_ = false;
 };
 
-// Makes backup a complete copy of the file now at path (a second name for
-// it where the file system allows), replacing an earlier backup in one step:
-// whoever looks at backup, at any moment, finds the earlier backup or the new
-// one, never neither. Without a file at path, an earlier backup is removed.
-// Failures cost only the backup.
-void ReplaceBackup(const std::string& path, const std::string& backup);
+// Writes bytes as the whole of the file at path; false with the system's
+// words in error.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
+
+// Reads every file of the program. A regular file is read where it lies; a
+// pipe, named pipe, device or standard input is read once, from start to
+// end, into memory, so that it can be read again like a file. Nothing beyond
+// a limit is held: a larger input (or an endless one) is refused.
+class TInputFile {
+public:
+    struct TOptions {
+        // Opened for writing too, as Open does to see that no other program
+        // holds the file; a file that no one may write to is refused.
+        bool Writable = false;
+        // Pipes, devices and the like are refused, with WhatItIs saying why.
+        bool RegularOnly = false;
+        // The most that is read of anything but a regular file.
+        std::uint64_t StreamLimit = 64u << 20;
+    };
+
+    TInputFile() = default;
+    ~TInputFile();
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+
+    // kStandardStream for standard input.
+    bool Open(const std::string& path, const TOptions& options);
+    void Close();
+    std::uint64_t Size() const { return Size_; }
+    // Up to n bytes from offset off on into buf: how many (0 at the end), or
+    // -1 when the system fails.
+    long long ReadAt(std::uint64_t off, char* buf, std::size_t n);
+    // When the file was last changed; 0 when it is not known.
+    std::time_t ModificationTime() const { return Modified_; }
+
+    // The system's words for the failure of Open or ReadAt.
+    const std::string& ErrorText() const { return Error_; }
+    // For a path Open refused because of what it is: e.g. "a folder".
+    const std::string& WhatItIs() const { return WhatItIs_; }
+    bool TooLarge() const { return TooLarge_; }
+
+private:
+    int Fd_ = -1;
+    bool Held_ = false;
+    std::string Bytes_; // all of a stream
+    std::uint64_t Size_ = 0;
+    std::time_t Modified_ = 0;
+    std::string Error_;
+    std::string WhatItIs_;
+    bool TooLarge_ = false;
+};
+
+// The whole file at path, if it holds at most limit bytes; false with the
+// reason in error otherwise.
+bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
+                   std::string& error);
+
+// Whether two paths name one file (their links followed).
+bool SameFile(const std::string& a, const std::string& b);

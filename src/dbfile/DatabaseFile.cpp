@@ -261,6 +261,10 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
         return false;
     };
     TAtomicFile out(path);
+    // The previous file becomes the one backup (".pd_"), while it stays
+    // under its own name too until the new file replaces it.
+    if (!pathForm)
+        out.KeepBackup(".pd_");
     if (!out.Open())
         return fail();
     if (!pathForm)
@@ -270,11 +274,6 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
     TAtomicFileSink sink(out);
     if (!WriteDatabaseFile(doc.Table, doc.DatabaseName, DateToHeaderCount(now), sink))
         return fail();
-    // The previous file becomes the one backup (".pd_"), while it stays
-    // under its own name too until the new file replaces it. Done before the
-    // new file gets a name, so that a crash leaves as little behind as can be.
-    if (!pathForm)
-        ReplaceBackup(path, ReplaceExtension(path, ".pd_"));
     if (!out.Finish() || !out.Replace())
         return fail();
     busy.reset();

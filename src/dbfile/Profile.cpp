@@ -1,11 +1,10 @@
 #include "dbfile/Profile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "dbfile/AnsiText.h"
+#include "dbfile/AtomicFile.h"
 #include "dbfile/IniText.h"
 
 namespace {
@@ -27,28 +26,21 @@ public:
         const QString dir = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(dir))
             return false;
-        // Unbuffered, so that a write that fails (a full disk) is seen before
-        // the commit, which would otherwise put the cut-short file in place.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        const std::string bytes = ini.Serialize();
-        if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size())) {
-            file.cancelWriting();
-            return false;
-        }
-        return file.commit();
+        std::string error;
+        return WriteWholeFile(Path_, ini.Serialize(), error);
     }
 
     std::string Location() const override { return Path_; }
 
 private:
     TIniText Load() const {
-        QFile file(PathToQString(Path_));
-        if (!file.open(QIODevice::ReadOnly))
+        // Far beyond any settings file; a larger (or endless) one reads as
+        // no settings.
+        constexpr std::uint64_t kProfileLimit = 1u << 20;
+        std::string bytes, error;
+        if (!ReadWholeFile(Path_, kProfileLimit, bytes, error))
             return TIniText();
-        return TIniText::Parse(file.readAll().toStdString());
+        return TIniText::Parse(bytes);
     }
 
     std::string Path_;

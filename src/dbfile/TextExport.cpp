@@ -28,6 +28,9 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
     // The new text goes to a temporary file beside the target and replaces
     // it only when complete.
     TAtomicFile out(path);
+    // The file now under path becomes the backup just before the new one
+    // takes the name, so that path itself is never missing.
+    out.KeepBackup(type.BackupExt);
     if (!out.Open())
         return fail();
 
@@ -73,9 +76,6 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
     flush();
     if (!ok)
         return fail();
-    // The file now under path becomes the backup just before the new one
-    // takes the name, so that path itself is never missing.
-    ReplaceBackup(path, ReplaceExtension(path, type.BackupExt));
     if (!out.Finish() || !out.Replace())
         return fail();
 

@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+
+#include "dbfile/AnsiText.h"
+#include "dbfile/AtomicFile.h"
 
 namespace {
 const char kHeader[] = "Windows Registry Editor Version 5.00";
@@ -359,16 +361,15 @@ QString RegistryFilePath() {
 TRegistryFile::TRegistryFile(QString path) : Path_(std::move(path)) {}
 
 bool TRegistryFile::Load(TRegFileText& file) const {
+    // Far beyond any settings file; a larger (or endless) one is refused.
+    constexpr std::uint64_t kRegistryFileLimit = 16u << 20;
     file = {};
-    QFile f(Path_);
-    if (!f.exists())
+    if (!QFileInfo::exists(Path_) && !QFileInfo(Path_).isSymLink())
         return true;
-    if (!f.open(QIODevice::ReadOnly))
+    std::string bytes, error;
+    if (!ReadWholeFile(QStringToPath(Path_), kRegistryFileLimit, bytes, error))
         return false;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return false;
-    file = ParseRegistryFile(bytes);
+    file = ParseRegistryFile(QByteArray::fromStdString(bytes));
     return true;
 }
 
@@ -416,17 +417,8 @@ bool TRegistryFile::SetDword(Key key, const std::string& name, std::uint32_t val
         return false;
     SetRegDword(file, it->second, QFile::decodeName(QByteArray::fromStdString(name)), value);
     QDir().mkpath(QFileInfo(Path_).absolutePath());
-    // Unbuffered, so that a write that fails (a full disk) is seen before
-    // the commit, which would otherwise put the cut-short file in place.
-    QSaveFile out(Path_);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray bytes = SerializeRegistryFile(file);
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    std::string error;
+    return WriteWholeFile(QStringToPath(Path_), SerializeRegistryFile(file).toStdString(), error);
 }
 
 void TRegistryFile::CloseKey(Key key) {

@@ -1,11 +1,11 @@
 #include "palm/UserData.h"
 
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <cstring>
 
 #include "dbfile/AnsiText.h"
+#include "dbfile/AtomicFile.h"
 #include "dbfile/PathNames.h"
 
 namespace {
@@ -125,20 +125,18 @@ void TUserData::ReportIoError(const std::string& text) {
 }
 
 void TUserData::ReadUsersFile() {
-    QFile file(PathToQString(GetDesktopPath() + kPathSeparator + "users.dat"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ReportIoError(ToAnsi(file.errorString()));
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        ReportIoError(ToAnsi(file.errorString()));
+    // No list of users comes near this size; a larger (or endless) file is
+    // refused rather than read.
+    constexpr std::uint64_t kUsersFileLimit = 1u << 20;
+    std::string bytes, error;
+    if (!ReadWholeFile(GetDesktopPath() + kPathSeparator + "users.dat", kUsersFileLimit, bytes,
+                       error)) {
+        ReportIoError(error);
         return;
     }
     // A file cut short leaves no users at all, as if Palm Desktop were
     // missing, rather than a list that may be wrong.
-    std::optional<TUsersFile> parsed = ParseUsersFile(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), LastUserName);
+    std::optional<TUsersFile> parsed = ParseUsersFile(bytes, LastUserName);
     if (!parsed) {
         ReportIoError("Read past end of file");
         return;

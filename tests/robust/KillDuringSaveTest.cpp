@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "FakeUserPort.h"
 #include "FaultSupport.h"
 #include "PalmDesktop.h"
 #include "TempDir.h"
+#include "dbfile/AtomicFile.h"
 #include "dbfile/DatabaseFile.h"
 #include "dbfile/DatabaseLayout.h"
 #include "dbfile/TextExchange.h"
@@ -46,6 +48,7 @@ struct TTally {
     int BackupIncomplete = 0; // a backup that is missing or no complete version
     int Unchanged = 0;        // kills that came before the first new version was in place
     int TempLeft = 0;         // hidden temporary files left behind by a kill
+    int TempKept = 0;         // those still there after the next write
     std::string FirstFault;
 
     void Fault(int& counter, const std::string& what) {
@@ -56,7 +59,8 @@ struct TTally {
     void Report(const char* name) const {
         std::cout << name << ": " << Kills << " kills, " << Incomplete << " incomplete files, "
                   << BackupIncomplete << " incomplete backups, " << Unchanged
-                  << " before the first new version, " << TempLeft << " temporary files left\n";
+                  << " before the first new version, " << TempLeft << " temporary files left, "
+                  << TempKept << " after the next write\n";
     }
 };
 
@@ -79,19 +83,37 @@ int DatabaseVersion(const std::string& path, std::string& fault) {
     return fault.empty() ? v : -1;
 }
 
-// Removes the temporary files a kill left in folder (hidden ones beside a
-// database or text file, "registry.reg.XXXXXX" beside the registry file);
-// how many.
-int RemoveTemporaryFiles(const fs::path& folder) {
+// The temporary files a kill left in folder: hidden ones beside the files.
+int TemporaryFiles(const fs::path& folder) {
     int count = 0;
     for (const auto& e : fs::directory_iterator(folder))
-        if (const std::string name = e.path().filename().string();
-            name.front() == '.' || name.rfind("registry.reg.", 0) == 0) {
-            fs::remove(e.path());
-            ++count;
-        }
+        count += e.path().filename().string().front() == '.';
     return count;
 }
+
+// Counts what a kill left in the folders, then writes version v once more
+// in this process: that write must leave no temporary file behind.
+void WriteAgain(TTally& tally, const std::vector<fs::path>& folders,
+                const std::function<void(int)>& step, int v) {
+    for (const fs::path& folder : folders)
+        tally.TempLeft += TemporaryFiles(folder);
+    step(v);
+    for (const fs::path& folder : folders)
+        if (TemporaryFiles(folder) > 0)
+            tally.Fault(tally.TempKept,
+                        "a temporary file outlived the next write in " + folder.string());
+}
+
+// Every case with the unnamed temporary files of Linux and with the named
+// ones used elsewhere.
+class KillDuringSave : public ::testing::TestWithParam<bool> {
+protected:
+    KillDuringSave() { TAtomicFile::SetUnnamedTempFilesForTesting(GetParam()); }
+    ~KillDuringSave() override { TAtomicFile::SetUnnamedTempFilesForTesting(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(TempFiles, KillDuringSave, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
 // Starts a child that runs step(v) for v = first, first + 1, ... until it
 // is killed, kills it after a random delay of up to maxDelay, and waits for
@@ -125,7 +147,7 @@ std::chrono::microseconds StepTime(const std::function<void(int)>& step) {
 // time; the process is killed at random moments. The file under the user's
 // name must always be a complete version no older than the one before, and
 // the ".pd_" backup a complete version too, the one before it or the same.
-TEST(KillDuringSave, FileAndBackupAreAlwaysCompleteVersions) {
+TEST_P(KillDuringSave, FileAndBackupAreAlwaysCompleteVersions) {
     TTempDir dir;
     const std::string path = dir.File("big.pdb");
     const std::string backup = dir.File("big.pd_");
@@ -144,7 +166,6 @@ TEST(KillDuringSave, FileAndBackupAreAlwaysCompleteVersions) {
     for (int k = 0; k < Kills(200); ++k) {
         RunAndKill(last + 1, save, random, maxDelay);
         ++tally.Kills;
-        tally.TempLeft += RemoveTemporaryFiles(dir.Path());
         std::string fault;
         const int v = DatabaseVersion(path, fault);
         if (v < last) {
@@ -155,6 +176,7 @@ TEST(KillDuringSave, FileAndBackupAreAlwaysCompleteVersions) {
         if (b != v - 1 && b != v)
             tally.Fault(tally.BackupIncomplete,
                         b < 0 ? "backup: " + fault : "the backup is not the version before");
+        WriteAgain(tally, {dir.Path()}, save, v);
         if (v == last)
             ++tally.Unchanged;
         last = v;
@@ -166,7 +188,7 @@ TEST(KillDuringSave, FileAndBackupAreAlwaysCompleteVersions) {
 
 // Export the same way: the text file and its ".CS_" backup are always
 // complete versions, as an export of that version writes them.
-TEST(KillDuringSave, ExportedFileAndBackupAreAlwaysCompleteVersions) {
+TEST_P(KillDuringSave, ExportedFileAndBackupAreAlwaysCompleteVersions) {
     TTempDir dir;
     const std::string path = dir.File("big.csv");
     const std::string backup = dir.File("big.CS_");
@@ -206,7 +228,6 @@ TEST(KillDuringSave, ExportedFileAndBackupAreAlwaysCompleteVersions) {
     for (int k = 0; k < Kills(50); ++k) {
         RunAndKill(last + 1, step, random, maxDelay);
         ++tally.Kills;
-        tally.TempLeft += RemoveTemporaryFiles(dir.Path());
         const int v = versionOf(path);
         if (v < last) {
             tally.Fault(tally.Incomplete, "the text file is no complete newer version");
@@ -215,6 +236,7 @@ TEST(KillDuringSave, ExportedFileAndBackupAreAlwaysCompleteVersions) {
         const int b = versionOf(backup);
         if (b != v - 1 && b != v)
             tally.Fault(tally.BackupIncomplete, "the backup is no complete version before");
+        WriteAgain(tally, {dir.Path()}, step, v);
         if (v == last)
             ++tally.Unchanged;
         last = v;
@@ -227,7 +249,7 @@ TEST(KillDuringSave, ExportedFileAndBackupAreAlwaysCompleteVersions) {
 // backup and the copy in the install folder are always complete versions
 // (the copy no newer than the own file, and never older than before), and
 // the registry file that marks the user is whole.
-TEST(KillDuringSave, InstallLeavesCompleteFilesAndRegistry) {
+TEST_P(KillDuringSave, InstallLeavesCompleteFilesAndRegistry) {
     TTempDir dir;
     TPalmDesktop palm(dir, ThreePalmUsers(), "Bob");
     const std::string own = dir.File("Books.pdb");
@@ -250,8 +272,6 @@ TEST(KillDuringSave, InstallLeavesCompleteFilesAndRegistry) {
     for (int k = 0; k < Kills(50); ++k) {
         RunAndKill(last + 1, install, random, maxDelay);
         ++tally.Kills;
-        tally.TempLeft += RemoveTemporaryFiles(dir.Path());
-        tally.TempLeft += RemoveTemporaryFiles(palm.InstallFolder("BobF"));
         std::string fault;
         const int v = DatabaseVersion(own, fault);
         if (v < last) {
@@ -266,9 +286,10 @@ TEST(KillDuringSave, InstallLeavesCompleteFilesAndRegistry) {
         const int c = DatabaseVersion(copy, fault);
         if (c < lastCopy || c > v)
             tally.Fault(tally.Incomplete, c < 0 ? "copy: " + fault : "copy version");
-        lastCopy = c;
         if (palm.RegistryText() != registry)
             tally.Fault(tally.Incomplete, "the registry file changed");
+        WriteAgain(tally, {dir.Path(), palm.InstallFolder("BobF")}, install, v);
+        lastCopy = v;
         if (v == last)
             ++tally.Unchanged;
         last = v;

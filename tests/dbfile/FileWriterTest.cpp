@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "DbFileBytes.h"
+#include "FakeUserPort.h"
+#include "TempDir.h"
+#include "dbfile/AtomicFile.h"
+#include "dbfile/DatabaseFile.h"
+#include "dbfile/DatabaseLayout.h"
+#include "dbfile/TextExchange.h"
+
+using namespace dbtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSaveError = "There was an error in saving the file. This may be caused by an "
+                               "invalid filename or a full or write protected disk.";
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+bool IsLink(const std::string& path) {
+    return fs::is_symlink(fs::symlink_status(path));
+}
+
+// Every case with the unnamed temporary files of Linux and with the named
+// ones used elsewhere.
+class FileWriterTest : public ::testing::TestWithParam<bool> {
+protected:
+    FileWriterTest() {
+        TAtomicFile::SetUnnamedTempFilesForTesting(GetParam());
+        Doc = MakeDoc(2, 3);
+        Doc.DatabaseName = "Written";
+    }
+    ~FileWriterTest() override { TAtomicFile::SetUnnamedTempFilesForTesting(true); }
+
+    // Save under the document's own name: with the ".pd_" backup.
+    bool Save(const std::string& path) {
+        Doc.FileName = path;
+        return SaveDatabase(Doc, Port, "");
+    }
+    std::string Read(const std::string& path) {
+        TDocument read;
+        TFakeUserPort port;
+        TFakeMainHooks hooks;
+        if (!OpenDatabase(read, port, hooks, path))
+            return "refused: " + port.LastText();
+        return read.DatabaseName;
+    }
+
+    TTempDir Dir;
+    TDocument Doc;
+    TFakeUserPort Port;
+};
+
+INSTANTIATE_TEST_SUITE_P(TempFiles, FileWriterTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+
+// A name that is a link, or a chain of links, writes the file at the end of
+// the chain; the links stay links and the backup lies beside that file.
+TEST_P(FileWriterTest, LinksAreFollowedToTheFileTheyEndAt) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Chain; // each link points at the next; the last at the file
+        bool Absolute;
+    };
+    const TCase cases[] = {
+        {"one relative link", {"a.pdb"}, false},
+        {"a chain across folders", {"a.pdb", "sub/b.pdb", "c"}, false},
+        {"absolute links", {"a.pdb", "sub/b"}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        fs::create_directories(dir.Path() / "sub" / "real");
+        const std::string file = dir.File("sub/real/data.pdb");
+        Doc.DatabaseName = "Old";
+        ASSERT_TRUE(Save(file));
+        for (std::size_t i = 0; i < c.Chain.size(); ++i) {
+            const fs::path link = dir.Path() / c.Chain[i];
+            const fs::path next =
+                i + 1 < c.Chain.size() ? dir.Path() / c.Chain[i + 1] : fs::path(file);
+            fs::create_symlink(c.Absolute ? next : fs::relative(next, link.parent_path()), link);
+        }
+        Doc.DatabaseName = "New";
+        ASSERT_TRUE(Save(dir.File(c.Chain[0]))) << Port.LastText();
+        for (const std::string& link : c.Chain)
+            EXPECT_TRUE(IsLink(dir.File(link))) << link;
+        EXPECT_EQ(Read(file), "New");
+        EXPECT_EQ(Read(dir.File("sub/real/data.pd_")), "Old");
+        EXPECT_EQ(Names(dir.Path() / "sub" / "real"),
+                  (std::set<std::string>{"data.pdb", "data.pd_"}));
+        EXPECT_FALSE(fs::exists(dir.File("a.pd_")));
+    }
+}
+
+TEST_P(FileWriterTest, LinkToAMissingFileCreatesItAndALoopFails) {
+    fs::create_symlink("made.pdb", Dir.File("dangling.pdb"));
+    ASSERT_TRUE(Save(Dir.File("dangling.pdb")));
+    EXPECT_TRUE(IsLink(Dir.File("dangling.pdb")));
+    EXPECT_EQ(Read(Dir.File("made.pdb")), "Written");
+
+    fs::create_symlink("loop2.pdb", Dir.File("loop1.pdb"));
+    fs::create_symlink("loop1.pdb", Dir.File("loop2.pdb"));
+    EXPECT_FALSE(Save(Dir.File("loop1.pdb")));
+    EXPECT_EQ(Port.LastText(), kSaveError);
+    EXPECT_TRUE(IsLink(Dir.File("loop1.pdb")));
+}
+
+// A name as long as the file system takes: the temporary files and the
+// backup must fit as well.
+TEST_P(FileWriterTest, LongestNamesAreSavedExportedAndBackedUp) {
+    std::string cjk;
+    for (int i = 0; i < 80; ++i)
+        cjk += "\xe6\x96\x87"; // 80 characters of three bytes
+    const struct { std::string Stem; } cases[] = {{cjk}, {std::string(251, 'n')}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stem.size());
+        const std::string pdb = Dir.File(c.Stem + ".pdb");
+        Doc.DatabaseName = "First";
+        ASSERT_TRUE(Save(pdb)) << Port.LastText();
+        Doc.DatabaseName = "Second";
+        ASSERT_TRUE(Save(pdb)) << Port.LastText();
+        EXPECT_EQ(Read(pdb), "Second");
+        EXPECT_EQ(Read(Dir.File(c.Stem + ".pd_")), "First");
+
+        const std::string csv = Dir.File(c.Stem + ".csv");
+        ASSERT_TRUE(ExportTextFile(Doc, Port, csv, 1));
+        ASSERT_TRUE(ExportTextFile(Doc, Port, csv, 1));
+        EXPECT_TRUE(fs::exists(Dir.File(c.Stem + ".CS_")));
+    }
+    EXPECT_EQ(Port.Boxes.size(), 0u);
+    for (const std::string& name : Names(Dir.Path()))
+        EXPECT_NE(name[0], '.') << "a temporary file stayed";
+}
+
+TEST_P(FileWriterTest, ReplacedFileKeepsItsModeAndItsOwnerAsRoot) {
+    const std::string path = Dir.File("owned.pdb");
+    ASSERT_TRUE(Save(path));
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(path.c_str(), 4321, 8765), 0);
+    }
+    ASSERT_TRUE(Save(path));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (!root)
+        GTEST_SKIP() << "the owner part needs root: only root may give a file away";
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+}
+
+// A process that dies while it writes leaves its temporary file; the next
+// write of the same target removes it, and only that target's.
+TEST_P(FileWriterTest, TemporaryFileOfAKilledWriteGoesWithTheNextWrite) {
+    const std::string path = Dir.File("target.pdb");
+    const std::string other = Dir.File("other.pdb");
+    auto dieWhileWriting = [&](const std::string& target) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            // A named temporary file, as an unnamed one has between taking
+            // its temporary name and the target's.
+            TAtomicFile::SetUnnamedTempFilesForTesting(false);
+            TAtomicFile out(target);
+            if (out.Open())
+                out.Write("half", 4);
+            _exit(0); // no destructor removes it
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+    };
+    ASSERT_TRUE(Save(path));
+    dieWhileWriting(path);
+    dieWhileWriting(other);
+    auto hidden = [&] {
+        int n = 0;
+        for (const std::string& name : Names(Dir.Path()))
+            n += name[0] == '.';
+        return n;
+    };
+    ASSERT_EQ(hidden(), 2) << "the children left no temporary files to clean up";
+    ASSERT_TRUE(Save(path));
+    EXPECT_EQ(hidden(), 1) << "the next save of the target leaves only the other target's";
+    ASSERT_TRUE(Save(other));
+    EXPECT_EQ(hidden(), 0);
+}
+
+// Files that are no regular files are written into, never replaced, and
+// get no backup. A failing device shows its failure as a full disk does.
+TEST_P(FileWriterTest, SpecialFilesAreWrittenIntoAndKept) {
+    // A named pipe, read by another thread.
+    const std::string fifo = Dir.File("pipe.pdb");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = ReadFileBytes(fifo); });
+    const bool saved = Save(fifo);
+    reader.join();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(got,
+              BuildDatabaseFile(Doc.Table, Doc.DatabaseName, DateToHeaderCount(Doc.DatabaseDate)));
+
+    // A socket cannot be opened: the save fails and the socket stays.
+    const std::string sock = Dir.File("sock.pdb");
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_FALSE(Save(sock));
+    EXPECT_EQ(Port.LastText(), kSaveError);
+    close(fd);
+
+    // Devices through links, so that a replaced device would show as the
+    // link turned into a regular file.
+    fs::create_symlink("/dev/null", Dir.File("null.csv"));
+    EXPECT_TRUE(ExportTextFile(Doc, Port, Dir.File("null.csv"), 1));
+    fs::create_symlink("/dev/full", Dir.File("full.csv"));
+    Port.Boxes.clear();
+    EXPECT_FALSE(ExportTextFile(Doc, Port, Dir.File("full.csv"), 1));
+    EXPECT_EQ(Port.Boxes.size(), 1u);
+
+    for (const char* name : {"null.csv", "full.csv"})
+        EXPECT_TRUE(IsLink(Dir.File(name))) << name;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_socket(sock));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(Names(Dir.Path()),
+              (std::set<std::string>{"pipe.pdb", "sock.pdb", "null.csv", "full.csv"}));
+}
+
+TEST_P(FileWriterTest, DeviceNodesStayDevicesAsRoot) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making device nodes needs root";
+    const std::string null = Dir.File("null.pdb");
+    const std::string full = Dir.File("full.pdb");
+    ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    EXPECT_TRUE(Save(null));
+    EXPECT_FALSE(Save(full));
+    EXPECT_EQ(Port.LastText(), kSaveError);
+    EXPECT_TRUE(fs::is_character_file(null));
+    EXPECT_TRUE(fs::is_character_file(full));
+    EXPECT_EQ(Names(Dir.Path()), (std::set<std::string>{"null.pdb", "full.pdb"}));
+}
+
+} // namespace
