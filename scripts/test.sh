@@ -25,3 +25,6 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DVELMO_WERROR=ON -DVELMO_FUZZ=ON -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_BENCH=OFF
 cmake --build build-fuzz -j"$jobs" --target fuzz_all
 ctest --test-dir build-fuzz --output-on-failure -j"$jobs"
+
+# The Windows backends, cross-built and run under Wine.
+bash scripts/test-windows.sh

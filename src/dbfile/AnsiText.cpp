@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "dbfile/PlatformText.h"
+
 namespace {
 // Code page 1252 bytes 0x80..0x9F; the five unassigned ones map to the C1
 // controls of the same value, so every byte round-trips.
@@ -64,3 +66,13 @@ QString PathToQString(const std::string& path) {
 std::string QStringToPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
+
+#ifndef _WIN32
+std::string PlatformToAnsi(const std::string& text) {
+    return ToAnsi(PathToQString(text));
+}
+
+std::string AnsiToPlatform(const std::string& text) {
+    return QStringToPath(FromAnsi(text));
+}
+#endif

@@ -5,7 +5,10 @@
 
 // A settings file of the plain INI form, read and written one value at a
 // time. On Windows the profile functions of the system; elsewhere an INI
-// file kept by us.
+// file kept by us. Section and key names match without regard to case.
+// Every text crossing the port (names, values, paths) is in the platform's
+// 8-bit encoding: the ANSI code page on Windows, UTF-8 elsewhere
+// (dbfile/PlatformText.h converts to and from code page 1252).
 class TProfile {
 public:
     virtual ~TProfile() = default;

@@ -2,48 +2,35 @@
 
 #include <string>
 #include <vector>
-#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 // The profile functions of Windows: a bare file name lands in the Windows
-// folder. Texts are UTF-8 on our side, UTF-16 on the system's.
+// folder. Their ANSI forms take and give the ANSI code page, the encoding
+// of every text that crosses the port here.
 namespace {
-
-std::wstring Wide(const std::string& s) {
-    if (s.empty())
-        return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-std::string Narrow(const wchar_t* w, int length) {
-    if (length <= 0)
-        return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w, length, nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w, length, s.data(), n, nullptr, nullptr);
-    return s;
-}
 
 class TWinProfile : public TProfile {
 public:
     explicit TWinProfile(std::string fileName) : FileName_(std::move(fileName)) {}
 
     std::string ReadString(const std::string& section, const std::string& key) override {
-        std::vector<wchar_t> buffer(32768);
+        std::vector<char> buffer(32768);
         const DWORD n =
-            GetPrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), L"", buffer.data(),
-                                     static_cast<DWORD>(buffer.size()), Wide(FileName_).c_str());
-        return Narrow(buffer.data(), static_cast<int>(n));
+            GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer.data(),
+                                     static_cast<DWORD>(buffer.size()), FileName_.c_str());
+        return std::string(buffer.data(), n);
     }
 
     bool WriteString(const std::string& section, const std::string& key,
                      const std::string& value) override {
-        return WritePrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(),
-                                          Wide(value).c_str(), Wide(FileName_).c_str()) != 0;
+        return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
+                                          FileName_.c_str()) != 0;
     }
 
     std::string Location() const override { return PlatformProfilePath(FileName_); }
@@ -55,11 +42,11 @@ private:
 } // namespace
 
 std::string PlatformProfilePath(const std::string& fileName) {
-    wchar_t dir[MAX_PATH];
-    const UINT n = GetWindowsDirectoryW(dir, MAX_PATH);
+    char dir[MAX_PATH];
+    const UINT n = GetWindowsDirectoryA(dir, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return fileName;
-    return Narrow(dir, static_cast<int>(n)) + "\\" + fileName;
+    return std::string(dir, n) + "\\" + fileName;
 }
 
 std::unique_ptr<TProfile> MakePlatformProfile(const std::string& fileName) {

@@ -7,6 +7,7 @@
 #include "dbfile/AnsiText.h"
 #include "dbfile/AtomicFile.h"
 #include "dbfile/PathNames.h"
+#include "dbfile/PlatformText.h"
 
 namespace {
 const char kNotInstalled[] = "The PalmPilot Desktop software is not correctly installed.\r"
@@ -93,7 +94,7 @@ TUserData::TUserData(TRegistry& registry, TUserPort& port) : Registry_(registry)
         // conversion.
         char raw[4 * 32 + 1] = {};
         if (Registry_.ReadString(prefs, "LastUserName", raw, sizeof raw)) {
-            const std::string name = ToAnsi(PathToQString(raw));
+            const std::string name = PlatformToAnsi(raw);
             if (name.size() < sizeof LastUserName)
                 std::memcpy(LastUserName, name.c_str(), name.size() + 1);
         }
@@ -172,7 +173,7 @@ bool TUserData::PrepareInstall(int index, std::string& installFolder) {
     if (UserCount == 0)
         return false;
     // The folder name is a Palm text; the path is in the platform's encoding.
-    const std::string folder = QStringToPath(FromAnsi(GetUserFolder(index)));
+    const std::string folder = AnsiToPlatform(GetUserFolder(index));
     installFolder = GetDesktopPath() + kPathSeparator + folder + kPathSeparator + "Install";
     // A failure shows when the database is copied into it.
     QDir().mkdir(PathToQString(installFolder));

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows backends of the platform layers with MinGW-w64
+# (build-win/) and runs their contract tests under Wine, in a Wine prefix of
+# its own in a temporary folder that is removed afterwards. Needs no display
+# and no input.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=(cmake make g++-mingw-w64-x86-64 googletest wine wine64)
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+jobs=$(nproc)
+
+cmake -S win -B build-win -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_WERROR=ON
+cmake --build build-win -j"$jobs"
+
+# A fresh 64-bit prefix: no display (no DISPLAY, no Mono or Gecko prompts,
+# no menu entries), no debug chatter, and the ANSI code page 1252 that the
+# contract's code page 1252 texts assume.
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/velmo-wine.XXXXXX")
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+wineboot --init </dev/null >/dev/null 2>&1
+wineserver -w
+
+ctest --test-dir build-win -L wine --output-on-failure </dev/null
