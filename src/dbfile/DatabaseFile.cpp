@@ -10,6 +10,7 @@
 #include "dbfile/AnsiText.h"
 #include "dbfile/AtomicFile.h"
 #include "dbfile/DatabaseLayout.h"
+#include "dbfile/FileStamp.h"
 #include "dbfile/PathNames.h"
 
 namespace {
@@ -133,6 +134,18 @@ void ShowSaveError(TUserPort& port) {
     port.MessageBox(kSaveErrorText, "Save Error", TMsgIcon::Error, TMsgButtons::Ok);
 }
 
+// True when path is the file the table came from or was saved to, another
+// program changed it since, and the user does not want it replaced.
+bool KeepOutsideChange(const TDocument& doc, TUserPort& port, const std::string& path) {
+    if (!IsStampedFile(doc.OnDisk, path) || !ChangedSinceStamp(doc.OnDisk))
+        return false;
+    const std::string text = ToAnsi(PathToQString(path)) +
+                             " was changed by another program since it was opened. Replace it "
+                             "with this table?";
+    return port.MessageBox(text, "Velmo-PC", TMsgIcon::Warning, TMsgButtons::YesNo,
+                           TMsgResult::No) != TMsgResult::Yes;
+}
+
 } // namespace
 
 bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path) {
@@ -168,6 +181,9 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     const std::string oldName = doc.DatabaseName;
     const TDateTime oldDate = doc.DatabaseDate;
     const bool oldModified = doc.Modified;
+    // Taken before the file is read: a change made meanwhile counts as one
+    // made since.
+    TFileStamp stamp = StampOfFile(chosen);
     doc.FileName = ReplaceExtension(chosen, ".pdb");
     port.SetBusy(true);
     TFileByteSource src(file);
@@ -223,6 +239,7 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     doc.Table.SetRow(1);
     hooks.SetTableOpen(true);
     doc.Modified = false;
+    doc.OnDisk = std::move(stamp);
     return true;
 }
 
@@ -246,6 +263,9 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
             return false;
         path = ReplaceExtension(answer->Path, ".pdb");
     }
+
+    if (!pathForm && KeepOutsideChange(doc, port, path))
+        return false;
 
     // A table beyond the layout's limits would give a file that cannot be
     // read back.
@@ -276,6 +296,8 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
         return fail();
     if (!out.Finish() || !out.Replace())
         return fail();
+    if (!pathForm)
+        doc.OnDisk = StampOfFile(path);
     busy.reset();
     doc.Modified = false;
     return true;

@@ -63,6 +63,7 @@ std::string BuildNewDatabase(TDocument& doc, const std::string& name, const std:
     // SafeFileName leaves no folder separator, so the last full stop is the
     // name's own.
     doc.FileName = QStringToPath(FromAnsi(ReplaceExtension(SafeFileName(name), ".pdb")));
+    doc.OnDisk = {}; // a new table has no file yet
 
     TCellTable& table = doc.Table;
     // Start from no rows so that every cell of the new size is empty.

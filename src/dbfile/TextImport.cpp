@@ -475,6 +475,7 @@ bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const st
 
     doc.DatabaseDate = LocalModificationTime(qpath);
     doc.FileName = path;
+    doc.OnDisk = {}; // its database file is yet to be written
     doc.DatabaseName = ToAnsi(PathToQString(ReplaceExtension(FileNameOf(path), "")));
     table.SetColWidth(0, 34);
     for (int c = 1; c < cols; ++c)

@@ -1,0 +1,97 @@
+#include "dbfile/FileStamp.h"
+
+#include <QFile>
+#include <filesystem>
+#include <system_error>
+
+#include "dbfile/AnsiText.h"
+#include "dbfile/PathNames.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t word) {
+    h ^= word;
+    h *= kPrime;
+    return h ^ (h >> 29);
+}
+
+// Size and modification time, without reading; false when there is no file.
+bool Look(const std::string& path, TFileStamp& stamp) {
+    std::error_code ec;
+    const auto size = fs::file_size(ToFsPath(path), ec);
+    if (ec)
+        return false;
+    const auto time = fs::last_write_time(ToFsPath(path), ec);
+    if (ec)
+        return false;
+    stamp.Path = path;
+    stamp.Size = static_cast<std::int64_t>(size);
+    stamp.ModifiedTime = static_cast<std::int64_t>(time.time_since_epoch().count());
+    return true;
+}
+
+bool HashContents(const std::string& path, TFileStamp& stamp) {
+    QFile file(PathToQString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    stamp.Size = bytes.size();
+    stamp.Hash = ContentHash(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return true;
+}
+
+fs::path Normal(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(ToFsPath(path), ec);
+    if (ec)
+        p = fs::absolute(ToFsPath(path), ec).lexically_normal();
+    return p;
+}
+} // namespace
+
+// Eight bytes at a time, so that the file of a full table costs about a
+// millisecond.
+std::uint64_t ContentHash(const char* data, std::size_t size) {
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ size;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        for (int b = 0; b < 8; ++b)
+            word |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i + b])) << (8 * b);
+        h = Mix(h, word);
+    }
+    std::uint64_t tail = 0;
+    for (int b = 0; i < size; ++i, ++b)
+        tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i])) << (8 * b);
+    return Mix(h, tail);
+}
+
+TFileStamp StampOfFile(const std::string& path) {
+    TFileStamp stamp;
+    if (!Look(path, stamp) || !HashContents(path, stamp))
+        return {};
+    return stamp;
+}
+
+bool IsStampedFile(const TFileStamp& stamp, const std::string& path) {
+    return !stamp.Path.empty() && Normal(stamp.Path) == Normal(path);
+}
+
+bool ChangedSinceStamp(const TFileStamp& stamp) {
+    if (stamp.Path.empty())
+        return false;
+    TFileStamp now;
+    if (!Look(stamp.Path, now))
+        return false;
+    if (now.Size != stamp.Size)
+        return true;
+    if (now.ModifiedTime == stamp.ModifiedTime)
+        return false;
+    // Written again or only touched: the contents decide.
+    return !HashContents(stamp.Path, now) || now.Hash != stamp.Hash;
+}
