@@ -1,6 +1,9 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cmath>
+
+#include "dbfile/AnsiText.h"
 
 #include "print/render/PrintRender.h"
 
@@ -32,15 +35,33 @@ public:
         return 15 * static_cast<int>(text.size());
     }
 };
+
+// The printing fonts measured by shaping every text whole, each try of the
+// cut included: the measuring the pair sums replace.
+class TShapeEachMeasure : public TTextMeasure {
+public:
+    explicit TShapeEachMeasure(const TPrinterFonts& fonts, QPaintDevice& device)
+        : Fonts_(fonts), Device_(device) {}
+    int TextWidth(TPrintFont font, const std::string& text) const override {
+        const QFontMetricsF metrics(Fonts_.Font(font), &Device_);
+        return static_cast<int>(
+            std::ceil(metrics.horizontalAdvance(FromAnsi(text)) * 254.0 / Device_.logicalDpiX()));
+    }
+
+private:
+    const TPrinterFonts& Fonts_;
+    QPaintDevice& Device_;
+};
 } // namespace
 
 static void BM_LayoutPrintPages(benchmark::State& state) {
     QTemporaryDir dir;
     QPdfWriter device(dir.filePath(QStringLiteral("bench.pdf")));
     device.setResolution(1200);
-    const TPrinterFonts fonts(device);
-    for (auto _ : state)
+    for (auto _ : state) {
+        const TPrinterFonts fonts(device); // as each print starts with no width known
         benchmark::DoNotOptimize(LayoutPrintPages(FullTable(), "Bench", fonts, {2000, 2770}));
+    }
 }
 BENCHMARK(BM_LayoutPrintPages)->Unit(benchmark::kMillisecond);
 
@@ -50,6 +71,17 @@ static void BM_LayoutPrintPages_Baseline(benchmark::State& state) {
         benchmark::DoNotOptimize(LayoutPrintPages(FullTable(), "Bench", measure, {2000, 2770}));
 }
 BENCHMARK(BM_LayoutPrintPages_Baseline)->Unit(benchmark::kMillisecond);
+
+static void BM_LayoutPrintPages_ShapeEach(benchmark::State& state) {
+    QTemporaryDir dir;
+    QPdfWriter device(dir.filePath(QStringLiteral("bench.pdf")));
+    device.setResolution(1200);
+    const TPrinterFonts fonts(device);
+    const TShapeEachMeasure measure(fonts, device);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LayoutPrintPages(FullTable(), "Bench", measure, {2000, 2770}));
+}
+BENCHMARK(BM_LayoutPrintPages_ShapeEach)->Unit(benchmark::kMillisecond);
 
 namespace {
 // Dropping one character at a time before the "~", as the rule reads.

@@ -12,28 +12,23 @@ int PrintColumnWidth(const TCellTable& table, int c) {
     return table.ColWidths(c) * 222 / 100;
 }
 
+std::size_t TTextMeasure::CutLength(TPrintFont font, const std::string& text, int room) const {
+    if (TextWidth(font, text) <= room)
+        return std::string::npos;
+    return LongestFittingLength(text.size(), [&](std::size_t length) {
+        return TextWidth(font, text.substr(0, length) + '~') <= room;
+    });
+}
+
 std::string CutToWidth(const TTextMeasure& measure, TPrintFont font, int maxWidth,
                        std::string text) {
-    if (maxWidth <= 0 || measure.TextWidth(font, text) <= maxWidth - CutReserve)
+    if (maxWidth <= 0)
         return text;
-    // The longest beginning that fits together with the "~", down to "~"
-    // alone. A text grows wider with every character, so bisecting finds the
-    // same beginning as dropping one character at a time, with far fewer
-    // measurements (a full table has 100000 cells).
-    const auto fits = [&](std::size_t length) {
-        return measure.TextWidth(font, text.substr(0, length) + '~') <= maxWidth - CutReserve;
-    };
-    std::size_t good = 0;          // "~" alone is taken whatever it measures
-    std::size_t bad = text.size(); // the whole text did not fit even without "~"
-    while (bad - good > 1) {
-        const std::size_t mid = good + (bad - good) / 2;
-        if (fits(mid))
-            good = mid;
-        else
-            bad = mid;
+    const std::size_t length = measure.CutLength(font, text, maxWidth - CutReserve);
+    if (length != std::string::npos) {
+        text.resize(length);
+        text += '~';
     }
-    text.resize(good);
-    text += '~';
     return text;
 }
 

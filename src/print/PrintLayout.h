@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,29 @@ public:
     virtual ~TTextMeasure() = default;
     // Width of text (code page 1252 bytes) in the given font, in 0.1 mm.
     virtual int TextWidth(TPrintFont font, const std::string& text) const = 0;
+    // How much of text is printed in a room of the given width: npos when
+    // it fits whole, else the length of the longest beginning that fits
+    // with a "~" after it (0 when none does, or the text is empty). This one measures each
+    // try with TextWidth; a measure that knows its font can be quicker.
+    virtual std::size_t CutLength(TPrintFont font, const std::string& text, int room) const;
 };
+
+// The longest of the lengths 0 to size - 1 that fits, where 0 counts as
+// fitting and size as not. A text grows wider with every character, so
+// bisecting finds the same length as trying one character less at a time,
+// with far fewer tries (a full table has 100000 cells).
+template <class Fits> std::size_t LongestFittingLength(std::size_t size, const Fits& fits) {
+    std::size_t good = 0;
+    std::size_t bad = size;
+    while (bad - good > 1) {
+        const std::size_t mid = good + (bad - good) / 2;
+        if (fits(mid))
+            good = mid;
+        else
+            bad = mid;
+    }
+    return good;
+}
 
 namespace PrintMetrics {
 constexpr int LeftX = 200;       // record numbers and the database name

@@ -29,7 +29,8 @@ TPrinterFonts::TPrinterFonts(QPaintDevice& device)
     : Device_(device), DpiX_(device.logicalDpiX()), DpiY_(device.logicalDpiY()),
       Heading_(MakeFont(true, PrintMetrics::HeadingHeight)),
       Body_(MakeFont(false, PrintMetrics::BodyHeight)), HeadingMetrics_(Heading_, &device),
-      BodyMetrics_(Body_, &device) {}
+      BodyMetrics_(Body_, &device), HeadingAdvances_(Heading_, device),
+      BodyAdvances_(Body_, device) {}
 
 QFont TPrinterFonts::MakeFont(bool bold, int height) const {
     QFont font(PrintFontFamily());
@@ -43,9 +44,32 @@ QFont TPrinterFonts::MakeFont(bool bold, int height) const {
     return font;
 }
 
+int TPrinterFonts::ToUnits(double pixels) const {
+    return static_cast<int>(std::ceil(pixels * 254.0 / DpiX_));
+}
+
 int TPrinterFonts::TextWidth(TPrintFont font, const std::string& text) const {
-    return static_cast<int>(
-        std::ceil(Metrics(font).horizontalAdvance(FromAnsi(text)) * 254.0 / DpiX_));
+    TTextAdvances& advances = Advances(font);
+    if (advances.Take(text))
+        return ToUnits(advances.Advance());
+    auto& shaped = Shaped(font);
+    const auto known = shaped.find(text);
+    if (known != shaped.end())
+        return known->second;
+    const int width = ToUnits(Metrics(font).horizontalAdvance(FromAnsi(text)));
+    shaped.emplace(text, width);
+    return width;
+}
+
+std::size_t TPrinterFonts::CutLength(TPrintFont font, const std::string& text, int room) const {
+    TTextAdvances& advances = Advances(font);
+    if (!advances.Take(text))
+        return TTextMeasure::CutLength(font, text, room);
+    if (ToUnits(advances.Advance()) <= room)
+        return std::string::npos;
+    return LongestFittingLength(text.size(), [&](std::size_t length) {
+        return ToUnits(advances.TildeAdvance(length)) <= room;
+    });
 }
 
 double TPrinterFonts::Ascent(TPrintFont font) const {

@@ -6,11 +6,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/Document.h"
 #include "document/UserPort.h"
 #include "print/PrintLayout.h"
+#include "print/render/TextAdvances.h"
 
 class QPaintDevice;
 class QPrinter;
@@ -25,6 +27,7 @@ public:
     explicit TPrinterFonts(QPaintDevice& device);
 
     int TextWidth(TPrintFont font, const std::string& text) const override;
+    std::size_t CutLength(TPrintFont font, const std::string& text, int room) const override;
     const QFont& Font(TPrintFont font) const {
         return font == TPrintFont::Heading ? Heading_ : Body_;
     }
@@ -36,6 +39,16 @@ public:
 private:
     QFont MakeFont(bool bold, int height) const;
 
+    int ToUnits(double pixels) const;
+    TTextAdvances& Advances(TPrintFont font) const {
+        return font == TPrintFont::Heading ? HeadingAdvances_ : BodyAdvances_;
+    }
+    // Widths of the texts that only shaping whole can measure, kept for
+    // texts that come again.
+    std::unordered_map<std::string, int>& Shaped(TPrintFont font) const {
+        return font == TPrintFont::Heading ? HeadingShaped_ : BodyShaped_;
+    }
+
     const QFontMetricsF& Metrics(TPrintFont font) const {
         return font == TPrintFont::Heading ? HeadingMetrics_ : BodyMetrics_;
     }
@@ -44,6 +57,8 @@ private:
     double DpiX_, DpiY_;
     QFont Heading_, Body_;
     QFontMetricsF HeadingMetrics_, BodyMetrics_;
+    mutable TTextAdvances HeadingAdvances_, BodyAdvances_;
+    mutable std::unordered_map<std::string, int> HeadingShaped_, BodyShaped_;
 };
 
 // The family the printed pages use.

@@ -1,0 +1,124 @@
+#include "print/render/TextAdvances.h"
+
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "dbfile/AnsiText.h"
+
+TTextAdvances::TTextAdvances(const QFont& font, QPaintDevice& device)
+    : Font_(font), Device_(device), Metrics_(font, &device), CharAdvance_(256, std::nan("")),
+      CharKerning_(256 * 256, 0.0), CharJoins_(256 * 256, -1) {}
+
+int TTextAdvances::GlyphCount(const QString& text) const {
+    QTextLayout layout(text, Font_, &Device_);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        glyphs += static_cast<int>(run.glyphIndexes().size());
+    return glyphs;
+}
+
+bool TTextAdvances::JoinsNext(unsigned char a, unsigned char b) {
+    signed char& joins = CharJoins_[a * 256u + b];
+    if (joins < 0) {
+        const QString pair = FromAnsi({static_cast<char>(a), static_cast<char>(b)});
+        joins = pair.size() != 2 || GlyphCount(pair) != 2;
+        CharKerning_[a * 256u + b] =
+            Metrics_.horizontalAdvance(pair) - UnitAdvance(a) - UnitAdvance(b);
+    }
+    return joins == 1;
+}
+
+std::string TTextAdvances::UnitText(TUnit unit) const {
+    return unit < 256 ? std::string(1, static_cast<char>(unit)) : Units_[unit - 256];
+}
+
+TTextAdvances::TUnit TTextAdvances::UnitOf(const std::string& text, std::size_t from,
+                                           std::size_t to) {
+    if (to - from == 1)
+        return static_cast<unsigned char>(text[from]);
+    std::string unit = text.substr(from, to - from);
+    const auto known = UnitIds_.find(unit);
+    if (known != UnitIds_.end())
+        return known->second;
+    const auto id = static_cast<TUnit>(256 + Units_.size());
+    UnitAdvance_.push_back(Metrics_.horizontalAdvance(FromAnsi(unit)));
+    Units_.push_back(unit);
+    UnitIds_.emplace(std::move(unit), id);
+    return id;
+}
+
+double TTextAdvances::UnitAdvance(TUnit unit) {
+    if (unit >= 256)
+        return UnitAdvance_[unit - 256];
+    double& advance = CharAdvance_[unit];
+    if (std::isnan(advance))
+        advance = Metrics_.horizontalAdvance(FromAnsi(std::string(1, static_cast<char>(unit))));
+    return advance;
+}
+
+// Neighbouring units never join (else they would be one), so the only
+// thing their pair adds is kerning.
+double TTextAdvances::Kerning(TUnit left, TUnit right) {
+    if (left < 256 && right < 256) {
+        JoinsNext(static_cast<unsigned char>(left), static_cast<unsigned char>(right));
+        return CharKerning_[left * 256u + right];
+    }
+    const std::uint64_t key = (std::uint64_t{left} << 32) | right;
+    const auto known = UnitKerning_.find(key);
+    if (known != UnitKerning_.end())
+        return known->second;
+    const double kerning = Metrics_.horizontalAdvance(FromAnsi(UnitText(left) + UnitText(right))) -
+                           UnitAdvance(left) - UnitAdvance(right);
+    UnitKerning_.emplace(key, kerning);
+    return kerning;
+}
+
+bool TTextAdvances::Take(const std::string& text) {
+    Text_ = text;
+    Ends_.clear();
+    TextUnits_.clear();
+    Sums_.clear();
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    }
+    std::size_t from = 0;
+    for (std::size_t i = 1; i <= text.size(); ++i) {
+        if (i < text.size() &&
+            JoinsNext(static_cast<unsigned char>(text[i - 1]), static_cast<unsigned char>(text[i])))
+            continue;
+        const TUnit unit = UnitOf(text, from, i);
+        double sum = UnitAdvance(unit);
+        if (!TextUnits_.empty())
+            sum += Sums_.back() + Kerning(TextUnits_.back(), unit);
+        Ends_.push_back(i);
+        TextUnits_.push_back(unit);
+        Sums_.push_back(sum);
+        from = i;
+    }
+    return true;
+}
+
+double TTextAdvances::TildeAdvance(std::size_t length) {
+    // The unit the beginning ends in, or the part of it before the end: a
+    // part of a run that joins is a run that joins as well.
+    const auto u = static_cast<std::size_t>(
+        std::upper_bound(Ends_.begin(), Ends_.end(), length - 1) - Ends_.begin());
+    const std::size_t from = u == 0 ? 0 : Ends_[u - 1];
+    const double before = u == 0 ? 0.0 : Sums_[u - 1];
+    TUnit last = Ends_[u] == length ? TextUnits_[u] : UnitOf(Text_, from, length);
+    double tail;
+    if (JoinsNext(static_cast<unsigned char>(Text_[length - 1]), '~')) {
+        last = UnitOf(Text_.substr(from, length - from) + '~', 0, length - from + 1);
+        tail = UnitAdvance(last);
+    } else {
+        tail = UnitAdvance(last) + Kerning(last, kTilde) + UnitAdvance(kTilde);
+    }
+    return u == 0 ? tail : before + Kerning(TextUnits_[u - 1], last) + tail;
+}

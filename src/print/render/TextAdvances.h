@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QPaintDevice;
+
+// Advances of texts in one font on one device, in device pixels, equal to
+// what shaping each text whole gives, at a fraction of the cost: shaping
+// a text costs about as much as drawing it, and the cut rule asks for the
+// widths of several beginnings of every cell.
+//
+// A text is taken apart into units: single characters, and runs of
+// characters that join into fewer glyphs than characters (ligatures,
+// invisible characters). Each unit is shaped alone once, and each pair of
+// neighbouring units once, which gives its kerning. A text's advance is
+// then the sum of its units' advances and its pairs' kerning: the same
+// fixed-point steps that shaping the whole text adds up.
+class TTextAdvances {
+public:
+    TTextAdvances(const QFont& font, QPaintDevice& device);
+
+    // Takes text apart; false when it holds a control character, which
+    // shapes by where it stands, so that only shaping it whole will do.
+    bool Take(const std::string& text);
+    // The advance of the whole text taken.
+    double Advance() const { return Ends_.empty() ? 0.0 : Sums_.back(); }
+    // The advance of the first length characters of the text taken (at
+    // least 1) followed by a "~".
+    double TildeAdvance(std::size_t length);
+
+private:
+    using TUnit = std::uint32_t; // a byte, or 256 + an index into Units_
+    static constexpr TUnit kTilde = '~';
+
+    TUnit UnitOf(const std::string& text, std::size_t from, std::size_t to);
+    double UnitAdvance(TUnit unit);
+    double Kerning(TUnit left, TUnit right);
+    bool JoinsNext(unsigned char a, unsigned char b); // into fewer than two glyphs
+    std::string UnitText(TUnit unit) const;
+    int GlyphCount(const QString& text) const;
+
+    QFont Font_;
+    QPaintDevice& Device_;
+    QFontMetricsF Metrics_;
+
+    std::vector<double> CharAdvance_;    // per byte; NaN until shaped
+    std::vector<double> CharKerning_;    // per pair of bytes
+    std::vector<signed char> CharJoins_; // per pair of bytes: 1, 0, or -1 until shaped
+    std::vector<std::string> Units_;     // the units of more than one character
+    std::vector<double> UnitAdvance_;
+    std::unordered_map<std::string, TUnit> UnitIds_;
+    std::unordered_map<std::uint64_t, double> UnitKerning_;
+
+    // The text taken: where each unit ends, its unit, and the advance of
+    // the units up to and including it, with the kerning between them.
+    std::string Text_;
+    std::vector<std::size_t> Ends_;
+    std::vector<TUnit> TextUnits_;
+    std::vector<double> Sums_;
+};
