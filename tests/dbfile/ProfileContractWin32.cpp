@@ -1,0 +1,76 @@
+#include "ProfileContract.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <vector>
+#include <windows.h>
+
+// The others use the wide profile functions on the file in the Windows
+// folder, as a Unicode program does.
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+std::string Utf8(const wchar_t* wide, int length) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), n, nullptr, nullptr);
+    return text;
+}
+
+class TWin32World : public TProfileWorld {
+public:
+    TWin32World() : Port_(MakePlatformProfile(kContractFile)) { Remove(); }
+    ~TWin32World() override { Remove(); }
+
+    TProfile& Port() override { return *Port_; }
+
+    std::string FilePath() const override {
+        const char* windows = std::getenv("windir");
+        return std::string(windows ? windows : "C:\\windows") + "\\" + kContractFile;
+    }
+
+    void Put(const std::string& section, const std::string& key, const std::string& utf8) override {
+        ASSERT_TRUE(WritePrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(),
+                                               Wide(utf8).c_str(), Wide(FilePath()).c_str()));
+    }
+
+    std::optional<std::string> Get(const std::string& section, const std::string& key) override {
+        // A default no value can hold tells a missing key from an empty one.
+        const wchar_t missing[] = L"\x01";
+        std::vector<wchar_t> buffer(32768);
+        const DWORD n = GetPrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), missing,
+                                                 buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                 Wide(FilePath()).c_str());
+        if (std::wstring(buffer.data(), n) == missing)
+            return std::nullopt;
+        return Utf8(buffer.data(), static_cast<int>(n));
+    }
+
+private:
+    void Remove() const {
+        if (!DeleteFileW(Wide(FilePath()).c_str())) {
+            ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        }
+    }
+
+    std::unique_ptr<TProfile> Port_;
+};
+
+} // namespace
+
+std::unique_ptr<TProfileWorld> MakeProfileWorld() {
+    return std::make_unique<TWin32World>();
+}
