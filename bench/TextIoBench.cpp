@@ -5,6 +5,7 @@
 #include <random>
 
 #include "BenchSupport.h"
+#include "dbfile/JsonLines.h"
 #include "dbfile/TextExchange.h"
 
 namespace {
@@ -91,6 +92,27 @@ void BM_Export(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fx.ExportedBytes.size()));
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
+
+void BM_Export_Utf8(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    TQuietPort port;
+    TDocument doc = fx.Table;
+    for (auto _ : state)
+        if (!ExportTextFile(doc, port, fx.ExportPath, 1, TTextEncoding::Utf8))
+            state.SkipWithError("export failed");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fx.ExportedBytes.size()));
+}
+BENCHMARK(BM_Export_Utf8)->Unit(benchmark::kMillisecond);
+
+void BM_Export_Json(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    TQuietPort port;
+    for (auto _ : state)
+        if (!ExportJsonLines(fx.Table, port, fx.ExportPath))
+            state.SkipWithError("export failed");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fx.ExportedBytes.size()));
+}
+BENCHMARK(BM_Export_Json)->Unit(benchmark::kMillisecond);
 
 void BM_Export_Baseline(benchmark::State& state) {
     TFixture& fx = Fixture();

@@ -1,11 +1,21 @@
 #include "cli/CommandLine.h"
 
+#include <cctype>
 #include <cstring>
 #include <limits>
 
 namespace {
 
-enum TOption : unsigned { kType = 1, kSort = 2, kReverse = 4, kYes = 8, kUser = 16 };
+enum TOption : unsigned {
+    kType = 1,
+    kSort = 2,
+    kReverse = 4,
+    kYes = 8,
+    kUser = 16,
+    kEncoding = 32,
+    kBom = 64,
+    kJson = 128
+};
 
 struct TCommandSpec {
     const char* Name;
@@ -16,9 +26,9 @@ struct TCommandSpec {
 };
 
 const TCommandSpec kCommands[] = {
-    {"info", TCliCommand::Info, 1, 0, 0},
-    {"export", TCliCommand::Export, 2, kType | kSort | kReverse, 3},
-    {"import", TCliCommand::Import, 2, kType | kYes | kSort | kReverse, 4},
+    {"info", TCliCommand::Info, 1, kJson, 0},
+    {"export", TCliCommand::Export, 2, kType | kEncoding | kBom | kSort | kReverse, 3},
+    {"import", TCliCommand::Import, 2, kType | kEncoding | kYes | kSort | kReverse, 4},
     {"save", TCliCommand::Save, 2, kSort | kReverse, 0},
     {"print", TCliCommand::Print, 2, 0, 0},
     {"users", TCliCommand::Users, 0, 0, 0},
@@ -32,9 +42,20 @@ struct TOptionSpec {
 };
 
 const TOptionSpec kOptions[] = {
-    {"--type", kType, true}, {"--sort", kSort, true}, {"--reverse", kReverse, false},
-    {"--yes", kYes, false},  {"--user", kUser, true},
+    {"--type", kType, true}, {"--sort", kSort, true},  {"--reverse", kReverse, false},
+    {"--yes", kYes, false},  {"--user", kUser, true},  {"--encoding", kEncoding, true},
+    {"--bom", kBom, false},  {"--json", kJson, false},
 };
+
+// "UTF-8" as well as "utf-8".
+bool SameLetters(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b))
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i])
+            return false;
+    return true;
+}
 
 // An optional sign and at least one digit, nothing else. Values too large
 // for a field or user number are kept as a value that no list has.
@@ -91,6 +112,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
     options.Command = command->Command;
 
     bool onlyFiles = false; // after "--" every argument is a file
+    bool encodingGiven = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!onlyFiles && arg == "--") {
@@ -128,12 +150,35 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         long long number = 0;
         switch (option->Flag) {
         case kType:
+            if (SameLetters(value, "json")) {
+                options.Json = true;
+                options.Type = 1;
+                break;
+            }
             if (!ParseWholeNumber(value, number) || number < 1 || number > command->MaxType) {
                 error = "--type of " + std::string(command->Name) + " must be 1 to " +
-                        std::to_string(command->MaxType) + ", not " + Quoted(value);
+                        std::to_string(command->MaxType) + " or json, not " + Quoted(value);
                 return false;
             }
+            options.Json = false;
             options.Type = static_cast<int>(number);
+            break;
+        case kEncoding:
+            if (SameLetters(value, "utf-8")) {
+                options.Utf8 = true;
+            } else if (SameLetters(value, "cp1252")) {
+                options.Utf8 = false;
+            } else {
+                error = "--encoding must be cp1252 or utf-8, not " + Quoted(value);
+                return false;
+            }
+            encodingGiven = true;
+            break;
+        case kBom:
+            options.Bom = true;
+            break;
+        case kJson:
+            options.Json = true;
             break;
         case kSort:
         case kUser:
@@ -160,6 +205,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         error = "--reverse needs --sort";
         return false;
     }
+    if (options.Bom && !options.Utf8) {
+        error = "--bom needs --encoding utf-8";
+        return false;
+    }
+    if (options.Json && encodingGiven) {
+        error = "--type json is always UTF-8: leave out --encoding";
+        return false;
+    }
     return true;
 }
 
@@ -167,14 +220,17 @@ const char* UsageText() {
     return "Usage: velmo COMMAND [ARGUMENTS] [OPTIONS]\n"
            "\n"
            "Commands:\n"
-           "  info FILE.pdb                     show the name, date, fields and records\n"
-           "  export FILE.pdb OUT [--type N] [--sort F] [--reverse]\n"
+           "  info FILE.pdb [--json]            show the name, date, fields and records\n"
+           "                                    (--json: as one JSON object)\n"
+           "  export FILE.pdb OUT [--type T] [--encoding E] [--bom] [--sort F] [--reverse]\n"
            "                                    write the table as separated text\n"
-           "                                    (N: 1 comma, 2 semicolon, 3 tab; default 1)\n"
-           "  import IN OUT.pdb [--type N] [--yes] [--sort F] [--reverse]\n"
+           "                                    (T: 1 comma, 2 semicolon, 3 tab; default 1)\n"
+           "                                    or, with T json, as JSON Lines\n"
+           "  import IN OUT.pdb [--type T] [--encoding E] [--yes] [--sort F] [--reverse]\n"
            "                                    build a database from separated text\n"
-           "                                    (N: 1 comma, 2 semicolon, 3 tab, 4 comma;\n"
+           "                                    (T: 1 comma, 2 semicolon, 3 tab, 4 comma;\n"
            "                                    --yes goes on where the format looks wrong)\n"
+           "                                    or, with T json, from JSON Lines\n"
            "  save FILE.pdb OUT.pdb [--sort F] [--reverse]\n"
            "                                    write the table to another database file\n"
            "  print FILE.pdb OUT.pdf            print the table into a PDF file\n"
@@ -186,5 +242,9 @@ const char* UsageText() {
            "\n"
            "--sort F sorts the records by field F (1 is the first field) before writing;\n"
            "--reverse sorts from large to small. Messages go to standard error.\n"
+           "--encoding E is cp1252 (the default, the editor's bytes) or utf-8; --bom\n"
+           "starts a UTF-8 export with a byte-order mark. JSON Lines are always UTF-8:\n"
+           "one object per record, keyed by field name (Field N for an empty or\n"
+           "repeated name), every value a string.\n"
            "Exit status: 0 done, 1 refused or failed, 2 wrong command line.\n";
 }

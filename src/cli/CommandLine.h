@@ -16,6 +16,9 @@ struct TCliOptions {
     bool Reverse = false;           // --reverse
     bool Yes = false;               // --yes
     std::optional<long long> User;  // --user, any whole number
+    bool Json = false;              // --type json (export, import), --json (info)
+    bool Utf8 = false;              // --encoding utf-8
+    bool Bom = false;               // --bom
 };
 
 // Reads args (the arguments after the program name). False with a one-line

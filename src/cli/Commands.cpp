@@ -5,6 +5,7 @@
 
 #include "cli/ConsolePort.h"
 #include "dbfile/DatabaseFile.h"
+#include "dbfile/JsonLines.h"
 #include "dbfile/TextExchange.h"
 #include "dialogs/RegionalSettings.h"
 #include "document/Sort.h"
@@ -49,13 +50,16 @@ struct TRun {
 
     bool Info();
     bool Export() {
-        return Open(Options.Files[0]) && SortIfAsked() &&
-               ExportTextFile(Doc, Port, Options.Files[1], Options.Type);
+        if (!Open(Options.Files[0]) || !SortIfAsked())
+            return false;
+        if (Options.Json)
+            return ExportJsonLines(Doc, Port, Options.Files[1]);
+        const TTextEncoding encoding = !Options.Utf8 ? TTextEncoding::Ansi
+                                       : Options.Bom ? TTextEncoding::Utf8WithBom
+                                                     : TTextEncoding::Utf8;
+        return ExportTextFile(Doc, Port, Options.Files[1], Options.Type, encoding);
     }
-    bool Import() {
-        return ImportTextFile(Doc, Port, Hooks, Options.Files[0], Options.Type) && SortIfAsked() &&
-               SaveExactly(Options.Files[1]);
-    }
+    bool Import();
     bool Save() { return Open(Options.Files[0]) && SortIfAsked() && SaveExactly(Options.Files[1]); }
     bool Print() { return Open(Options.Files[0]) && PrintTableToPdf(Doc, Options.Files[1], Port); }
     bool Users();
@@ -67,14 +71,50 @@ struct TRun {
     TDocument Doc;
 };
 
+bool TRun::Import() {
+    const std::string& in = Options.Files[0];
+    TImportReport report;
+    bool imported;
+    if (Options.Json)
+        imported = ImportJsonLines(Doc, Port, Hooks, in, report);
+    else if (Options.Utf8)
+        imported = ImportUtf8TextFile(Doc, Port, Hooks, in, Options.Type, report);
+    else
+        imported = ImportTextFile(Doc, Port, Hooks, in, Options.Type);
+    if (!imported) {
+        // The file name as given: it is no text of the table.
+        if (!report.Refusal.empty())
+            Refuse(in + ": " + report.Refusal);
+        return false;
+    }
+    if (report.Replaced > 0)
+        PrintError("velmo: " + std::to_string(report.Replaced) +
+                   (report.Replaced == 1 ? " character" : " characters") +
+                   " that code page 1252 cannot hold became \"?\"");
+    return SortIfAsked() && SaveExactly(Options.Files[1]);
+}
+
 bool TRun::Info() {
     if (!Open(Options.Files[0]))
         return false;
     const TCellTable& table = Doc.Table;
     const TBrokenDownTime t = BreakDown(Doc.DatabaseDate);
     char date[64];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day,
-                  t.Hour, t.Minute, t.Second);
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d%c%02d:%02d:%02d", t.Year, t.Month, t.Day,
+                  Options.Json ? 'T' : ' ', t.Hour, t.Minute, t.Second);
+    if (Options.Json) {
+        std::string json = "{\"name\":";
+        AppendJsonString(json, Doc.DatabaseName);
+        json += ",\"date\":\"" + std::string(date) +
+                "\",\"records\":" + std::to_string(table.RowCount() - 1) + ",\"fields\":[";
+        for (int j = 1; j < table.ColCount(); ++j) {
+            json += j > 1 ? ",{\"name\":" : "{\"name\":";
+            AppendJsonString(json, table.Cells(j, 0));
+            json += ",\"width\":" + std::to_string(table.ColWidths(j)) + "}";
+        }
+        PrintLine(json + "]}");
+        return true;
+    }
     PrintLine("name: " + ConsoleText(Doc.DatabaseName));
     PrintLine(std::string("date: ") + date);
     PrintLine("fields: " + std::to_string(table.ColCount() - 1));

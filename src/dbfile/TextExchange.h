@@ -52,12 +52,39 @@ void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogS
 bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                     int fileType);
 
+// What an import tells beyond the editor's messages, for the command-line
+// tool.
+struct TImportReport {
+    std::string Refusal;    // why the file's content was refused; "" if it was not
+    long long Replaced = 0; // characters code page 1252 cannot hold, now '?'
+};
+
+// Imports path, a UTF-8 text (a leading byte-order mark is skipped), as the
+// given import type. A file that is not UTF-8 is refused in report before
+// the table is touched; otherwise as ImportTextFile.
+bool ImportUtf8TextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
+                        int fileType, TImportReport& report);
+
+// The last step of every import: the document takes the file's name and
+// date, the usual widths and cell (1, 1), unchanged.
+void FinishImportedDocument(TDocument& doc, TMainHooks& hooks, const std::string& path);
+
+// Reads the file at path whole. A file that cannot be opened or read gets
+// the import's message; one too large to hold is refused in refusal.
+bool ReadImportFile(TUserPort& port, const std::string& path, std::string& bytes,
+                    std::string& refusal);
+
 // File > Export: shows the Export dialog and writes the table to the chosen
 // file.
 void ExportText(TDocument& doc, TUserPort& port, TTextDialogState& state);
+
+// The bytes of an exported text: the table's own (code page 1252), or UTF-8
+// with or without a byte-order mark (the command-line tool's choice).
+enum class TTextEncoding { Ansi, Utf8, Utf8WithBom };
 
 // Writes the table to path as the given export type (1..3); an existing file
 // of that name is kept under the backup name. The file under path is
 // replaced only once the new one is complete. True on success, when FileName
 // becomes the bare file name and Modified false.
-bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, int fileType);
+bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, int fileType,
+                    TTextEncoding encoding = TTextEncoding::Ansi);

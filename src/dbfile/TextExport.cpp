@@ -6,6 +6,8 @@
 #include "dbfile/AtomicFile.h"
 #include "dbfile/PathNames.h"
 #include "dbfile/TextExchange.h"
+#include "dbfile/Utf8Text.h"
+#include "document/Cp1252.h"
 
 namespace {
 constexpr size_t kChunk = 64 * 1024;
@@ -17,7 +19,8 @@ int ValidType(int type) {
 }
 } // namespace
 
-bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, int fileType) {
+bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, int fileType,
+                    TTextEncoding encoding) {
     const TTextFileType& type = ExportFileTypes[ValidType(fileType) - 1];
     auto fail = [&port] {
         port.MessageBox(ExportSaveErrorText, "Error", TMsgIcon::Error, TMsgButtons::Ok,
@@ -44,6 +47,13 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
     char* const limit = begin + kChunk;
     char* at = begin;
     bool ok = true;
+    // A UTF-8 character takes up to 3 bytes for one of the table's.
+    const bool utf8 = encoding != TTextEncoding::Ansi;
+    const size_t perByte = utf8 ? 3 : 1;
+    if (encoding == TTextEncoding::Utf8WithBom) {
+        std::memcpy(at, kUtf8Bom.data(), kUtf8Bom.size());
+        at += kUtf8Bom.size();
+    }
     auto flush = [&] {
         ok = ok && out.Write(begin, static_cast<size_t>(at - begin));
         at = begin;
@@ -51,7 +61,7 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
     for (int r = 0; r < table.RowCount() && ok; ++r) {
         for (int c = 1; c < table.ColCount(); ++c) {
             const std::string& cell = table.Cells(c, r);
-            const size_t need = cell.size() + 2 * quoteLength + 3; // separator, CR, LF
+            const size_t need = cell.size() * perByte + 2 * quoteLength + 3; // separator, CR, LF
             if (need > static_cast<size_t>(limit - at))
                 flush();
             if (c > 1)
@@ -60,7 +70,10 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
                 *at++ = quote;
             if (need > kChunk) { // a cell too big for the buffer goes on its own
                 flush();
-                ok = ok && out.Write(cell.data(), cell.size());
+                const std::string text = utf8 ? Cp1252ToUtf8(cell) : cell;
+                ok = ok && out.Write(text.data(), text.size());
+            } else if (utf8) {
+                at = AnsiToUtf8(cell.data(), cell.size(), at);
             } else {
                 std::memcpy(at, cell.data(), cell.size());
                 at += cell.size();

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +8,10 @@
 #include <memory>
 
 #include "dbfile/AnsiText.h"
+#include "dbfile/AtomicFile.h"
 #include "dbfile/PathNames.h"
 #include "dbfile/TextExchange.h"
+#include "dbfile/Utf8Text.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -120,7 +123,7 @@ public:
     const char* Chunk() const { return Buffer_.get(); }
 
     // False when reading fails.
-    template <class Sink> bool Run(QFile& file, Sink& sink) {
+    template <class Sink> bool Run(QIODevice& file, Sink& sink) {
         if (!Buffer_)
             Buffer_ = std::make_unique<char[]>(kChunk + 64);
         char* const buf = Buffer_.get();
@@ -428,14 +431,13 @@ void ShowError(TUserPort& port, const char* text) {
 int ValidType(int type, int count) {
     return type >= 1 && type <= count ? type : 1;
 }
-} // namespace
 
-bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
-                    int fileType) {
+// The import proper, from input, which can be opened again for the second
+// pass; path names the document.
+bool ImportFrom(TDocument& doc, TUserPort& port, TMainHooks& hooks, QIODevice& input,
+                const std::string& path, int fileType) {
     const char separator = ImportFileTypes[ValidType(fileType, ImportFileTypeCount) - 1].Separator;
-    const QString qpath = PathToQString(path);
-    QFile file(qpath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         ShowError(port, ImportOpenErrorText);
         return false;
     }
@@ -443,11 +445,11 @@ bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const st
     TLineSplitter splitter(separator);
 
     TScanSink scan;
-    if (!splitter.Run(file, scan)) {
+    if (!splitter.Run(input, scan)) {
         ShowError(port, ImportReadErrorText);
         return false;
     }
-    file.close();
+    input.close();
     if (scan.Irregular || scan.MaxSeparators < 1 || scan.Lines < 2 || scan.MaxSeparators > 22 ||
         scan.Lines > kMaxRows) {
         if (port.MessageBox(ImportFormatQuestionText, "Information", TMsgIcon::Warning,
@@ -455,7 +457,7 @@ bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const st
             return false;
     }
 
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         ShowError(port, ImportReadErrorText);
         return false;
     }
@@ -465,26 +467,85 @@ bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const st
     TCellTable& table = doc.Table;
     PrepareTable(table, cols, rows);
     TPlaceSink place(splitter, table, rows, cols - 1);
-    const bool placed = splitter.Run(file, place);
+    const bool placed = splitter.Run(input, place);
     place.Finish();
     if (!placed) {
         ShowError(port, ImportReadErrorText);
         return false;
     }
-    file.close();
+    input.close();
+    FinishImportedDocument(doc, hooks, path);
+    return true;
+}
 
-    doc.DatabaseDate = LocalModificationTime(qpath);
+// Files read whole are read up to this size: far more than any table.
+constexpr std::uint64_t kMaxWholeFile = std::uint64_t{256} << 20;
+} // namespace
+
+void FinishImportedDocument(TDocument& doc, TMainHooks& hooks, const std::string& path) {
+    TCellTable& table = doc.Table;
+    doc.DatabaseDate = LocalModificationTime(PathToQString(path));
     doc.FileName = path;
     doc.OnDisk = {}; // its database file is yet to be written
     doc.DatabaseName = ToAnsi(PathToQString(ReplaceExtension(FileNameOf(path), "")));
     table.SetColWidth(0, 34);
-    for (int c = 1; c < cols; ++c)
+    for (int c = 1; c < table.ColCount(); ++c)
         table.SetColWidth(c, 60);
     table.SetCol(1);
     table.SetRow(1);
     hooks.SetTableOpen(true);
     doc.Modified = false;
+}
+
+bool ReadImportFile(TUserPort& port, const std::string& path, std::string& bytes,
+                    std::string& refusal) {
+    TInputFile in;
+    TInputFile::TOptions options;
+    options.StreamLimit = kMaxWholeFile;
+    if (!in.Open(path, options) || in.Size() > kMaxWholeFile) {
+        if (in.TooLarge() || in.Size() > kMaxWholeFile)
+            refusal = "larger than " + std::to_string(kMaxWholeFile >> 20) + " MiB";
+        else
+            ShowError(port, ImportOpenErrorText);
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(in.Size()));
+    size_t have = 0;
+    while (have < bytes.size()) {
+        const long long n = in.ReadAt(have, bytes.data() + have, bytes.size() - have);
+        if (n < 0) {
+            ShowError(port, ImportReadErrorText);
+            return false;
+        }
+        if (n == 0)
+            break;
+        have += static_cast<size_t>(n);
+    }
+    bytes.resize(have);
     return true;
+}
+
+bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
+                    int fileType) {
+    QFile file(PathToQString(path));
+    return ImportFrom(doc, port, hooks, file, path, fileType);
+}
+
+bool ImportUtf8TextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
+                        int fileType, TImportReport& report) {
+    std::string utf8;
+    if (!ReadImportFile(port, path, utf8, report.Refusal))
+        return false;
+    std::string ansi;
+    const TUtf8Decoding decoding = Utf8ToAnsi(utf8, ansi);
+    if (!decoding.Valid) {
+        report.Refusal = "not valid UTF-8 (line " + std::to_string(decoding.BadLine) + ")";
+        return false;
+    }
+    report.Replaced = decoding.Replaced;
+    QByteArray data = QByteArray::fromRawData(ansi.data(), static_cast<qsizetype>(ansi.size()));
+    QBuffer input(&data);
+    return ImportFrom(doc, port, hooks, input, path, fileType);
 }
 
 void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state) {

@@ -149,6 +149,17 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndOneLineHint) {
         {"install", "a.pdb", "--user", "two"},
         {"install", "a.pdb", "--user"},
         {"--version", "info"},
+        {"export", "a.pdb", "b.csv", "--bom"},
+        {"export", "a.pdb", "b.csv", "--encoding", "cp1252", "--bom"},
+        {"export", "a.pdb", "b.csv", "--encoding", "latin1"},
+        {"export", "a.pdb", "b.csv", "--encoding"},
+        {"export", "a.pdb", "b.json", "--type", "json", "--encoding", "utf-8"},
+        {"export", "a.pdb", "b.json", "--type", "jsonl"},
+        {"import", "a.csv", "b.pdb", "--bom"},
+        {"import", "a.json", "b.pdb", "--encoding", "cp1252", "--type", "json"},
+        {"info", "a.pdb", "--encoding", "utf-8"},
+        {"export", "a.pdb", "b.csv", "--json"},
+        {"save", "a.pdb", "b.pdb", "--encoding", "utf-8"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -173,6 +184,8 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(help.Err, "");
     for (const char* command : {"info", "export", "import", "save", "print", "users", "install"})
         EXPECT_NE(help.Out.find(std::string("  ") + command + " "), std::string::npos) << command;
+    for (const char* option : {"--json", "--encoding", "--bom", "json", "utf-8", "cp1252"})
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 }
 
 TEST_F(CliTest, InfoPrintsTheDatabaseInUtf8) {
@@ -352,6 +365,198 @@ TEST_F(CliTest, PrintWritesEveryPageWithoutADisplay) {
     EXPECT_NE(pages[0].find("F1"), std::string::npos);
     EXPECT_NE(pages.back().find("F20"), std::string::npos);
     EXPECT_NE(pages.back().find("Velmo-PC"), std::string::npos);
+}
+
+// The python3 that every Debian has reads what velmo writes for scripts.
+// Cells are given to it as hex of their code page 1252 bytes, which it
+// decodes with its own codec.
+const char* const kPythonCheck = R"(
+import csv, io, json, sys
+want = [[bytes.fromhex(h).decode('cp1252') for h in line.rstrip('\n').split(',')]
+        for line in open(sys.argv[1])]
+def same(what, got):
+    print(what + (' ok' if got == want else ' differs: %r' % got))
+with open(sys.argv[2], encoding='utf-8', newline='') as f:
+    same('csv', list(csv.reader(f)))
+with open(sys.argv[3], 'rb') as f:
+    raw = f.read()
+print('bom ok' if raw.startswith(b'\xef\xbb\xbf') else 'bom missing')
+same('csv with bom', list(csv.reader(io.StringIO(raw.decode('utf-8-sig'), newline=''))))
+with open(sys.argv[4], encoding='utf-8') as f:
+    objects = [json.loads(line) for line in f]
+same('json', [list(objects[0].keys())] + [list(o.values()) for o in objects])
+print(json.dumps(json.loads(sys.stdin.read()), sort_keys=True))
+)";
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+// Every byte 0x20..0xFF that code page 1252 defines, in pieces, and cells
+// with commas, tabs and line feeds. The separated text writes quotes bare
+// and ends its lines at CR, as the editor does, so only JSON carries those
+// back: they come when asked.
+TRows CodePageRows(bool withQuotes, bool withCr) {
+    std::vector<std::string> cells = {"a,b", "tab\there", "lf\nonly", ""};
+    if (withCr)
+        cells.push_back("two\r\nlines\r");
+    std::string piece;
+    for (int b = 0x20; b <= 0xFF; ++b) {
+        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D ||
+            (b == '"' && !withQuotes))
+            continue;
+        piece.push_back(static_cast<char>(b));
+        if (piece.size() == 50 || b == 0xFF) {
+            cells.push_back(piece);
+            piece.clear();
+        }
+    }
+    if (withQuotes)
+        cells.push_back("say \"hi\"");
+    TRows rows = {{"Name", "Caf\xE9", "\x80uro"}};
+    for (std::size_t i = 0; i < cells.size(); i += 3) {
+        rows.emplace_back();
+        for (std::size_t j = i; j < i + 3; ++j)
+            rows.back().push_back(j < cells.size() ? cells[j] : "x");
+    }
+    return rows;
+}
+
+void WriteRows(const std::string& path, const TRows& rows) {
+    TDocument doc;
+    doc.Table.SetColCount(static_cast<int>(rows[0].size()) + 1);
+    doc.Table.SetRowCount(static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            doc.Table.SetCell(static_cast<int>(c) + 1, static_cast<int>(r), rows[r][c]);
+    WriteRecordNumbers(doc.Table);
+    TFakeUserPort port;
+    ASSERT_TRUE(SaveDatabase(doc, port, path)) << port.LastText();
+}
+
+TEST_F(CliTest, PythonReadsTheUtf8AndJsonOutputs) {
+    const TRows rows = CodePageRows(false, true);
+    WriteRows(File("all.pdb"), rows);
+    std::string hex;
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c)
+            hex += (c ? "," : "") + Hex(row[c]);
+        hex += "\n";
+    }
+    WriteFileBytes(File("want.hex"), hex);
+    WriteFileBytes(File("check.py"), kPythonCheck);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"export", File("all.pdb"), File("u.csv"), "--encoding", "utf-8"},
+          {"export", File("all.pdb"), File("b.csv"), "--encoding", "UTF-8", "--bom"},
+          {"export", File("all.pdb"), File("all.jsonl"), "--type", "json"}}) {
+        const TRunResult r = Run(args);
+        EXPECT_EQ(r.Exit, 0) << args[2] << r.Err;
+        EXPECT_EQ(r.Out + r.Err, "") << args[2];
+    }
+    const TRunResult info = Run({"info", Books(), "--json"});
+    EXPECT_EQ(info.Exit, 0) << info.Err;
+    EXPECT_EQ(info.Err, "");
+    EXPECT_EQ(std::count(info.Out.begin(), info.Out.end(), '\n'), 1) << info.Out;
+
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {Q(File("check.py")), Q(File("want.hex")), Q(File("u.csv")), Q(File("b.csv")),
+                  Q(File("all.jsonl"))});
+    python.write(QByteArray::fromStdString(info.Out));
+    python.closeWriteChannel();
+    ASSERT_TRUE(python.waitForFinished(30000)) << "python3 is needed";
+    EXPECT_EQ(python.readAllStandardError().toStdString(), "");
+    EXPECT_EQ(python.readAllStandardOutput().toStdString(),
+              "csv ok\nbom ok\ncsv with bom ok\njson ok\n"
+              "{\"date\": \"2024-05-06T07:08:09\", \"fields\": [{\"name\": \"Title\", \"width\": "
+              "69}, {\"name\": \"Ann\\u00e9\", \"width\": 60}], \"name\": \"Books \\u00a7 1\", "
+              "\"records\": 3}\n");
+}
+
+TEST_F(CliTest, Utf8AndJsonRoundTripsGiveTheTable) {
+    const struct {
+        const char* What;
+        bool Quotes;
+        std::vector<std::string> Export, Import;
+    } cases[] = {
+        // JSON carries every cell.
+        {"utf-8",
+         false,
+         {"--encoding", "utf-8", "--type", "2"},
+         {"--encoding", "utf-8", "--type", "2"}},
+        {"utf-8 with mark", false, {"--encoding", "utf-8", "--bom"}, {"--encoding", "utf-8"}},
+        {"json", true, {"--type", "json"}, {"--type", "json"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TRows rows = CodePageRows(c.Quotes, c.Quotes);
+        WriteRows(File("all.pdb"), rows);
+        std::vector<std::string> out = {"export", File("all.pdb"), File("all.txt")};
+        out.insert(out.end(), c.Export.begin(), c.Export.end());
+        const TRunResult exported = Run(out);
+        ASSERT_EQ(exported.Exit, 0) << exported.Err;
+        std::vector<std::string> in = {"import", File("all.txt"), File("back.pdb")};
+        in.insert(in.end(), c.Import.begin(), c.Import.end());
+        const TRunResult imported = Run(in);
+        ASSERT_EQ(imported.Exit, 0) << imported.Err;
+        EXPECT_EQ(imported.Out + imported.Err, "");
+        EXPECT_EQ(ReadTable(File("back.pdb")), rows);
+    }
+}
+
+TEST_F(CliTest, ImportSaysHowManyCharactersBecameQuestionMarks) {
+    WriteFileBytes(File("list.csv"), "Name,Town\r\n\xC5\x81\xC3\xB3\x64\xC5\xBA,\xE2\x82\xAC\r\n");
+    WriteFileBytes(File("list.jsonl"),
+                   "{\"Name\":\"\\u0141\\u00f3d\\u017a\",\"Town\":\"\xE2\x82\xAC\"}\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import", File("list.csv"), File("a.pdb"), "--encoding",
+                                   "utf-8"},
+          {"import", File("list.jsonl"), File("b.pdb"), "--type", "json"}}) {
+        const TRunResult r = Run(args);
+        EXPECT_EQ(r.Exit, 0) << r.Err;
+        EXPECT_EQ(r.Err, "velmo: 2 characters that code page 1252 cannot hold became \"?\"\n");
+        EXPECT_EQ(ReadTable(args[2]), (TRows{{"Name", "Town"},
+                                             {"?\xF3"
+                                              "d?",
+                                              "\x80"}}));
+    }
+}
+
+TEST_F(CliTest, InputThatIsNotUtf8OrJsonIsRefusedAndNothingWritten) {
+    const struct {
+        std::string Input;
+        std::vector<std::string> Options;
+        std::string Reason;
+    } cases[] = {
+        {"Name,Town\r\nAnn,K\xC3\xB6ln\r\nBob,M\xFCnchen\r\n",
+         {"--encoding", "utf-8"},
+         "not valid UTF-8 (line 3)"},
+        {"{\"Name\":\"Ann\"}\n{\"Name\":\"Bob\"\n", {"--type", "json"}, "not valid JSON (line 2)"},
+        {"{\"Name\":\"Ann\"}\n{\"Name\":\"M\xFC\"}\n",
+         {"--type", "json"},
+         "not valid UTF-8 (line 2)"},
+        {"{\"Name\":\"Ann\",\"Year\":1922}\n",
+         {"--type", "json"},
+         "not an object of strings (line 1)"},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(File("in.txt"), c.Input);
+        WriteFileBytes(File("out.pdb"), "former");
+        std::vector<std::string> args = {"import", File("in.txt"), File("out.pdb")};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const TRunResult r = Run(args);
+        EXPECT_EQ(r.Exit, 1) << c.Reason;
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, "velmo: " + File("in.txt") + ": " + c.Reason + "\n");
+        EXPECT_EQ(ReadFileBytes(File("in.txt")), c.Input);
+        EXPECT_EQ(ReadFileBytes(File("out.pdb")), "former");
+    }
 }
 
 // Palm Desktop with three users (Bob used last) in a stand-in registry.
