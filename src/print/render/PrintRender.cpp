@@ -72,6 +72,10 @@ std::size_t TPrinterFonts::CutLength(TPrintFont font, const std::string& text, i
     });
 }
 
+bool TPrinterFonts::Glyphs(TPrintFont font, const std::string& text, QGlyphRun& run) const {
+    return Advances(font).Take(text) && Advances(font).Glyphs(run);
+}
+
 double TPrinterFonts::Ascent(TPrintFont font) const {
     return Metrics(font).ascent();
 }
@@ -88,6 +92,7 @@ void DrawPage(QPainter& painter, const TPrinterFonts& fonts, const TPrintPage& p
     painter.setBackgroundMode(Qt::TransparentMode);
     TPrintFont current = TPrintFont::Heading;
     painter.setFont(fonts.Font(current));
+    QGlyphRun glyphs;
     for (const TPrintText& t : page.Texts) {
         if (t.Font != current) {
             current = t.Font;
@@ -95,7 +100,10 @@ void DrawPage(QPainter& painter, const TPrinterFonts& fonts, const TPrintPage& p
         }
         // Qt places a text by its baseline; ours stand by their top left.
         const QPointF at(fonts.ToDeviceX(t.X), fonts.ToDeviceY(t.Y) + fonts.Ascent(current));
-        painter.drawText(at, FromAnsi(t.Text));
+        if (fonts.Glyphs(current, t.Text, glyphs))
+            painter.drawGlyphRun(at, glyphs); // as drawText would, without shaping again
+        else
+            painter.drawText(at, FromAnsi(t.Text));
     }
 }
 

@@ -32,6 +32,9 @@ public:
         return font == TPrintFont::Heading ? Heading_ : Body_;
     }
     double Ascent(TPrintFont font) const; // in device pixels
+    // The glyphs of text placed as shaping would place them, when the
+    // font's advances allow it without shaping (see TTextAdvances).
+    bool Glyphs(TPrintFont font, const std::string& text, QGlyphRun& run) const;
     // 0.1 mm to device pixels, and back.
     double ToDeviceX(double units) const { return units * DpiX_ / 254.0; }
     double ToDeviceY(double units) const { return units * DpiY_ / 254.0; }

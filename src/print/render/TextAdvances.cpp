@@ -8,25 +8,21 @@
 #include "dbfile/AnsiText.h"
 
 TTextAdvances::TTextAdvances(const QFont& font, QPaintDevice& device)
-    : Font_(font), Device_(device), Metrics_(font, &device), CharAdvance_(256, std::nan("")),
+    : Font_(font), Device_(device), Metrics_(font, &device),
+      Raw_(QRawFont::fromFont(QFont(font, &device))), CharAdvance_(256, std::nan("")),
       CharKerning_(256 * 256, 0.0), CharJoins_(256 * 256, -1) {}
-
-int TTextAdvances::GlyphCount(const QString& text) const {
-    QTextLayout layout(text, Font_, &Device_);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    int glyphs = 0;
-    for (const QGlyphRun& run : layout.glyphRuns())
-        glyphs += static_cast<int>(run.glyphIndexes().size());
-    return glyphs;
-}
 
 bool TTextAdvances::JoinsNext(unsigned char a, unsigned char b) {
     signed char& joins = CharJoins_[a * 256u + b];
     if (joins < 0) {
         const QString pair = FromAnsi({static_cast<char>(a), static_cast<char>(b)});
-        joins = pair.size() != 2 || GlyphCount(pair) != 2;
+        QTextLayout layout(pair, Font_, &Device_);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const auto runs = layout.glyphRuns();
+        joins = pair.size() != 2 || runs.size() != 1 ||
+                runs[0].glyphIndexes() != Raw_.glyphIndexesForString(pair);
         CharKerning_[a * 256u + b] =
             Metrics_.horizontalAdvance(pair) - UnitAdvance(a) - UnitAdvance(b);
     }
@@ -121,4 +117,18 @@ double TTextAdvances::TildeAdvance(std::size_t length) {
         tail = UnitAdvance(last) + Kerning(last, kTilde) + UnitAdvance(kTilde);
     }
     return u == 0 ? tail : before + Kerning(TextUnits_[u - 1], last) + tail;
+}
+
+bool TTextAdvances::Glyphs(QGlyphRun& run) const {
+    QList<QPointF> starts;
+    starts.reserve(static_cast<qsizetype>(TextUnits_.size()));
+    for (std::size_t u = 0; u < TextUnits_.size(); ++u) {
+        if (TextUnits_[u] >= 256)
+            return false;
+        starts.push_back(QPointF(Sums_[u] - CharAdvance_[TextUnits_[u]], 0));
+    }
+    run.setRawFont(Raw_);
+    run.setGlyphIndexes(Raw_.glyphIndexesForString(FromAnsi(Text_)));
+    run.setPositions(starts);
+    return true;
 }

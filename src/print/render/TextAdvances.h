@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -19,7 +21,8 @@ class QPaintDevice;
 // invisible characters). Each unit is shaped alone once, and each pair of
 // neighbouring units once, which gives its kerning. A text's advance is
 // then the sum of its units' advances and its pairs' kerning: the same
-// fixed-point steps that shaping the whole text adds up.
+// fixed-point steps that shaping the whole text adds up. A text of single
+// characters only can also be drawn from these sums, unshaped.
 class TTextAdvances {
 public:
     TTextAdvances(const QFont& font, QPaintDevice& device);
@@ -32,6 +35,9 @@ public:
     // The advance of the first length characters of the text taken (at
     // least 1) followed by a "~".
     double TildeAdvance(std::size_t length);
+    // The glyphs of the text taken and where each starts on the baseline;
+    // false when a unit joins characters, so that only shaping will do.
+    bool Glyphs(QGlyphRun& run) const;
 
 private:
     using TUnit = std::uint32_t; // a byte, or 256 + an index into Units_
@@ -40,13 +46,14 @@ private:
     TUnit UnitOf(const std::string& text, std::size_t from, std::size_t to);
     double UnitAdvance(TUnit unit);
     double Kerning(TUnit left, TUnit right);
-    bool JoinsNext(unsigned char a, unsigned char b); // into fewer than two glyphs
+    // Whether a and b shape otherwise than into their own two glyphs.
+    bool JoinsNext(unsigned char a, unsigned char b);
     std::string UnitText(TUnit unit) const;
-    int GlyphCount(const QString& text) const;
 
     QFont Font_;
     QPaintDevice& Device_;
     QFontMetricsF Metrics_;
+    QRawFont Raw_;
 
     std::vector<double> CharAdvance_;    // per byte; NaN until shaped
     std::vector<double> CharKerning_;    // per pair of bytes
