@@ -23,6 +23,7 @@
 
 #include "app/Beep.h"
 #include "app/QtUserPort.h"
+#include "app/Recovery.h"
 #include "app/StringGrid.h"
 #include "app/ToolIcons.h"
 #include "dbfile/AnsiText.h"
@@ -464,6 +465,11 @@ void TMainForm::StatusRefresh() {
 void TMainForm::TableChanged() {
     if (TableOpen_)
         StringGrid->Reload();
+}
+
+void TMainForm::StartRecovery(const std::string& folder) {
+    Recovery_ = std::make_unique<TRecoveryKeeper>(Doc, Port, *this, folder);
+    Recovery_->OfferAtStartUp();
 }
 
 void TMainForm::EditMenuClick() {

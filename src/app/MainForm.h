@@ -30,6 +30,7 @@ class TDateiForm;
 class TFindForm;
 class THelpForm;
 class TPropertiesForm;
+class TRecoveryKeeper;
 class TStringGrid;
 
 // The main window: menus, tool bar, the grid over the one table, the status
@@ -63,6 +64,10 @@ public:
     // After a command changed the table behind the grid's back: counts,
     // cells, widths or the current cell.
     void TableChanged();
+    // Keeps recovery copies of the table in folder, and first offers those
+    // that editors no longer running left there.
+    void StartRecovery(const std::string& folder);
+    TRecoveryKeeper* Recovery() const { return Recovery_.get(); }
 
     // Command handlers; the menu items, tool buttons and pop-up items call these.
     void New1Click();
@@ -191,6 +196,7 @@ private:
     bool Closed_ = false;
     int LastRow_ = 0, LastCol_ = 0; // the current cell as StatusRefresh saw it last
     QString TimeFormat_;
+    std::unique_ptr<TRecoveryKeeper> Recovery_; // last: it goes first, while the rest is there
 };
 
 // The system's long time format without its time-zone parts.

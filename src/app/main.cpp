@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/MainForm.h"
+#include "dbfile/RecoveryStore.h"
 #include "document/Document.h"
 
 int main(int argc, char** argv) {
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
     setup.Doc = &Document;
     TMainForm MainForm(std::move(setup));
     MainForm.show();
+    MainForm.StartRecovery(DefaultRecoveryFolder());
     return app.exec();
 }
