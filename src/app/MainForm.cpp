@@ -21,7 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Beep.h"
 #include "app/QtUserPort.h"
 #include "app/Recovery.h"
 #include "app/StringGrid.h"
@@ -39,6 +38,8 @@
 #include "document/Sort.h"
 #include "document/TableOps.h"
 #include "palm/Install.h"
+#include "widgets/AnsiInput.h"
+#include "widgets/Beep.h"
 
 const char kUnsavedChangesText[] =
     "You have not saved the changes to this file and you will lose the changes if you close "
@@ -698,10 +699,8 @@ void TMainForm::About1Click() {
 // --- Editing ---------------------------------------------------------------
 
 bool TMainForm::StringGridKeyPress(int code, const QString& text) {
-    if (code >= 32 && !IsAnsiRepresentable(text)) {
-        Beep();
+    if (code >= 32 && RefuseUnheldKey(text))
         return false;
-    }
     const TCellTable& t = Doc.Table;
     if (static_cast<int>(t.Cells(t.Col(), t.Row()).size()) >= kTypedLimit && code > 27) {
         Beep();

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "dbfile/AnsiText.h"
+#include "widgets/AnsiInput.h"
 
 // --- TGridModel ------------------------------------------------------------
 
@@ -114,6 +115,7 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     editor->setMaxLength(INT_MAX); // pasted text is not held to any limit
+    MakeAnsiInput(editor);         // first, so that the cell gets the held text
     QPersistentModelIndex cell(index);
     TStringGrid* grid = Grid;
     connect(editor, &QLineEdit::textEdited, editor, [grid, editor, cell] {
@@ -278,39 +280,6 @@ void TStringGrid::RepaintAll() {
     Left_->viewport()->update();
 }
 
-int TStringGrid::KeyCharCode(const QKeyEvent& event) {
-    const Qt::KeyboardModifiers mods = event.modifiers();
-    switch (event.key()) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Delete:
-        return -1;
-    default:
-        break;
-    }
-    const bool ctrl = mods.testFlag(Qt::ControlModifier);
-    const bool alt = mods.testFlag(Qt::AltModifier);
-    if (ctrl && !alt) {
-        if (event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
-            return event.key() - Qt::Key_A + 1;
-        return -1;
-    }
-    if (alt && !ctrl)
-        return -1;
-    const QString text = event.text();
-    if (text.isEmpty() || text.at(0).unicode() == 127)
-        return -1;
-    return text.at(0).unicode();
-}
-
 bool TStringGrid::PassKey(const QKeyEvent& event) {
     const int code = KeyCharCode(event);
     if (code < 0 || !OnKeyPress)
@@ -319,14 +288,7 @@ bool TStringGrid::PassKey(const QKeyEvent& event) {
 }
 
 void TStringGrid::EditorTextEdited(QLineEdit* editor, const QModelIndex& index) {
-    const QString text = editor->text();
-    const QString held = FromAnsi(ToAnsi(text));
-    if (held != text) { // pasted characters code page 1252 cannot hold
-        const int pos = editor->cursorPosition();
-        editor->setText(held);
-        editor->setCursorPosition(std::min(pos, static_cast<int>(held.size())));
-    }
-    Model_->setData(index, held, Qt::EditRole);
+    Model_->setData(index, editor->text(), Qt::EditRole);
 }
 
 bool TStringGrid::event(QEvent* event) {

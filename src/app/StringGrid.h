@@ -106,8 +106,6 @@ public:
     // Draws table cell (c, r); selected for data cells in the selected range.
     std::function<void(QPainter&, int c, int r, const QRect&, bool selected)> OnDrawCell;
 
-    // The character code of a key, or -1 when it types no character.
-    static int KeyCharCode(const class QKeyEvent& event);
     // Runs OnKeyPress for a key event; false when refused.
     bool PassKey(const QKeyEvent& event);
     bool ForwardingKey() const { return ForwardingKey_; }

@@ -14,11 +14,10 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/AnsiKeys.h"
-#include "app/Beep.h"
-#include "app/StringGrid.h"
 #include "dbfile/AnsiText.h"
 #include "dialogs/FormMetrics.h"
+#include "widgets/AnsiInput.h"
+#include "widgets/Beep.h"
 
 namespace {
 const int kTypedLimit = 199;
@@ -45,7 +44,7 @@ int TMemoEdit::Room() const {
 }
 
 void TMemoEdit::InsertLimited(QString text) {
-    text = FromAnsi(ToAnsi(text)); // what code page 1252 cannot hold becomes '?'
+    const bool beeped = HoldPasted(text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     // A line break takes two characters in the cell.
@@ -57,7 +56,7 @@ void TMemoEdit::InsertLimited(QString text) {
             break;
         room -= cost;
     }
-    if (keep < text.size())
+    if (keep < text.size() && !beeped)
         Beep();
     if (keep > 0)
         textCursor().insertText(text.left(keep));
@@ -65,7 +64,7 @@ void TMemoEdit::InsertLimited(QString text) {
 
 void TMemoEdit::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const int code = TStringGrid::KeyCharCode(*event);
+    const int code = KeyCharCode(*event);
     if (code >= 0 && OnKeyPress && !OnKeyPress(code, event->text()))
         return;
     if (enter && !event->modifiers().testFlag(Qt::ControlModifier)) {
@@ -124,7 +123,7 @@ TBankForm::TBankForm(TDocument& doc, TUserPort& port, QWidget* parent)
     GroupBox2 = new QGroupBox(QStringLiteral("Field"), this);
     Label1 = new QLabel(QStringLiteral("Name"), GroupBox2);
     E_FieldName = new QLineEdit(GroupBox2);
-    InstallAnsiKeyFilter(E_FieldName);
+    MakeAnsiInput(E_FieldName);
     Label2 = new QLabel(QStringLiteral("Width"), GroupBox2);
     C_FieldWidth = new QComboBox(GroupBox2);
     C_FieldWidth->setEditable(true);
@@ -133,7 +132,7 @@ TBankForm::TBankForm(TDocument& doc, TUserPort& port, QWidget* parent)
                             QStringLiteral("30"), QStringLiteral("40"), QStringLiteral("50"),
                             QStringLiteral("60"), QStringLiteral("80"), QStringLiteral("100"),
                             QStringLiteral("160")});
-    InstallAnsiKeyFilter(C_FieldWidth->lineEdit());
+    MakeAnsiInput(C_FieldWidth->lineEdit());
     Label1->setBuddy(E_FieldName);
     Label2->setBuddy(C_FieldWidth);
     auto* fieldLayout = new QHBoxLayout(GroupBox2);
@@ -198,10 +197,8 @@ void TBankForm::FormShow() {
 }
 
 bool TBankForm::Memo1KeyPress(int code, const QString& text) {
-    if (code >= 32 && !IsAnsiRepresentable(text)) {
-        Beep();
+    if (code >= 32 && RefuseUnheldKey(text))
         return false;
-    }
     if (Memo1->CellText().size() >= kTypedLimit && code > 27) {
         Beep();
         return false;

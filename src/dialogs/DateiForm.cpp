@@ -11,6 +11,7 @@
 #include "dbfile/AnsiText.h"
 #include "dbfile/NewDatabase.h"
 #include "dialogs/FormMetrics.h"
+#include "widgets/AnsiInput.h"
 
 TDateiForm::TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidget* parent)
     : QDialog(parent), Doc_(doc), Port_(port), Hooks_(hooks) {
@@ -37,6 +38,7 @@ TDateiForm::TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidg
     place(Label1, 16, 26, 70, 22);
     Edit = new QLineEdit("New", GroupBox1);
     Edit->setObjectName("Edit");
+    MakeAnsiInput(Edit);
     place(Edit, 96, 24, 236, 24);
 
     Label2 = new QLabel("Columns", GroupBox1);

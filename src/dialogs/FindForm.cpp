@@ -12,6 +12,7 @@
 
 #include "dbfile/AnsiText.h"
 #include "dialogs/FormMetrics.h"
+#include "widgets/AnsiInput.h"
 
 namespace {
 const char* const AllFields = "All Fields";
@@ -48,6 +49,7 @@ TFindForm::TFindForm(TDocument& doc, TUserPort& port, QWidget* parent)
 
     E_Find = new QLineEdit(GroupBox1);
     E_Find->setObjectName("E_Find");
+    MakeAnsiInput(E_Find);
     place(E_Find, 112, 22, 201, 24);
 
     Label1 = new QLabel("in Field", GroupBox1);

@@ -14,6 +14,7 @@
 #include "dbfile/AnsiText.h"
 #include "dialogs/FormMetrics.h"
 #include "palm/UserData.h"
+#include "widgets/AnsiInput.h"
 
 namespace {
 const char* const kNotAvailable = "Not available";
@@ -64,6 +65,7 @@ TPropertiesForm::TPropertiesForm(TDocument& doc, const TUserData* userData, int&
 
     E_Name = new QLineEdit(this);
     E_Name->setObjectName("E_Name");
+    MakeAnsiInput(E_Name);
     place(E_Name, 80, 18, 257, 24);
 
     Label2 = new QLabel("User", this);

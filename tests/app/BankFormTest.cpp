@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "MainFormFixture.h"
-#include "app/Beep.h"
 #include "dialogs/BankForm.h"
+#include "widgets/Beep.h"
 
 namespace {
 const char kNameWarning[] = "Please use 1 - 20 characters for the field name.";

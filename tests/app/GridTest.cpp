@@ -5,8 +5,8 @@
 #include <QMimeData>
 
 #include "MainFormFixture.h"
-#include "app/Beep.h"
 #include "dbfile/AnsiText.h"
+#include "widgets/Beep.h"
 
 TEST_F(MainFormTest, TypingEditsTheCellAtOnceAndSetsModified) {
     OpenTable(3, 3);
@@ -68,12 +68,17 @@ TEST_F(MainFormTest, ACharacterCodePage1252CannotHoldIsRefused) {
     EXPECT_FALSE(Doc.Modified);
 }
 
-TEST_F(MainFormTest, PastingIntoTheEditorIsNotHeldToTheLimit) {
+TEST_F(MainFormTest, PastingIntoTheEditorIsNotHeldToTheLimitAndShowsTheQuestionMarks) {
     OpenTable(2, 2);
-    QGuiApplication::clipboard()->setText(QString(250, QLatin1Char('x')) + QString::fromUtf8("Ω"));
+    QGuiApplication::clipboard()->setText(QString(250, QLatin1Char('x')) +
+                                          QString::fromUtf8("Ω€Ж"));
     Key(Qt::Key_F2);
+    const int beeps = BeepCount();
     Key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(Cell(1, 1), std::string(250, 'x') + "?");
+    EXPECT_EQ(Cell(1, 1), std::string(250, 'x') + "?\x80?");
+    ASSERT_NE(Grid().Editor(), nullptr);
+    EXPECT_EQ(Grid().Editor()->text(), QString(250, QLatin1Char('x')) + QString::fromUtf8("?€?"));
+    EXPECT_EQ(BeepCount(), beeps + 1) << "one beep for the paste";
     EXPECT_TRUE(Doc.Modified);
 }
 

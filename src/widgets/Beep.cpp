@@ -1,4 +1,4 @@
-#include "app/Beep.h"
+#include "widgets/Beep.h"
 
 #include <QApplication>
 
