@@ -58,7 +58,14 @@ TFindForm::TFindForm(TDocument& doc, TUserPort& port, QWidget* parent)
 
     C_FindFields = new QComboBox(GroupBox1);
     C_FindFields->setObjectName("C_FindFields");
-    C_FindFields->setEditable(true);
+    // When typing ends (Enter, or the focus leaves) the box itself makes the
+    // entry whose name equals the typed text current. That is no choice
+    // from the list: these two handlers, one before and one after the box's
+    // own, tell it apart.
+    auto* typedField = new QLineEdit(C_FindFields);
+    connect(typedField, &QLineEdit::editingFinished, this, [this] { SettlingTyped_ = true; });
+    C_FindFields->setLineEdit(typedField);
+    connect(typedField, &QLineEdit::editingFinished, this, [this] { SettlingTyped_ = false; });
     // Typed text stays typed text: no new entries, no completion into a
     // field name the user did not choose.
     C_FindFields->setInsertPolicy(QComboBox::NoInsert);
@@ -83,11 +90,16 @@ TFindForm::TFindForm(TDocument& doc, TUserPort& port, QWidget* parent)
     setTabOrder(C_FindFields, B_FindNext);
     setTabOrder(B_FindNext, B_Close);
 
+    // Only an entry chosen from the list (popup, arrow keys, wheel) narrows
+    // the search.
     connect(C_FindFields, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!Filling_)
+        if (!Filling_ && !SettlingTyped_)
             ChosenEntry_ = index;
     });
-    connect(C_FindFields, &QComboBox::activated, this, [this](int index) { ChosenEntry_ = index; });
+    connect(C_FindFields, &QComboBox::activated, this, [this](int index) {
+        if (!SettlingTyped_)
+            ChosenEntry_ = index;
+    });
     connect(C_FindFields->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString&) { ChosenEntry_ = -1; });
     connect(B_FindNext, &QPushButton::clicked, this, &TFindForm::B_FindNextClick);

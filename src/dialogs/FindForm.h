@@ -51,4 +51,5 @@ private:
     // The entry chosen in the field box, -1 when the text was typed over.
     int ChosenEntry_ = -1;
     bool Filling_ = false;
+    bool SettlingTyped_ = false; // the box matches a typed text to an entry
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -9,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "FakeUserPort.h"
 #include "dialogs/FindForm.h"
@@ -172,6 +174,57 @@ TEST_F(FindFormTest, OneFieldBeginsWithAndTypedOverFieldBox) {
     QTest::keyClicks(Form.C_FindFields->lineEdit(), "q");
     FindNext();
     EXPECT_EQ(Current(), TCell(3, 2));
+}
+
+TEST_F(FindFormTest, OnlyAnEntryChosenFromTheListNarrowsTheSearch) {
+    // abc in all fields: (3, 2) first; in F1, the first entry's field: (1, 5).
+    QLineEdit* typed = Form.C_FindFields->lineEdit();
+    auto typeOver = [typed](const char* text) {
+        typed->setFocus();
+        typed->selectAll();
+        QTest::keyClicks(typed, text);
+    };
+    auto chooseInPopup = [this](int entry) {
+        Form.C_FindFields->showPopup();
+        QAbstractItemView* list = Form.C_FindFields->view();
+        const QRect item = list->visualRect(list->model()->index(entry, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    };
+    auto clickFindNext = [this] { QTest::mouseClick(Form.B_FindNext, Qt::LeftButton); };
+    auto enterInFieldBox = [typed] { QTest::keyClick(typed, Qt::Key_Return); };
+    const struct {
+        const char* How;
+        std::function<void()> Act; // picks the field and presses Find Next
+        TCell Want;
+    } cases[] = {
+        {"name typed, Enter", [&] { typeOver("F1"), enterInFieldBox(); }, {3, 2}},
+        {"name typed, Find Next clicked", [&] { typeOver("F1"), clickFindNext(); }, {3, 2}},
+        {"name typed in other case", [&] { typeOver("f1"), clickFindNext(); }, {3, 2}},
+        {"chosen in the list", [&] { chooseInPopup(1), clickFindNext(); }, {1, 5}},
+        {"chosen with the arrow key",
+         [&] {
+             typed->setFocus();
+             QTest::keyClick(typed, Qt::Key_Down);
+             clickFindNext();
+         },
+         {1, 5}},
+        {"chosen, then typed over with its own name",
+         [&] { chooseInPopup(1), typeOver("F1"), clickFindNext(); },
+         {3, 2}},
+        {"typed, then chosen in the list",
+         [&] { typeOver("F2"), chooseInPopup(1), clickFindNext(); },
+         {1, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.How);
+        Open();
+        QApplication::setActiveWindow(&Form);
+        Form.E_Find->setText("abc");
+        c.Act();
+        EXPECT_EQ(Current(), c.Want);
+        EXPECT_TRUE(Port.Boxes.empty());
+        QTest::mouseClick(Form.B_Close, Qt::LeftButton); // the next search from the top
+    }
 }
 
 TEST_F(FindFormTest, EmptyTextEndsAtOnce) {
