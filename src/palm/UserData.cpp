@@ -121,25 +121,27 @@ TRegistry::Key TUserData::OpenBaseKey() {
     return Registry_.OpenKey(0, "Software\\Palm Computing");
 }
 
-void TUserData::ReportIoError(const std::string& text) {
-    Port_.MessageBox(text, "Velmo-PC", TMsgIcon::Error, TMsgButtons::Ok);
+// The system's text alone does not say which file it is about.
+void TUserData::ReportIoError(const std::string& path, const std::string& text) {
+    Port_.MessageBox(PlatformToAnsi(path + ": " + text), "Velmo-PC", TMsgIcon::Error,
+                     TMsgButtons::Ok);
 }
 
 void TUserData::ReadUsersFile() {
     // No list of users comes near this size; a larger (or endless) file is
     // refused rather than read.
     constexpr std::uint64_t kUsersFileLimit = 1u << 20;
+    const std::string path = GetDesktopPath() + kPathSeparator + "users.dat";
     std::string bytes, error;
-    if (!ReadWholeFile(GetDesktopPath() + kPathSeparator + "users.dat", kUsersFileLimit, bytes,
-                       error)) {
-        ReportIoError(error);
+    if (!ReadWholeFile(path, kUsersFileLimit, bytes, error)) {
+        ReportIoError(path, error);
         return;
     }
     // A file cut short leaves no users at all, as if Palm Desktop were
     // missing, rather than a list that may be wrong.
     std::optional<TUsersFile> parsed = ParseUsersFile(bytes, LastUserName);
     if (!parsed) {
-        ReportIoError("Read past end of file");
+        ReportIoError(path, "Read past end of file");
         return;
     }
     Users = std::move(parsed->Users);

@@ -57,7 +57,8 @@ public:
 private:
     TRegistry::Key OpenBaseKey();
     void ReadUsersFile();
-    void ReportIoError(const std::string& text);
+    // Both in the platform's encoding.
+    void ReportIoError(const std::string& path, const std::string& text);
     bool ValidIndex(int index) const;
 
     TRegistry& Registry_;

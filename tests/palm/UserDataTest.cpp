@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "FakeUserPort.h"
@@ -133,29 +134,46 @@ TEST_F(UserDataTest, MissingValuesLeaveNoUsersOrNoCurrentUser) {
     EXPECT_TRUE(Port.Boxes.empty());
 }
 
-TEST_F(UserDataTest, UnreadableUsersFileLeavesAnEmptyList) {
-    WriteRegistry(Keys("Palm Computing", "J\xC3\xBCrgen", Palm));
-    {
+TEST_F(UserDataTest, UnreadableUsersFileIsNamedAndLeavesAnEmptyList) {
+    // The box puts the file's path before the system's text.
+    const std::string umlaut = Dir.File("J\xC3\xBCrgen"); // the platform's encoding
+    std::filesystem::create_directory(umlaut);
+    std::string cut = UsersDat(); // cut inside the last entry: the users before it go too
+    cut.pop_back();
+    const struct {
+        const char* What;
+        std::string Folder;
+        std::optional<std::string> Bytes; // nullopt: no users.dat
+    } cases[] = {
+        {"missing", Palm, std::nullopt},
+        {"cut short", Palm, cut},
+        {"in a folder of a non-ASCII name", umlaut, cut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string file = c.Folder + "/users.dat";
+        std::filesystem::remove(file);
+        if (c.Bytes)
+            WriteFileBytes(file, *c.Bytes);
+        QFile probe(PathToQString(file));
+        const QString systemText =
+            probe.open(QIODevice::ReadOnly) ? "Read past end of file" : probe.errorString();
+        probe.close();
+
+        WriteRegistry(Keys("Palm Computing", "Ann", c.Folder));
+        Port.Boxes.clear();
         TUserData data(Reg, Port);
-        QFile probe(QString::fromStdString(Palm + "/users.dat"));
-        ASSERT_FALSE(probe.open(QIODevice::ReadOnly));
         ASSERT_EQ(Port.Boxes.size(), 1u);
-        EXPECT_EQ(Port.Boxes[0].Text, ToAnsi(probe.errorString()));
+        EXPECT_EQ(Port.Boxes[0].Text, ToAnsi(PathToQString(file) + ": " + systemText));
         EXPECT_EQ(Port.Boxes[0].Caption, "Velmo-PC");
         EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Error);
+        EXPECT_EQ(Port.Boxes[0].Buttons, TMsgButtons::Ok);
         EXPECT_EQ(data.GetUserCount(), 0);
+        EXPECT_EQ(data.GetCurrentUser(), 0);
+        EXPECT_EQ(data.GetUserName(0), "");
     }
-    // Cut inside the last entry: the two users before it are dropped too.
-    std::string cut = UsersDat();
-    cut.pop_back();
-    WriteFileBytes(Palm + "/users.dat", cut);
-    TUserData data(Reg, Port);
-    ASSERT_EQ(Port.Boxes.size(), 2u);
-    EXPECT_EQ(Port.Boxes[1].Text, "Read past end of file");
-    EXPECT_EQ(Port.Boxes[1].Icon, TMsgIcon::Error);
-    EXPECT_EQ(data.GetUserCount(), 0);
-    EXPECT_EQ(data.GetCurrentUser(), 0);
-    EXPECT_EQ(data.GetUserName(0), "");
+    const std::string tail = "/J\xFCrgen/users.dat: Read past end of file"; // code page 1252
+    EXPECT_EQ(Port.Boxes[0].Text.substr(Port.Boxes[0].Text.size() - tail.size()), tail);
 }
 
 TEST_F(UserDataTest, PrepareInstallCreatesFolderAndSetsValue) {
