@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <climits>
 
 #include "dbfile/AnsiText.h"
@@ -82,8 +83,29 @@ void TGridModel::CellChanged(int c, int r) {
 
 // --- TGridHeader -----------------------------------------------------------
 
+namespace {
+// Beyond the last field and below the last record a header shows what the
+// grid shows outside its cells, not an empty header.
+class TGridHeaderStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_HeaderEmptyArea) {
+            painter->fillRect(option->rect, TStringGrid::OutsideColour(option->palette));
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+} // namespace
+
 TGridHeader::TGridHeader(Qt::Orientation orientation, QWidget* parent)
-    : QHeaderView(orientation, parent) {}
+    : QHeaderView(orientation, parent) {
+    auto* style = new TGridHeaderStyle;
+    style->setParent(this);
+    setStyle(style);
+}
 
 QSize TGridHeader::sizeHint() const {
     return orientation() == Qt::Horizontal ? QSize(length(), minimumHeight())
@@ -206,10 +228,23 @@ TStringGrid::TStringGrid(TCellTable& table, QWidget* parent)
     setShowGrid(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
 
-    // Outside the cells the grid shows the highlight-text colour.
+    ApplyOutsideColour();
+}
+
+QColor TStringGrid::OutsideColour(const QPalette& palette) {
+    return palette.color(QPalette::HighlightedText);
+}
+
+void TStringGrid::ApplyOutsideColour() {
     QPalette pal = viewport()->palette();
-    pal.setColor(QPalette::Base, palette().color(QPalette::HighlightedText));
+    pal.setColor(QPalette::Base, OutsideColour(palette()));
     viewport()->setPalette(pal);
+}
+
+void TStringGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        ApplyOutsideColour(); // a new theme
 }
 
 QLineEdit* TStringGrid::Editor() const {

@@ -110,10 +110,14 @@ public:
     bool PassKey(const QKeyEvent& event);
     bool ForwardingKey() const { return ForwardingKey_; }
 
+    // What the grid shows outside its cells: the highlight-text colour.
+    static QColor OutsideColour(const QPalette& palette);
+
     void EditorTextEdited(class QLineEdit* editor, const QModelIndex& index);
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -121,6 +125,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    void ApplyOutsideColour();
     void SectionMoved(Qt::Orientation orientation, int logical, int oldVisual, int newVisual);
     void SectionResized(int logical, int oldSize, int newSize);
 

@@ -179,6 +179,44 @@ TEST_F(MainFormTest, TheCurrentRowAndColumnHeadersAreDrawnBlue) {
     EXPECT_NE(leftAt(0), blue);
 }
 
+TEST_F(MainFormTest, OutsideTheCellsTheGridShowsTheHighlightTextColourOfItsPalette) {
+    OpenTable(2, 2); // far smaller than the window
+    Form->resize(700, 500);
+    QHeaderView* top = Grid().horizontalHeader();
+    QHeaderView* left = Grid().verticalHeader();
+    const int right = top->sectionViewportPosition(1) + top->sectionSize(1); // after field 2
+    const int bottom = left->sectionViewportPosition(1) + left->sectionSize(1);
+    // Right of the last field name, below the last record number, and the
+    // cells' area beyond both.
+    const struct {
+        const char* Where;
+        QWidget* Part;
+        QPoint At;
+    } places[] = {
+        {"header row", top->viewport(), {right + 40, top->height() / 2}},
+        {"record-number column", left->viewport(), {left->width() / 2, bottom + 40}},
+        {"right of the cells", Grid().viewport(), {right + 40, 10}},
+        {"below the cells", Grid().viewport(), {10, bottom + 40}},
+    };
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Button, QColor(50, 50, 50));
+    dark.setColor(QPalette::HighlightedText, QColor(200, 210, 220));
+    for (const QPalette& palette : {light, dark}) {
+        QApplication::setPalette(palette);
+        QApplication::processEvents();
+        const QImage shot = Form->grab().toImage();
+        for (const auto& p : places) {
+            ASSERT_TRUE(p.Part->rect().contains(p.At)) << p.Where;
+            EXPECT_EQ(shot.pixelColor(p.Part->mapTo(Form.get(), p.At)),
+                      palette.color(QPalette::HighlightedText))
+                << p.Where;
+        }
+    }
+    QApplication::setPalette(light);
+}
+
 TEST_F(MainFormTest, ARecordDraggedElsewhereIsRenumbered) {
     OpenTable(2, 5);
     for (int r = 1; r <= 5; ++r)
