@@ -1,3 +1,4 @@
+#include "dbfile/PlatformTextWin32.h"
 #include "dbfile/PlatformText.h"
 
 #ifndef NOMINMAX
@@ -37,6 +38,14 @@ std::string FromWide(UINT codePage, const std::wstring& wide) {
     return text;
 }
 } // namespace
+
+std::wstring PlatformToWide(const std::string& text) {
+    return ToWide(GetACP(), text);
+}
+
+std::string WideToPlatform(const std::wstring& wide) {
+    return FromWide(GetACP(), wide);
+}
 
 std::string PlatformToAnsi(const std::string& text) {
     return FromWide(kAnsi, ToWide(GetACP(), text));

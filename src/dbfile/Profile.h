@@ -8,7 +8,8 @@
 // file kept by us. Section and key names match without regard to case.
 // Every text crossing the port (names, values, paths) is in the platform's
 // 8-bit encoding: the ANSI code page on Windows, UTF-8 elsewhere
-// (dbfile/PlatformText.h converts to and from code page 1252).
+// (dbfile/PlatformText.h converts to and from code page 1252). A stored
+// character that encoding cannot hold comes as '?'.
 class TProfile {
 public:
     virtual ~TProfile() = default;

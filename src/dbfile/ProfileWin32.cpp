@@ -2,6 +2,9 @@
 
 #include <string>
 #include <vector>
+
+#include "dbfile/PlatformTextWin32.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -11,8 +14,8 @@
 #include <windows.h>
 
 // The profile functions of Windows: a bare file name lands in the Windows
-// folder. Their ANSI forms take and give the ANSI code page, the encoding
-// of every text that crosses the port here.
+// folder. They are spoken to in UTF-16, so that a character of a Unicode
+// file that the ANSI code page lacks comes as '?' (see PlatformTextWin32.h).
 namespace {
 
 class TWinProfile : public TProfile {
@@ -20,17 +23,18 @@ public:
     explicit TWinProfile(std::string fileName) : FileName_(std::move(fileName)) {}
 
     std::string ReadString(const std::string& section, const std::string& key) override {
-        std::vector<char> buffer(32768);
-        const DWORD n =
-            GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer.data(),
-                                     static_cast<DWORD>(buffer.size()), FileName_.c_str());
-        return std::string(buffer.data(), n);
+        std::vector<wchar_t> buffer(32768);
+        const DWORD n = GetPrivateProfileStringW(
+            PlatformToWide(section).c_str(), PlatformToWide(key).c_str(), L"", buffer.data(),
+            static_cast<DWORD>(buffer.size()), PlatformToWide(FileName_).c_str());
+        return WideToPlatform(std::wstring(buffer.data(), n));
     }
 
     bool WriteString(const std::string& section, const std::string& key,
                      const std::string& value) override {
-        return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
-                                          FileName_.c_str()) != 0;
+        return WritePrivateProfileStringW(
+                   PlatformToWide(section).c_str(), PlatformToWide(key).c_str(),
+                   PlatformToWide(value).c_str(), PlatformToWide(FileName_).c_str()) != 0;
     }
 
     std::string Location() const override { return PlatformProfilePath(FileName_); }
@@ -42,11 +46,11 @@ private:
 } // namespace
 
 std::string PlatformProfilePath(const std::string& fileName) {
-    char dir[MAX_PATH];
-    const UINT n = GetWindowsDirectoryA(dir, MAX_PATH);
+    wchar_t dir[MAX_PATH];
+    const UINT n = GetWindowsDirectoryW(dir, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return fileName;
-    return std::string(dir, n) + "\\" + fileName;
+    return WideToPlatform(std::wstring(dir, n)) + "\\" + fileName;
 }
 
 std::unique_ptr<TProfile> MakePlatformProfile(const std::string& fileName) {

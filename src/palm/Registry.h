@@ -9,8 +9,9 @@
 // Key and value names match without regard to case. Every text crossing
 // the port (key paths, value names, strings) is in the platform's 8-bit
 // encoding, that of file names: the ANSI code page on Windows, UTF-8
-// elsewhere (dbfile/PlatformText.h converts to and from code page 1252).
-// Capacities count bytes of that encoding.
+// elsewhere (dbfile/PlatformText.h converts to and from code page 1252). A
+// stored character that encoding cannot hold comes as '?'. Capacities count
+// bytes of that encoding.
 class TRegistry {
 public:
     using Key = std::intptr_t; // 0 is no key

@@ -1,5 +1,9 @@
 #include "palm/Registry.h"
 
+#include <cstring>
+
+#include "dbfile/PlatformTextWin32.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -8,30 +12,33 @@
 #endif
 #include <windows.h>
 
+// The registry is spoken to in UTF-16, so that a character the ANSI code
+// page lacks comes as '?' (see PlatformTextWin32.h).
 namespace {
 class TWin32Registry : public TRegistry {
 public:
     Key OpenKey(Key parent, const std::string& subKey) override {
         const HKEY base = parent ? reinterpret_cast<HKEY>(parent) : HKEY_CURRENT_USER;
+        const std::wstring name = PlatformToWide(subKey);
         HKEY key = nullptr;
         // Write access where granted (the install value), reading otherwise.
-        LONG rc = RegOpenKeyExA(base, subKey.c_str(), 0, KEY_READ | KEY_SET_VALUE, &key);
+        LONG rc = RegOpenKeyExW(base, name.c_str(), 0, KEY_READ | KEY_SET_VALUE, &key);
         if (rc == ERROR_ACCESS_DENIED)
-            rc = RegOpenKeyExA(base, subKey.c_str(), 0, KEY_READ, &key);
+            rc = RegOpenKeyExW(base, name.c_str(), 0, KEY_READ, &key);
         return rc == ERROR_SUCCESS ? reinterpret_cast<Key>(key) : 0;
     }
 
     bool ReadString(Key key, const std::string& name, char* buffer, std::size_t capacity) override {
-        if (!key || !buffer || capacity == 0)
+        if (!buffer || capacity == 0)
             return false;
-        // RegGetValue checks the type and guarantees the terminator.
-        DWORD size = capacity > MAXDWORD ? MAXDWORD : static_cast<DWORD>(capacity);
-        const LONG rc = RegGetValueA(reinterpret_cast<HKEY>(key), nullptr, name.c_str(),
-                                     RRF_RT_REG_SZ, nullptr, buffer, &size);
-        if (rc != ERROR_SUCCESS) {
-            buffer[0] = '\0';
+        buffer[0] = '\0';
+        std::wstring wide;
+        if (!key || !Read(reinterpret_cast<HKEY>(key), PlatformToWide(name), wide))
             return false;
-        }
+        const std::string text = WideToPlatform(wide);
+        if (text.size() >= capacity)
+            return false;
+        std::memcpy(buffer, text.c_str(), text.size() + 1);
         return true;
     }
 
@@ -39,13 +46,36 @@ public:
         if (!key)
             return false;
         const DWORD data = value;
-        return RegSetValueExA(reinterpret_cast<HKEY>(key), name.c_str(), 0, REG_DWORD,
-                              reinterpret_cast<const BYTE*>(&data), sizeof data) == ERROR_SUCCESS;
+        return RegSetValueExW(reinterpret_cast<HKEY>(key), PlatformToWide(name).c_str(), 0,
+                              REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                              sizeof data) == ERROR_SUCCESS;
     }
 
     void CloseKey(Key key) override {
         if (key)
             RegCloseKey(reinterpret_cast<HKEY>(key));
+    }
+
+private:
+    // RegGetValue checks the type and guarantees the terminator; the value
+    // may grow between asking its size and reading it.
+    static bool Read(HKEY key, const std::wstring& name, std::wstring& text) {
+        for (;;) {
+            DWORD size = 0;
+            if (RegGetValueW(key, nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
+                ERROR_SUCCESS)
+                return false;
+            std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+            size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+            const LONG rc = RegGetValueW(key, nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr,
+                                         data.data(), &size);
+            if (rc == ERROR_MORE_DATA)
+                continue;
+            if (rc != ERROR_SUCCESS)
+                return false;
+            text.assign(data.c_str());
+            return true;
+        }
     }
 };
 } // namespace

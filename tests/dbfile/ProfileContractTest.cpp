@@ -50,6 +50,11 @@ const std::vector<TProfileCase> kCases = {
      .Before = {{"Files", "File1", "C:\\Palm\\Zoé Sørensen\\Adressen.pdb"}},
      .Text = "C:\\Palm\\Zo\xE9 S\xF8rensen\\Adressen.pdb",
      .Outside = "C:\\Palm\\Zoé Sørensen\\Adressen.pdb"},
+    {.Name = "CharacterOutsideCodePage1252Read",
+     .Before = {{"Files", "File1", "C:\\Łódź\\Adressen.pdb"}},
+     .Text = "C:\\?\xF3"
+             "d?\\Adressen.pdb",
+     .Outside = "C:\\Łódź\\Adressen.pdb"},
     {.Name = "KeysReadInAnotherCase",
      .Before = {{"Files", "File1", "C:\\a.pdb"}},
      .Section = "FILES",

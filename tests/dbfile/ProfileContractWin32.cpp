@@ -43,6 +43,15 @@ public:
     }
 
     void Put(const std::string& section, const std::string& key, const std::string& utf8) override {
+        // A file the others make is a Unicode one, so that it can hold what
+        // the ANSI code page cannot.
+        const HANDLE file = CreateFileW(Wide(FilePath()).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            EXPECT_TRUE(WriteFile(file, "\xFF\xFE", 2, &written, nullptr));
+            CloseHandle(file);
+        }
         ASSERT_TRUE(WritePrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(),
                                                Wide(utf8).c_str(), Wide(FilePath()).c_str()));
     }
