@@ -4,8 +4,11 @@
 #include <memory>
 
 #include "cli/ConsolePort.h"
+#include "dbfile/AnsiText.h"
+#include "dbfile/AtomicFile.h"
 #include "dbfile/DatabaseFile.h"
 #include "dbfile/JsonLines.h"
+#include "dbfile/PathNames.h"
 #include "dbfile/TextExchange.h"
 #include "dialogs/RegionalSettings.h"
 #include "document/Sort.h"
@@ -73,6 +76,12 @@ struct TRun {
 
 bool TRun::Import() {
     const std::string& in = Options.Files[0];
+    const std::string& out = Options.Files[1];
+    // The output would replace the very text it is made from, and what does
+    // not fit a database (rows, fields, long texts) would be lost.
+    if (in != kStandardStream && SameFile(in, out))
+        return Refuse("the output " + ConsoleText(ToAnsi(PathToQString(out))) +
+                      " is the input file; nothing was written");
     TImportReport report;
     bool imported;
     if (Options.Json)
@@ -91,7 +100,10 @@ bool TRun::Import() {
         PrintError("velmo: " + std::to_string(report.Replaced) +
                    (report.Replaced == 1 ? " character" : " characters") +
                    " that code page 1252 cannot hold became \"?\"");
-    return SortIfAsked() && SaveExactly(Options.Files[1]);
+    // Standard input has no name; the database is named after its file.
+    if (in == kStandardStream)
+        Doc.DatabaseName = ToAnsi(PathToQString(ReplaceExtension(FileNameOf(out), "")));
+    return SortIfAsked() && SaveExactly(out);
 }
 
 bool TRun::Info() {

@@ -1,7 +1,9 @@
 #include "cli/ConsolePort.h"
 
 #include <QString>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "dbfile/AnsiText.h"
 
@@ -13,10 +15,13 @@ std::string ConsoleText(const std::string& ansi) {
 }
 
 namespace {
+int OutputError = 0; // the first failure of a write to standard output
+
 void WriteLine(std::FILE* stream, const std::string& utf8) {
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    const bool ok = std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size() &&
+                    std::fputc('\n', stream) != EOF && std::fflush(stream) == 0;
+    if (!ok && stream == stdout && OutputError == 0)
+        OutputError = errno ? errno : EIO;
 }
 } // namespace
 
@@ -26,6 +31,17 @@ void PrintLine(const std::string& utf8) {
 
 void PrintError(const std::string& utf8) {
     WriteLine(stderr, utf8);
+}
+
+bool StandardOutputWritten(std::string& why) {
+    if (std::fflush(stdout) != 0 && OutputError == 0)
+        OutputError = errno ? errno : EIO;
+    if (OutputError == 0 && std::ferror(stdout))
+        OutputError = EIO;
+    if (OutputError == 0)
+        return true;
+    why = std::strerror(OutputError);
+    return false;
 }
 
 TMsgResult TConsolePort::MessageBox(const std::string& text, const std::string&, TMsgIcon icon,

@@ -49,3 +49,6 @@ std::string ConsoleText(const std::string& ansi);
 // Writes a line (a line feed is added) to standard output or error.
 void PrintLine(const std::string& utf8);
 void PrintError(const std::string& utf8);
+// Flushes standard output; false, with the system's words in why, when any
+// write to it failed.
+bool StandardOutputWritten(std::string& why);

@@ -8,6 +8,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/ConsolePort.h"
 
 namespace {
 // Qt's own notes (a missing runtime folder and the like) are none of the
@@ -15,6 +16,18 @@ namespace {
 void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// A command whose output did not reach standard output (a full disk, a
+// pipe that refuses it) has failed, whatever it did besides. A reader that
+// went away ends velmo by SIGPIPE before this, as for any other tool.
+int Finish(int status) {
+    std::string why;
+    if (!StandardOutputWritten(why)) {
+        std::fprintf(stderr, "velmo: cannot write to standard output: %s\n", why.c_str());
+        return 1;
+    }
+    return status;
 }
 } // namespace
 
@@ -29,11 +42,11 @@ int main(int argc, char** argv) {
     }
     if (options.Command == TCliCommand::Help) {
         std::fputs(UsageText(), stdout);
-        return 0;
+        return Finish(0);
     }
     if (options.Command == TCliCommand::Version) {
         std::puts("Velmo-PC " VELMO_VERSION);
-        return 0;
+        return Finish(0);
     }
 
     qInstallMessageHandler(QtMessage);
@@ -49,5 +62,5 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
     }
-    return RunCommand(options);
+    return Finish(RunCommand(options));
 }

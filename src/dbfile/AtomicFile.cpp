@@ -587,8 +587,8 @@ bool TInputFile::Open(const std::string& path, const TOptions& options) {
         Close();
         return false;
     }
-    Modified_ = st.st_mtime;
     if (S_ISREG(st.st_mode) && !standard) {
+        Modified_ = st.st_mtime;
         Size_ = static_cast<std::uint64_t>(st.st_size);
         return true;
     }
@@ -640,6 +640,13 @@ long long TInputFile::ReadAt(std::uint64_t off, char* buf, std::size_t n) {
             return -1;
         }
     }
+}
+
+std::time_t ModificationTimeOf(const std::string& path) {
+    struct stat st;
+    if (path == kStandardStream || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return st.st_mtime;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -697,6 +704,13 @@ long long TInputFile::ReadAt(std::uint64_t off, char* buf, std::size_t n) {
     const std::size_t count = std::min<std::size_t>(n, Bytes_.size() - off);
     std::memcpy(buf, Bytes_.data() + off, count);
     return static_cast<long long>(count);
+}
+
+std::time_t ModificationTimeOf(const std::string& path) {
+    const QFileInfo info(PathToQString(path));
+    if (path == kStandardStream || !info.isFile())
+        return 0;
+    return static_cast<std::time_t>(info.lastModified().toSecsSinceEpoch());
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -138,5 +138,9 @@ private:
 bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
                    std::string& error);
 
+// When the regular file at path was last changed; 0 for anything else
+// (standard input, a pipe, a missing file).
+std::time_t ModificationTimeOf(const std::string& path);
+
 // Whether two paths name one file (their links followed).
 bool SameFile(const std::string& a, const std::string& b);

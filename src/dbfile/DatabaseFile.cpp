@@ -1,7 +1,5 @@
 #include "dbfile/DatabaseFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,7 +20,7 @@ const char* const kSaveErrorText = "There was an error in saving the file. This 
 
 // A file up to this size is read in one go; a bigger one (which no table
 // fills) piece by piece.
-constexpr qint64 kWholeFileLimit = 64 * 1024 * 1024;
+constexpr std::uint64_t kWholeFileLimit = 64 * 1024 * 1024;
 
 // Stored widths for fields that a file gives no width: what the previous
 // Open left at that field position.
@@ -54,29 +52,25 @@ const char* FailureText(TReadFailure failure) {
 
 class TFileByteSource : public TByteSource {
 public:
-    explicit TFileByteSource(QFile& file) : File_(file), Size_(file.size()) {}
-    std::uint64_t Size() const override {
-        return Whole_ ? WholeSize_ : static_cast<std::uint64_t>(Size_);
-    }
+    explicit TFileByteSource(TInputFile& file) : File_(file), Size_(file.Size()) {}
+    std::uint64_t Size() const override { return Whole_ ? WholeSize_ : Size_; }
 
     bool Read(std::uint64_t off, std::size_t n, TByteSpan& out) override {
-        if (Size_ <= kWholeFileLimit)
+        if (HeldWhole())
             return ReadFromWhole(off, n, out);
-        if (off >= static_cast<std::uint64_t>(Size_)) {
+        if (off >= Size_) {
             out = {nullptr, 0};
             return true;
         }
         Piece_.resize(n);
-        if (!File_.seek(static_cast<qint64>(off)))
-            return false;
-        const qint64 got = File_.read(reinterpret_cast<char*>(Piece_.data()), qint64(n));
+        const long long got = File_.ReadAt(off, reinterpret_cast<char*>(Piece_.data()), n);
         if (got < 0)
             return false;
         out = {Piece_.data(), static_cast<std::size_t>(got)};
         return true;
     }
 
-    std::string ErrorText() const { return ToAnsi(File_.errorString()); }
+    std::string ErrorText() const { return File_.ErrorText(); }
     // Once held whole in memory, no later read can fail.
     bool HeldWhole() const { return Size_ <= kWholeFileLimit; }
 
@@ -84,39 +78,30 @@ private:
     bool ReadFromWhole(std::uint64_t off, std::size_t n, TByteSpan& out) {
         if (!Whole_) {
             Whole_.reset(new unsigned char[static_cast<std::size_t>(Size_) + 1]);
-            qint64 have = 0;
-            if (!File_.seek(0))
-                return false;
+            std::size_t have = 0;
             while (have < Size_) {
-                const qint64 got =
-                    File_.read(reinterpret_cast<char*>(Whole_.get()) + have, Size_ - have);
-                if (got < 0)
+                const long long got =
+                    File_.ReadAt(have, reinterpret_cast<char*>(Whole_.get()) + have, Size_ - have);
+                if (got < 0) {
+                    Whole_.reset();
                     return false;
+                }
                 if (got == 0)
                     break; // the file shrank meanwhile
-                have += got;
+                have += static_cast<std::size_t>(got);
             }
-            WholeSize_ = static_cast<std::size_t>(have);
+            WholeSize_ = have;
         }
         TMemoryByteSource(Whole_.get(), WholeSize_).Read(off, n, out);
         return true;
     }
 
-    QFile& File_;
-    qint64 Size_;
+    TInputFile& File_;
+    std::uint64_t Size_;
     std::unique_ptr<unsigned char[]> Whole_;
     std::size_t WholeSize_ = 0;
     std::vector<unsigned char> Piece_;
 };
-
-// A file that no one may write to cannot be opened for writing, whoever
-// asks (an administrator included).
-bool IsMarkedReadOnly(const QString& path) {
-    const QFileInfo info(path);
-    constexpr auto kWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    return info.exists() && !(info.permissions() & kWrite);
-}
 
 class TAtomicFileSink : public TByteSink {
 public:
@@ -168,10 +153,19 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         chosen = answer->Path;
     }
 
-    QFile file(PathToQString(chosen));
-    if (IsMarkedReadOnly(file.fileName()) ||
-        !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
-        port.MessageBox(kOpenErrorText, "Error", TMsgIcon::Error, TMsgButtons::Ok);
+    // Opened for writing too: a file that another program holds, or that no
+    // one may write to, is refused. Standard input is read whole, anything
+    // else that is no regular file refused with what it is.
+    TInputFile file;
+    TInputFile::TOptions options;
+    options.Writable = true;
+    options.RegularOnly = chosen != kStandardStream;
+    options.StreamLimit = kWholeFileLimit;
+    if (!file.Open(chosen, options)) {
+        const std::string text = file.WhatItIs().empty() ? std::string(kOpenErrorText)
+                                                         : ToAnsi(PathToQString(chosen)) + " is " +
+                                                               file.WhatItIs() + ", not a file.";
+        port.MessageBox(text, "Error", TMsgIcon::Error, TMsgButtons::Ok);
         return false;
     }
     // A refused file leaves the document as it was: the table still open
@@ -189,7 +183,7 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     TFileByteSource src(file);
     auto refuse = [&](const std::string& text, const char* caption) {
         port.SetBusy(false);
-        file.close();
+        file.Close();
         doc.FileName = oldFileName;
         doc.DatabaseName = oldName;
         doc.DatabaseDate = oldDate;
@@ -233,7 +227,7 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         return false;
     }
 
-    file.close();
+    file.Close();
     port.SetBusy(false);
     doc.Table.SetCol(1);
     doc.Table.SetRow(1);

@@ -1,10 +1,9 @@
-#include <QBuffer>
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 #include "dbfile/AnsiText.h"
@@ -97,6 +96,10 @@ int CountBits(std::uint64_t x) {
     return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
+// Where an import reads its bytes: up to n of them from offset off on into
+// buf; how many (0 at the end), or -1 on a failure.
+using TReadAt = std::function<long long(std::uint64_t off, char* buf, std::size_t n)>;
+
 // Reads a text file in chunks and splits it into lines and fields, so that
 // neither the file nor a line is ever held whole. A line ends at CR (an LF
 // right after it belongs to the line end); byte 26 ends the file. Every
@@ -123,19 +126,20 @@ public:
     const char* Chunk() const { return Buffer_.get(); }
 
     // False when reading fails.
-    template <class Sink> bool Run(QIODevice& file, Sink& sink) {
+    template <class Sink> bool Run(const TReadAt& read, Sink& sink) {
         if (!Buffer_)
             Buffer_ = std::make_unique<char[]>(kChunk + 64);
         char* const buf = Buffer_.get();
         bool lineOpen = false;
         bool skipLF = false;
         bool inQuotes = false;
-        for (;;) {
-            const qint64 got = file.read(buf, kChunk);
+        for (std::uint64_t offset = 0;;) {
+            const long long got = read(offset, buf, kChunk);
             if (got < 0)
                 return false;
             if (got == 0)
                 break;
+            offset += static_cast<std::uint64_t>(got);
             const size_t size = static_cast<size_t>(got);
             std::fill(buf + size, buf + size + 64, '\0');
             for (size_t base = 0; base < size; base += 64) {
@@ -415,13 +419,25 @@ void PrepareTable(TCellTable& table, int cols, int rows) {
     }
 }
 
-TDateTime LocalModificationTime(const QString& path) {
-    const QDateTime modified = QFileInfo(path).lastModified();
-    if (!modified.isValid())
+// The time a file was last changed, as local time; now for a pipe or the
+// like, which has no such time.
+TDateTime LocalModificationTime(std::time_t changed) {
+    if (changed == 0)
         return NowLocal();
+    const QDateTime modified = QDateTime::fromSecsSinceEpoch(changed);
     const QDate d = modified.date();
     const QTime t = modified.time();
     return MakeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+}
+
+// A file of field names that are all empty would give a database that no
+// Open reads; such fields are named as New names its fields.
+void NameUnnamedFields(TCellTable& table) {
+    for (int c = 1; c < table.ColCount(); ++c)
+        if (!table.Cells(c, 0).empty())
+            return;
+    for (int c = 1; c < table.ColCount(); ++c)
+        table.SetCell(c, 0, "Field " + std::to_string(c));
 }
 
 void ShowError(TUserPort& port, const char* text) {
@@ -432,24 +448,19 @@ int ValidType(int type, int count) {
     return type >= 1 && type <= count ? type : 1;
 }
 
-// The import proper, from input, which can be opened again for the second
-// pass; path names the document.
-bool ImportFrom(TDocument& doc, TUserPort& port, TMainHooks& hooks, QIODevice& input,
+// The import proper: both passes read from offset 0 on with read; path
+// names the document.
+bool ImportFrom(TDocument& doc, TUserPort& port, TMainHooks& hooks, const TReadAt& read,
                 const std::string& path, int fileType) {
     const char separator = ImportFileTypes[ValidType(fileType, ImportFileTypeCount) - 1].Separator;
-    if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        ShowError(port, ImportOpenErrorText);
-        return false;
-    }
     TBusyPointer busy(port);
     TLineSplitter splitter(separator);
 
     TScanSink scan;
-    if (!splitter.Run(input, scan)) {
+    if (!splitter.Run(read, scan)) {
         ShowError(port, ImportReadErrorText);
         return false;
     }
-    input.close();
     if (scan.Irregular || scan.MaxSeparators < 1 || scan.Lines < 2 || scan.MaxSeparators > 22 ||
         scan.Lines > kMaxRows) {
         if (port.MessageBox(ImportFormatQuestionText, "Information", TMsgIcon::Warning,
@@ -457,23 +468,19 @@ bool ImportFrom(TDocument& doc, TUserPort& port, TMainHooks& hooks, QIODevice& i
             return false;
     }
 
-    if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        ShowError(port, ImportReadErrorText);
-        return false;
-    }
     const int cols =
         static_cast<int>(std::clamp<std::int64_t>(scan.MaxSeparators + 2, 2, kMaxCols));
     const int rows = static_cast<int>(std::clamp<std::int64_t>(scan.Lines, 2, kMaxRows));
     TCellTable& table = doc.Table;
     PrepareTable(table, cols, rows);
     TPlaceSink place(splitter, table, rows, cols - 1);
-    const bool placed = splitter.Run(input, place);
+    const bool placed = splitter.Run(read, place);
     place.Finish();
     if (!placed) {
         ShowError(port, ImportReadErrorText);
         return false;
     }
-    input.close();
+    NameUnnamedFields(table);
     FinishImportedDocument(doc, hooks, path);
     return true;
 }
@@ -484,7 +491,7 @@ constexpr std::uint64_t kMaxWholeFile = std::uint64_t{256} << 20;
 
 void FinishImportedDocument(TDocument& doc, TMainHooks& hooks, const std::string& path) {
     TCellTable& table = doc.Table;
-    doc.DatabaseDate = LocalModificationTime(PathToQString(path));
+    doc.DatabaseDate = LocalModificationTime(ModificationTimeOf(path));
     doc.FileName = path;
     doc.OnDisk = {}; // its database file is yet to be written
     doc.DatabaseName = ToAnsi(PathToQString(ReplaceExtension(FileNameOf(path), "")));
@@ -527,8 +534,17 @@ bool ReadImportFile(TUserPort& port, const std::string& path, std::string& bytes
 
 bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                     int fileType) {
-    QFile file(PathToQString(path));
-    return ImportFrom(doc, port, hooks, file, path, fileType);
+    // Read once: a pipe or standard input is held whole, so that both
+    // passes see the same bytes.
+    TInputFile file;
+    if (!file.Open(path, TInputFile::TOptions())) {
+        ShowError(port, ImportOpenErrorText);
+        return false;
+    }
+    return ImportFrom(
+        doc, port, hooks,
+        [&file](std::uint64_t off, char* buf, std::size_t n) { return file.ReadAt(off, buf, n); },
+        path, fileType);
 }
 
 bool ImportUtf8TextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
@@ -543,9 +559,16 @@ bool ImportUtf8TextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, cons
         return false;
     }
     report.Replaced = decoding.Replaced;
-    QByteArray data = QByteArray::fromRawData(ansi.data(), static_cast<qsizetype>(ansi.size()));
-    QBuffer input(&data);
-    return ImportFrom(doc, port, hooks, input, path, fileType);
+    return ImportFrom(
+        doc, port, hooks,
+        [&ansi](std::uint64_t off, char* buf, std::size_t n) -> long long {
+            if (off >= ansi.size())
+                return 0;
+            const std::size_t count = std::min<std::size_t>(n, ansi.size() - off);
+            std::memcpy(buf, ansi.data() + off, count);
+            return static_cast<long long>(count);
+        },
+        path, fileType);
 }
 
 void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,14 +91,17 @@ protected:
         Env.insert("VELMO_REGISTRY", Q(Dir.File("missing.reg")));
     }
 
-    TRunResult Run(const std::vector<std::string>& args) {
+    TRunResult Run(const std::vector<std::string>& args, const std::vector<std::string>& pre = {},
+                   const QString& program = QStringLiteral(VELMO_CLI_PATH)) {
         QStringList list;
+        for (const std::string& a : pre)
+            list << Q(a);
         for (const std::string& a : args)
             list << Q(a);
         QProcess velmo;
         velmo.setProcessEnvironment(Env);
         velmo.setWorkingDirectory(Q(Dir.Path().string()));
-        velmo.start(QStringLiteral(VELMO_CLI_PATH), list);
+        velmo.start(program, list);
         TRunResult result;
         if (!velmo.waitForFinished(60000)) {
             ADD_FAILURE() << "velmo did not finish";
@@ -110,6 +114,13 @@ protected:
         result.Out = velmo.readAllStandardOutput().toStdString();
         result.Err = velmo.readAllStandardError().toStdString();
         return result;
+    }
+
+    // A bash script in the test's folder, with $VELMO the program: for
+    // real pipes, redirections and names that are no UTF-8.
+    TRunResult Shell(const std::string& script) {
+        Env.insert("VELMO", QStringLiteral(VELMO_CLI_PATH));
+        return Run({}, {"-c", "set -o pipefail\n" + script}, QStringLiteral("/bin/bash"));
     }
 
     std::string File(const std::string& name) const { return Dir.File(name); }
@@ -644,6 +655,114 @@ TEST_F(CliNoHotSyncTest, InstallWithoutHotSyncManagerSaysSo) {
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err.rfind("velmo: ", 0), 0u) << r.Err;
     EXPECT_FALSE(fs::exists(Palm.InstallFolder("BobF") + "/books.pdb"));
+}
+
+} // namespace
+
+namespace {
+
+// Standard input and output through real pipes, a process substitution and
+// a named pipe give what the same bytes in a regular file give.
+TEST_F(CliTest, StandardStreamsAndPipesActAsRegularFiles) {
+    Books();
+    WriteFileBytes(File("in.csv"), "Name,Year\r\nUlysses,1922\r\n\"Caf\xE9, the\",900\r\n");
+    ASSERT_EQ(Run({"import", "in.csv", "regular.pdb"}).Exit, 0);
+    ASSERT_EQ(Run({"export", "books.pdb", "regular.csv"}).Exit, 0);
+    const TRunResult info = Run({"info", "books.pdb"});
+    const TRows imported = ReadTable(File("regular.pdb"));
+    const std::string exported = ReadFileBytes(File("regular.csv"));
+
+    const struct {
+        const char* Script;
+        std::string Out;     // the standard output expected
+        const char* Made;    // a database the script made, read as the regular import's
+        const char* Written; // a file the script wrote, as the regular export's
+    } cases[] = {
+        {"cat in.csv | $VELMO import - piped.pdb", "", "piped.pdb", nullptr},
+        {"$VELMO import <(cat in.csv) substituted.pdb", "", "substituted.pdb", nullptr},
+        {"mkfifo fifo.csv && { cat in.csv > fifo.csv & } && timeout 20 $VELMO import fifo.csv "
+         "named.pdb",
+         "", "named.pdb", nullptr},
+        {"$VELMO export books.pdb - | cat", exported, nullptr, nullptr},
+        {"$VELMO export books.pdb /dev/stdout > stdout.csv", "", nullptr, "stdout.csv"},
+        {"cat books.pdb | $VELMO export - - > both.csv", "", nullptr, "both.csv"},
+        {"cat books.pdb | $VELMO info -", info.Out, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Script);
+        const TRunResult r = Shell(c.Script);
+        EXPECT_EQ(r.Exit, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(r.Out, c.Out);
+        if (c.Made) {
+            EXPECT_EQ(ReadTable(File(c.Made)), imported);
+        }
+        if (c.Written) {
+            EXPECT_EQ(ReadFileBytes(File(c.Written)), exported);
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("/dev/stdout")));
+    EXPECT_TRUE(fs::is_fifo(File("fifo.csv")));
+}
+
+// A failed write to standard output is a failure with one line; a reader
+// that stops reading ends velmo by SIGPIPE, as any other tool.
+TEST_F(CliTest, FailedStandardOutputExitsWithOne) {
+    Books();
+    const char* const kFull = "velmo: cannot write to standard output: No space left on device\n";
+    const struct {
+        const char* Script;
+        int Exit;
+        std::string Err;
+    } cases[] = {
+        {"$VELMO info books.pdb > /dev/full", 1, kFull},
+        {"$VELMO --help > /dev/full", 1, kFull},
+        {"$VELMO export books.pdb - > /dev/full", 1, kSaveError},
+        {"$VELMO print books.pdb - > /dev/full", 1,
+         "Printing to - failed: No space left on device.\n"},
+        {"$VELMO export books.pdb - | true; echo ${PIPESTATUS[0]} >&2", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Script);
+        const TRunResult r = Shell(c.Script);
+        EXPECT_EQ(r.Exit, c.Exit);
+        if (c.Exit == 1) {
+            EXPECT_EQ(r.Err, c.Err);
+        } else { // done, or ended by SIGPIPE (128 + 13) when the reader went first
+            EXPECT_TRUE(r.Err == "0\n" || r.Err == "141\n") << r.Err;
+        }
+    }
+}
+
+TEST_F(CliTest, ImportOntoItsOwnInputIsRefusedBeforeWriting) {
+    const std::string text = "a,b\r\n" + std::string(300, 'x') + ",2\r\n";
+    WriteFileBytes(File("data.csv"), text);
+    fs::create_symlink("data.csv", File("link.pdb"));
+    for (const char* out : {"data.csv", "./data.csv", "link.pdb"}) {
+        SCOPED_TRACE(out);
+        const TRunResult r = Run({"import", "data.csv", out});
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+        EXPECT_EQ(ReadFileBytes(File("data.csv")), text);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(File("link.pdb"))));
+    }
+}
+
+// Names are bytes: one from an old Latin-1 backup is read and written as it
+// is.
+TEST_F(CliTest, NamesThatAreNoUtf8AreReadAndWritten) {
+    const TRunResult r = Shell("n=$(printf 'caf\\351')\n"
+                               "printf 'a,b\\r\\n1,2\\r\\n' > \"$n.csv\"\n"
+                               "$VELMO import \"$n.csv\" \"$n.pdb\" && $VELMO save \"$n.pdb\" "
+                               "\"$n 2.pdb\" && $VELMO export \"$n 2.pdb\" \"$n.txt\" && "
+                               "$VELMO info \"$n.pdb\" | head -1 && cat \"$n.txt\"");
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out, "name: caf?\n\"a\",\"b\"\r\n\"1\",\"2\"\r\n");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(Dir.Path()))
+        names.insert(e.path().filename().string());
+    for (const char* name : {"caf\xE9.csv", "caf\xE9.pdb", "caf\xE9 2.pdb", "caf\xE9.txt"})
+        EXPECT_EQ(names.count(name), 1u) << name;
 }
 
 } // namespace

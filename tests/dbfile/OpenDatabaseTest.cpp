@@ -129,6 +129,31 @@ TEST_F(OpenTest, KeepingChangesOrCancellingChangesNothing) {
     EXPECT_EQ(Shot(Doc.Table), Before);
 }
 
+// What is no regular file is named for what it is, without waiting on it
+// (a named pipe with no writer would block an open for ever); the table
+// stays.
+TEST_F(OpenTest, SpecialFilesAreRefusedWithWhatTheyAre) {
+    const std::string fifo = Dir.File("pipe.pdb");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, fifo + " is a named pipe (FIFO), not a file."},
+        {"/dev/null", "/dev/null is a device, not a file."},
+        {"/dev/zero", "/dev/zero is a device, not a file."},
+        {Dir.Path().string(), Dir.Path().string() + " is a folder, not a file."},
+    };
+    for (const auto& [path, text] : cases) {
+        SCOPED_TRACE(path);
+        Reset();
+        Open(path);
+        ASSERT_EQ(Port.Boxes.size(), 1u);
+        EXPECT_EQ(Port.Boxes[0].Text, text);
+        EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Error);
+        EXPECT_EQ(Shot(Doc.Table), Before);
+        EXPECT_EQ(Doc.FileName, "/somewhere/old.pdb");
+        EXPECT_TRUE(Doc.Modified);
+    }
+}
+
 TEST_F(OpenTest, FileThatCannotBeOpenedForWritingGivesOpenError) {
     const std::string readOnly = Write("ro.pdb", SmallFile().Build());
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
@@ -136,14 +161,19 @@ TEST_F(OpenTest, FileThatCannotBeOpenedForWritingGivesOpenError) {
     std::filesystem::create_directory(folder);
     const std::string missing = Dir.File("gone.pdb");
 
-    for (const std::string& path : {readOnly, folder, missing}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {readOnly, kOpenError},
+        {folder, folder + " is a folder, not a file."},
+        {missing, kOpenError},
+    };
+    for (const auto& [path, text] : cases) {
         SCOPED_TRACE(path);
         Port.Boxes.clear();
         Hooks.Recent.clear();
         Port.DialogAnswers.push_back(TFileDialogAnswer{path, 1});
         Open("");
         ASSERT_EQ(Port.Boxes.size(), 1u);
-        EXPECT_EQ(Port.Boxes[0].Text, kOpenError);
+        EXPECT_EQ(Port.Boxes[0].Text, text);
         EXPECT_EQ(Port.Boxes[0].Caption, "Error");
         EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Error);
         EXPECT_EQ(Port.Boxes[0].Buttons, TMsgButtons::Ok);

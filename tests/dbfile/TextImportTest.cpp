@@ -141,7 +141,7 @@ TEST_F(ImportTest, SplitsLinesAndFieldsAsTheFileSays) {
          1,
          true,
          {{"a", "b"}, {"1", ""}, {"4", "5"}}},
-        {"empty file", "", 1, true, {{""}, {""}}},
+        {"empty file: its one field is named as New names it", "", 1, true, {{"Field 1"}, {""}}},
         {"byte 26 ends the file",
          "a,b\r\n1,2\r\n\x1A"
          "3,4\r\n",
@@ -305,30 +305,25 @@ TEST_F(ImportTest, FailuresShowTheirMessageAndKeepTheDocument) {
     }
 }
 
-TEST_F(ImportTest, FileGoneBeforeSecondPassIsAReadError) {
-    const std::string path = Write("gone.csv", "a\r\n1,2\r\n");
-    Port.OnQuestion = [&] { std::filesystem::remove(path); };
-    EXPECT_FALSE(ImportTextFile(Doc, Port, Hooks, path, 1));
-    EXPECT_EQ(Port.LastText(), ImportReadErrorText);
-    ExpectUnchanged();
-}
-
-TEST_F(ImportTest, ReadErrorInSecondPassKeepsTheNamesButNotTheTable) {
-    const std::string path = Write("broken.csv", "a\r\n1,2,3,4\r\n");
-    Port.OnQuestion = [&] {
-        std::filesystem::remove(path);
-        std::filesystem::create_symlink("/proc/self/mem", path);
+// The file is opened once: what happens to its name while the question is
+// open changes nothing of what the second pass reads.
+TEST_F(ImportTest, FileRemovedOrReplacedBeforeTheSecondPassIsReadAsItWas) {
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases = {
+        {"removed", [](const std::string& path) { std::filesystem::remove(path); }},
+        {"replaced by a link to an unreadable file",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             std::filesystem::create_symlink("/proc/self/mem", path);
+         }},
     };
-    EXPECT_FALSE(ImportTextFile(Doc, Port, Hooks, path, 1));
-    EXPECT_EQ(Port.LastText(), ImportReadErrorText);
-    EXPECT_EQ(Port.BusyDepth, 0);
-    // The table already has its new size; the document values stay.
-    EXPECT_EQ(Doc.Table.ColCount(), 5);
-    EXPECT_EQ(Doc.Table.RowCount(), 2);
-    EXPECT_EQ(Doc.DatabaseName, "Previous");
-    EXPECT_EQ(Doc.FileName, "/somewhere/Previous.pdb");
-    EXPECT_TRUE(Doc.Modified);
-    EXPECT_TRUE(Hooks.TableOpenCalls.empty());
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        const std::string path = Write("changed.csv", "a\r\n1,2,3,4\r\n");
+        Port.OnQuestion = [&, &change = change] { change(path); };
+        EXPECT_TRUE(ImportTextFile(Doc, Port, Hooks, path, 1));
+        EXPECT_EQ(Contents(Doc.Table), (TRows{{"a", "", "", ""}, {"1", "2", "3", "4"}}));
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(ImportTest, CommandAsksShowsTheDialogAndKeepsTheChosenType) {
@@ -428,6 +423,11 @@ TReference ReferenceImport(const std::string& bytes, char sep) {
             ref.Table[r][std::min<size_t>(f, cols - 2)] = text.substr(0, 199);
         }
     }
+    // Field names that are all empty are numbered.
+    if (std::all_of(ref.Table[0].begin(), ref.Table[0].end(),
+                    [](const std::string& name) { return name.empty(); }))
+        for (size_t f = 0; f < ref.Table[0].size(); ++f)
+            ref.Table[0][f] = "Field " + std::to_string(f + 1);
     return ref;
 }
 

@@ -1,5 +1,6 @@
 #include "print/render/PrintRender.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,11 +9,13 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <cmath>
 
 #include "dbfile/AnsiText.h"
+#include "dbfile/AtomicFile.h"
 
 QString PrintFontFamily() {
     const QString wanted = QStringLiteral("MS Sans Serif");
@@ -187,10 +190,62 @@ std::unique_ptr<QPrinter> RenewPrinter(const QPrinter& used) {
 }
 } // namespace
 
+namespace {
+// Printing into a file: the pages are drawn into memory and the file is
+// written as any other, complete or not at all, so that a failure keeps the
+// former file. layout gives the page, resolution and creator.
+bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::string& path,
+                   TUserPort& port) {
+    QByteArray bytes;
+    QString error;
+    {
+        TBusyPointer busy(port);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter pdf(&buffer);
+            pdf.setPageLayout(layout.pageLayout());
+            pdf.setResolution(layout.resolution());
+            pdf.setCreator(layout.creator());
+            const TPrinterFonts fonts(pdf);
+            const auto pages =
+                LayoutPrintPages(doc.Table, doc.DatabaseName, fonts,
+                                 PrintAreaFromMillimetres(pdf.widthMM(), pdf.heightMM()));
+            QPainter painter;
+            for (const TPrintJob& job : PlanPrintJobs(pages, true)) {
+                pdf.setTitle(QString::fromStdString(job.Title));
+                if (!painter.begin(&pdf)) {
+                    error = QStringLiteral("the pages could not be drawn");
+                    break;
+                }
+                for (std::size_t i = 0; i < job.Pages.size(); ++i) {
+                    if (i > 0)
+                        pdf.newPage();
+                    DrawPage(painter, fonts, pages[job.Pages[i]]);
+                }
+                painter.end();
+            }
+        }
+        std::string why;
+        if (error.isEmpty() &&
+            !WriteWholeFile(path, std::string_view(bytes.constData(), bytes.size()), why))
+            error = QString::fromLocal8Bit(why);
+    }
+    if (error.isEmpty())
+        return true;
+    port.MessageBox(ToAnsi(QStringLiteral("Printing to %1 failed: %2.")
+                               .arg(QDir::toNativeSeparators(PathToQString(path)), error)),
+                    "Velmo-PC", TMsgIcon::Error, TMsgButtons::Ok);
+    return false;
+}
+} // namespace
+
 bool PrintTable(const TDocument& doc, std::unique_ptr<QPrinter>& printer, TUserPort& port,
                 const TChoosePrinter& choosePrinter) {
     if (!choosePrinter(*printer))
         return false;
+    if (PrintsIntoFile(*printer))
+        return PrintIntoFile(doc, *printer, QStringToPath(printer->outputFileName()), port);
     QString error;
     bool printed = false;
     {
@@ -214,5 +269,5 @@ bool PrintTableToPdf(const TDocument& doc, const std::string& pdfPath, TUserPort
     printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                        QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
     printer->setCreator(QStringLiteral("Velmo-PC"));
-    return PrintTable(doc, printer, port, [](QPrinter&) { return true; });
+    return PrintIntoFile(doc, *printer, pdfPath, port);
 }
