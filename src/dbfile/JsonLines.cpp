@@ -1,6 +1,8 @@
 #include "dbfile/JsonLines.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -74,19 +76,39 @@ const std::array<TJsonForm, 256>& Forms() {
     return forms;
 }
 
+// Whether any of the 8 bytes in w needs care: below 0x20, from 0x80 on, a
+// quote or a backslash.
+inline bool AnyNeedsCare(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    auto zeroByte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    return ((w | ((w - ones * 0x20) & ~w)) & highs) != 0 || zeroByte(w ^ (ones * '"')) != 0 ||
+           zeroByte(w ^ (ones * '\\')) != 0;
+}
+
 // Writes text as the inside of a JSON string from out on (at most 6 bytes a
-// byte) and returns the end.
+// byte) and returns the end. Most cells need no care at all, so they are
+// looked at 8 bytes at a time.
 char* PutJsonText(const char* text, std::size_t size, char* out) {
     const std::array<TJsonForm, 256>& forms = Forms();
-    for (std::size_t i = 0; i < size; ++i) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
-            *out++ = static_cast<char>(b);
-            continue;
+    std::size_t i = 0;
+    while (i < size) {
+        if (size - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, text + i, 8);
+            if (!AnyNeedsCare(w)) {
+                std::memcpy(out, text + i, 8);
+                out += 8;
+                i += 8;
+                continue;
+            }
         }
-        const TJsonForm& f = forms[b];
-        std::memcpy(out, f.Bytes, 6);
-        out += f.Size;
+        const std::size_t stop = std::min(size, i + 8);
+        for (; i < stop; ++i) {
+            const TJsonForm& f = forms[static_cast<unsigned char>(text[i])];
+            std::memcpy(out, f.Bytes, 6);
+            out += f.Size;
+        }
     }
     return out;
 }
