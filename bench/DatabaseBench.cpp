@@ -17,6 +17,9 @@
 #include "dbfile/AnsiText.h"
 #include "dbfile/AtomicFile.h"
 #include "dbfile/DatabaseFile.h"
+#include "dbfile/DatabaseLayout.h"
+#include "dbfile/FileStamp.h"
+#include "dbfile/RecoveryStore.h"
 #include "document/Document.h"
 
 namespace {
@@ -184,6 +187,47 @@ void BM_Save199_Baseline(benchmark::State& s) {
     SaveBaseline(s, 199);
 }
 
+// The recovery copy. What the editor does on its own thread, twice a second
+// at most while the table has unsaved changes: build the copy and compare
+// it with the one written last; beside it the bare database writer into
+// bytes. The write itself, on the store's worker, beside Save.
+void BM_RecoveryCopyBuild20(benchmark::State& state) {
+    const TDocument doc = FullTable(20);
+    const std::string last = BuildRecoveryCopy(doc, TDateTime{1});
+    for (auto _ : state) {
+        const std::string copy = BuildRecoveryCopy(doc, NowLocal());
+        if (!SameRecoveryContents(copy, last))
+            state.SkipWithError("the copies differ");
+    }
+}
+void BM_RecoveryCopyBuild20_Baseline(benchmark::State& state) {
+    const TDocument doc = FullTable(20);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildDatabaseFile(doc.Table, doc.DatabaseName, 0).size());
+}
+void BM_RecoveryCopyWrite20(benchmark::State& state) {
+    const TDocument doc = FullTable(20);
+    const std::string copy = BuildRecoveryCopy(doc, NowLocal());
+    TRecoveryStore store((BenchFolder() / "recovery").string());
+    for (auto _ : state) {
+        store.Write(copy);
+        if (!store.Flush())
+            state.SkipWithError("write failed");
+    }
+    store.Remove();
+}
+// What remembering the file costs at each open and save: reading it back
+// and hashing it, beside the bare read.
+void BM_FileStamp20(benchmark::State& state) {
+    const std::string& path = FullTableFile(20);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StampOfFile(path).Hash);
+}
+
+BENCHMARK(BM_RecoveryCopyBuild20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecoveryCopyBuild20_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecoveryCopyWrite20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileStamp20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open20_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open199)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "dbfile/FileStamp.h"
 
 #include <QFile>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -54,21 +55,25 @@ fs::path Normal(const std::string& path) {
 }
 } // namespace
 
-// Eight bytes at a time, so that the file of a full table costs about a
-// millisecond.
+// Four lanes of eight bytes at a time, so that the file of a full table
+// costs well under a millisecond. Words are read as this machine orders
+// them: stamps are compared on the machine that made them.
 std::uint64_t ContentHash(const char* data, std::size_t size) {
-    std::uint64_t h = 0xcbf29ce484222325ULL ^ size;
+    std::uint64_t lane[4] = {0xcbf29ce484222325ULL ^ size, 0x9e3779b97f4a7c15ULL,
+                             0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL};
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word = 0;
-        for (int b = 0; b < 8; ++b)
-            word |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i + b])) << (8 * b);
-        h = Mix(h, word);
-    }
-    std::uint64_t tail = 0;
-    for (int b = 0; i < size; ++i, ++b)
-        tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i])) << (8 * b);
-    return Mix(h, tail);
+    for (; i + 32 <= size; i += 32)
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i + 8 * k, 8);
+            lane[k] = Mix(lane[k], word);
+        }
+    std::uint64_t h = lane[0];
+    for (int k = 1; k < 4; ++k)
+        h = Mix(h, lane[k]);
+    for (; i < size; ++i)
+        h = Mix(h, static_cast<unsigned char>(data[i]));
+    return h;
 }
 
 TFileStamp StampOfFile(const std::string& path) {

@@ -20,6 +20,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
 #include <csignal>
 #include <unistd.h>
 #endif
@@ -146,15 +147,6 @@ std::vector<std::string_view> Words(std::string_view line) {
     return out;
 }
 
-// What the database file gives back of a text: no zero bytes, at most limit.
-std::string ReadBack(const std::string& text, std::size_t limit) {
-    std::string out;
-    for (char ch : text)
-        if (ch != '\0' && out.size() < limit)
-            out += ch;
-    return out;
-}
-
 bool HasVisibleName(const std::string& name) {
     return std::any_of(name.begin(), name.end(), [](char ch) { return ch != '\0'; });
 }
@@ -168,15 +160,42 @@ int ReadableFields(const TCellTable& t) {
     return f;
 }
 
-// True when the database file cannot give cell (c, r) back as it is.
+// True when the database file cannot give cell (c, r) back as it is: it
+// drops zero bytes, keeps 199 bytes of a cell and 253 of a name, numbers the
+// records itself and drops fields after the last named one.
 bool NeedsOwnLine(const TCellTable& t, int c, int r, int fields) {
     const std::string& text = t.Cells(c, r);
-    if (c == 0)
-        return r == 0 ? !text.empty() : text != RecordNumberText(r);
+    if (c == 0) {
+        if (r == 0)
+            return !text.empty();
+        char number[16];
+        const int n = std::snprintf(number, sizeof number, "%.4d", r);
+        return text.size() != static_cast<std::size_t>(n) ||
+               text.compare(0, text.size(), number) != 0;
+    }
     if (c > fields)
         return !text.empty();
-    return ReadBack(text, r == 0 ? kFieldNameLimit : kCellTextLimit) != text;
+    return text.size() > (r == 0 ? kFieldNameLimit : kCellTextLimit) ||
+           std::memchr(text.data(), 0, text.size()) != nullptr;
 }
+
+// The database file goes straight after the text lines, into the same string.
+class TAppendSink : public TByteSink {
+public:
+    explicit TAppendSink(std::string& out) : Out_(out), Base_(out.size()) {}
+    bool Append(const char* data, std::size_t size) override {
+        Out_.append(data, size);
+        return true;
+    }
+    bool Patch(std::uint64_t at, const char* data, std::size_t size) override {
+        Out_.replace(Base_ + static_cast<std::size_t>(at), size, data, size);
+        return true;
+    }
+
+private:
+    std::string& Out_;
+    std::size_t Base_;
+};
 
 std::string FromFsPath(const fs::path& path) {
 #ifdef _WIN32
@@ -310,15 +329,26 @@ std::string BuildRecoveryCopy(const TDocument& doc, TDateTime saved) {
     if (!doc.OnDisk.Path.empty())
         out += "\nStamp " + Word(doc.OnDisk.Path) + " " + std::to_string(doc.OnDisk.Size) + " " +
                std::to_string(doc.OnDisk.ModifiedTime) + " " + std::to_string(doc.OnDisk.Hash);
+    std::size_t textBytes = 0;
     for (int r = 0; r < t.RowCount(); ++r)
-        for (int c = 0; c < t.ColCount(); ++c)
+        for (int c = 0; c < t.ColCount(); ++c) {
+            textBytes += t.Cells(c, r).size() + 2;
             if (NeedsOwnLine(t, c, r, fields))
                 out += "\nCell " + std::to_string(c) + " " + std::to_string(r) + " " +
                        Word(t.Cells(c, r));
-    const std::string database =
-        BuildDatabaseFile(t, doc.DatabaseName, DateToHeaderCount(doc.DatabaseDate));
-    out += "\nDatabase " + std::to_string(database.size()) + "\n";
-    out += database;
+        }
+    // The database file's size is known only once written: room for its
+    // twelve digits, filled in afterwards.
+    out += "\nDatabase ";
+    const std::size_t sizeAt = out.size();
+    out += "000000000000\n";
+    const std::size_t base = out.size();
+    out.reserve(base + textBytes + 16 * static_cast<std::size_t>(t.RowCount()) + 1024);
+    TAppendSink sink(out);
+    WriteDatabaseFile(t, doc.DatabaseName, DateToHeaderCount(doc.DatabaseDate), sink);
+    char size[16];
+    std::snprintf(size, sizeof size, "%012zu", out.size() - base);
+    out.replace(sizeAt, 12, size, 12);
     return out;
 }
 
