@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 constexpr unsigned char kMarker[6] = {0xFF, 0xFF, 0xFF, 0x01, 0xFF, 0x00};
@@ -87,18 +88,10 @@ bool ReadIndexedEntries(TByteSource& src, std::uint64_t o, int maxEntries, std::
     }
 }
 
-bool ReadFieldLabels(TByteSource& src, std::uint64_t o, TRecordScan& scan) {
-    std::vector<std::string> names;
-    if (!ReadIndexedEntries(src, o, kMaxFields, SIZE_MAX,
-                            [&](int, const std::string& text) { names.push_back(text); }))
-        return false;
-    int count = static_cast<int>(names.size());
-    while (count > 0 && names[count - 1].empty())
-        --count;
-    names.resize(count);
-    scan.Names = std::move(names);
-    scan.FieldCount = count;
-    return true;
+bool ReadFieldLabels(TByteSource& src, std::uint64_t o, std::vector<std::string>& names) {
+    names.clear();
+    return ReadIndexedEntries(src, o, kMaxFields, SIZE_MAX,
+                              [&](int, const std::string& text) { names.push_back(text); });
 }
 
 bool ReadFieldLengths(TByteSource& src, std::uint64_t o, TRecordScan& scan) {
@@ -381,6 +374,12 @@ int StoredWidthToPixels(int storedWidth) {
 
 TReadFailure ScanRecordList(TByteSource& src, const TDatabaseInfo& info, TRecordScan& scan) {
     const std::uint64_t size = src.Size();
+    // Each labels record is read once, however many entries name it: the
+    // names are not limited in length, so reading one again for every entry
+    // could cost the file's size for each. Two records that were read whole
+    // share no bytes, which keeps the cost linear in the file's size.
+    std::unordered_map<std::uint64_t, std::vector<std::string>> labels;
+    std::vector<std::string>* lastLabels = nullptr;
     for (std::uint32_t k = 0; k < info.NumRecords; ++k) {
         TByteSpan s;
         if (!ReadExactly(src, kHeaderSize + kEntrySize * k, 5, s))
@@ -390,10 +389,13 @@ TReadFailure ScanRecordList(TByteSource& src, const TDatabaseInfo& info, TRecord
         if (offset >= size)
             break;
         switch (category) {
-        case 1:
-            if (!ReadFieldLabels(src, offset, scan))
+        case 1: {
+            auto [it, fresh] = labels.try_emplace(offset);
+            if (fresh && !ReadFieldLabels(src, offset, it->second))
                 return TReadFailure::FieldNames;
+            lastLabels = &it->second;
             break;
+        }
         case 2:
             if (!TakeDataRecord(src, offset, scan))
                 return TReadFailure::GetRecord;
@@ -409,6 +411,15 @@ TReadFailure ScanRecordList(TByteSource& src, const TDatabaseInfo& info, TRecord
         default:
             break;
         }
+    }
+    if (lastLabels) {
+        std::vector<std::string> names = std::move(*lastLabels);
+        int count = static_cast<int>(names.size());
+        while (count > 0 && names[count - 1].empty())
+            --count;
+        names.resize(count);
+        scan.Names = std::move(names);
+        scan.FieldCount = count;
     }
     if (scan.TextOffsets.empty() || scan.FieldCount == 0 ||
         scan.TextOffsets.size() > static_cast<std::size_t>(kMaxRecords))

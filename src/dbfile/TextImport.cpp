@@ -431,11 +431,14 @@ TDateTime LocalModificationTime(std::time_t changed) {
 }
 
 // A file of field names that are all empty would give a database that no
-// Open reads; such fields are named as New names its fields.
+// Open reads; such fields are named as New names its fields. Zero bytes
+// count as nothing: a database file leaves them out.
 void NameUnnamedFields(TCellTable& table) {
-    for (int c = 1; c < table.ColCount(); ++c)
-        if (!table.Cells(c, 0).empty())
+    for (int c = 1; c < table.ColCount(); ++c) {
+        const std::string& name = table.Cells(c, 0);
+        if (name.find_first_not_of('\0') != std::string::npos)
             return;
+    }
     for (int c = 1; c < table.ColCount(); ++c)
         table.SetCell(c, 0, "Field " + std::to_string(c));
 }

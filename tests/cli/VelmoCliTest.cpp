@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../dbfile/DbFileBytes.h"
 #include "FakeUserPort.h"
 #include "PalmDesktop.h"
 #include "TempDir.h"
@@ -755,7 +756,7 @@ TEST_F(CliTest, NamesThatAreNoUtf8AreReadAndWritten) {
                                "printf 'a,b\\r\\n1,2\\r\\n' > \"$n.csv\"\n"
                                "$VELMO import \"$n.csv\" \"$n.pdb\" && $VELMO save \"$n.pdb\" "
                                "\"$n 2.pdb\" && $VELMO export \"$n 2.pdb\" \"$n.txt\" && "
-                               "$VELMO info \"$n.pdb\" | head -1 && cat \"$n.txt\"");
+                               "$VELMO info \"$n.pdb\" | sed -n 1p && cat \"$n.txt\"");
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(r.Out, "name: caf?\n\"a\",\"b\"\r\n\"1\",\"2\"\r\n");
     std::set<std::string> names;
@@ -763,6 +764,31 @@ TEST_F(CliTest, NamesThatAreNoUtf8AreReadAndWritten) {
         names.insert(e.path().filename().string());
     for (const char* name : {"caf\xE9.csv", "caf\xE9.pdb", "caf\xE9 2.pdb", "caf\xE9.txt"})
         EXPECT_EQ(names.count(name), 1u) << name;
+}
+
+} // namespace
+
+namespace {
+
+// 20000 record-list entries that all name one labels record with an 8 MiB
+// field name: reading costs what the file's size costs, so velmo is done
+// long before the time limit and within a memory limit.
+TEST_F(CliTest, HugeLabelsRecordNamedThousandsOfTimesIsReadOnce) {
+    dbtest::TFileParts parts;
+    parts.Records = {{1, dbtest::Indexed({std::string(8 << 20, 'n'), "Age"})},
+                     {2, dbtest::Indexed({"Ann", "31"})}};
+    for (int k = 0; k < 20000; ++k)
+        parts.ExtraEntries.push_back({0, 1});
+    WriteFileBytes(File("huge.pdb"), parts.Build());
+#if defined(__SANITIZE_ADDRESS__)
+    const char* const limit = ""; // the sanitizer reserves far more address space
+#else
+    const char* const limit = "ulimit -v 1048576; ";
+#endif
+    const TRunResult r =
+        Shell(std::string(limit) + "timeout 120 $VELMO info huge.pdb | tail -c 31");
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out, "n | 10 px\nfield 2: Age | 10 px\n"); // no widths in the file
 }
 
 } // namespace

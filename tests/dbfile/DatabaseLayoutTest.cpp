@@ -238,3 +238,60 @@ TEST(RoundTrip, FixedPartsDoNotDependOnTheTable) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts the bytes a reader is given.
+class TCountingSource : public TByteSource {
+public:
+    explicit TCountingSource(const std::string& bytes) : Inner_(bytes.data(), bytes.size()) {}
+    std::uint64_t Size() const override { return Inner_.Size(); }
+    bool Read(std::uint64_t off, std::size_t n, TByteSpan& out) override {
+        const bool ok = Inner_.Read(off, n, out);
+        Given += out.Size;
+        return ok;
+    }
+    std::uint64_t Given = 0;
+
+private:
+    TMemoryByteSource Inner_;
+};
+
+// A record list may name one labels record with huge names thousands of
+// times; reading costs no more than a few times the file's size all the same,
+// and the names are those of the record named last.
+TEST(ReadCost, IsLinearInTheFileSizeWhateverTheRecordListSays) {
+    const std::string big(4 << 20, 'n');
+    const std::string other(1 << 20, 'o');
+    const struct {
+        const char* What;
+        std::vector<int> Named; // the labels records the extra entries name, in turn
+        std::string FirstName;  // what the file then gives as field 1
+    } cases[] = {
+        {"one record named 20000 times", {0}, big},
+        {"two records named by turns", {0, 1}, other},
+        {"the big one named last", {1, 0}, big},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TFileParts parts;
+        parts.Records = {
+            {1, Indexed({big, "Age"})}, {1, Indexed({other, "Age"})}, {2, Indexed({"Ann", "31"})}};
+        for (int k = 0; k < 20000; ++k)
+            parts.ExtraEntries.push_back({c.Named[k % c.Named.size()], 1});
+        const std::string file = parts.Build();
+        TCountingSource src(file);
+        const TDatabaseInfo info =
+            DecodeHeader(reinterpret_cast<const unsigned char*>(file.data()));
+        TRecordScan scan;
+        ASSERT_EQ(ScanRecordList(src, info, scan), TReadFailure::None);
+        TCellTable table;
+        ASSERT_EQ(FillTable(src, scan, table), TReadFailure::None);
+        EXPECT_EQ(table.Cells(1, 0), c.FirstName);
+        EXPECT_EQ(table.Cells(2, 0), "Age");
+        EXPECT_EQ(table.Cells(1, 1), "Ann");
+        EXPECT_LE(src.Given, 3 * file.size()) << "bytes read for a file of " << file.size();
+    }
+}
+
+} // namespace

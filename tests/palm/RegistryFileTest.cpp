@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <filesystem>
 #include <string>
 
 #include "TempDir.h"
@@ -92,6 +93,21 @@ TEST_F(RegistryFileTest, MissingOrGarbledFile) {
     EXPECT_EQ(Read(Reg, "Software\\A", "Open"), "<none>");
     EXPECT_EQ(Read(Reg, "Software\\A", "Leak"), "<none>"); // behind a broken header
     EXPECT_EQ(Reg.OpenKey(0, "Software\\B"), 0);
+}
+
+// Read up to a size far beyond any settings file: a larger or endless file
+// reads as no keys at all, never as memory running out.
+TEST_F(RegistryFileTest, OversizedOrEndlessFileHasNoKeys) {
+    const std::string keys =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\A]\n"
+        "\"Ok\"=\"yes\"\n";
+    WriteFileBytes(Path, keys);
+    ASSERT_EQ(Read(Reg, "Software\\A", "Ok"), "yes");
+    WriteFileBytes(Path, keys + std::string(16 << 20, ';'));
+    EXPECT_EQ(Reg.OpenKey(0, "Software\\A"), 0);
+    std::filesystem::remove(Path);
+    std::filesystem::create_symlink("/dev/zero", Path);
+    EXPECT_EQ(Reg.OpenKey(0, "Software\\A"), 0);
 }
 
 TEST_F(RegistryFileTest, WriteKeepsEveryOtherLine) {

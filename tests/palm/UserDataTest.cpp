@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <filesystem>
@@ -174,6 +176,31 @@ TEST_F(UserDataTest, UnreadableUsersFileIsNamedAndLeavesAnEmptyList) {
     }
     const std::string tail = "/J\xFCrgen/users.dat: Read past end of file"; // code page 1252
     EXPECT_EQ(Port.Boxes[0].Text.substr(Port.Boxes[0].Text.size() - tail.size()), tail);
+}
+
+// users.dat is read up to a size no list of users comes near; a larger or
+// endless one is refused with the box, not read into memory.
+TEST_F(UserDataTest, OversizedOrEndlessUsersFileIsRefused) {
+    const std::string file = Palm + "/users.dat";
+    const struct {
+        const char* What;
+        std::function<void()> Make;
+    } cases[] = {
+        {"a link to an endless device",
+         [&] { std::filesystem::create_symlink("/dev/zero", file); }},
+        {"over a MiB", [&] { WriteFileBytes(file, UsersDat() + std::string(1 << 20, '\0')); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::filesystem::remove(file);
+        c.Make();
+        WriteRegistry(Keys("Palm Computing", "Ann", Palm));
+        Port.Boxes.clear();
+        TUserData data(Reg, Port);
+        ASSERT_EQ(Port.Boxes.size(), 1u);
+        EXPECT_EQ(Port.Boxes[0].Text, ToAnsi(PathToQString(file)) + ": File too large");
+        EXPECT_EQ(data.GetUserCount(), 0);
+    }
 }
 
 TEST_F(UserDataTest, PrepareInstallCreatesFolderAndSetsValue) {

@@ -16,6 +16,7 @@
 #include "dbfile/Profile.h"
 #include "dbfile/TextExchange.h"
 #include "palm/Install.h"
+#include "print/render/PrintRender.h"
 
 namespace fs = std::filesystem;
 
@@ -309,5 +310,36 @@ TEST(SettingsUnderFileSizeLimit, FailedWriteLeavesTheFile) {
               "");
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"Velmo_PC.ini"});
+}
+} // namespace
+
+namespace {
+// Printing into a file writes as Save does: a print that cannot be written
+// whole leaves the former file as it was, and nothing beside it.
+TEST(PrintUnderFileSizeLimit, FailedPrintLeavesTheFormerFile) {
+    TTempDir dir;
+    const std::string path = dir.File("table.pdf");
+    const std::string before = "%PDF-1.4 the former print\n";
+    WriteFileBytes(path, before);
+    const TDocument doc = VersionDoc(1, 20, 300);
+    EXPECT_EQ(RunInChild([&]() -> std::string {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  const rlimit small{4096, 4096};
+                  setrlimit(RLIMIT_FSIZE, &small);
+                  TFakeUserPort port;
+                  if (PrintTableToPdf(doc, path, port))
+                      return "the print succeeded";
+                  if (port.Boxes.size() != 1 ||
+                      port.Boxes[0].Text != "Printing to " + path + " failed: File too large.")
+                      return "the message: " + port.LastText();
+                  return "";
+              }),
+              "");
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"table.pdf"});
+    TFakeUserPort port;
+    ASSERT_TRUE(PrintTableToPdf(doc, path, port)) << port.LastText();
+    EXPECT_EQ(ReadFileBytes(path).rfind("%PDF-", 0), 0u);
+    EXPECT_GT(ReadFileBytes(path).size(), 4096u) << "the limit must be smaller than the print";
 }
 } // namespace
