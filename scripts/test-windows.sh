@@ -35,7 +35,10 @@ cleanup() {
   rm -rf "$prefix"
 }
 trap cleanup EXIT
-wineboot --init </dev/null >/dev/null 2>&1
+if ! wineboot --init </dev/null >build-win/wineboot.log 2>&1; then
+  cat build-win/wineboot.log
+  exit 1
+fi
 wineserver -w
 
 ctest --test-dir build-win -L wine --output-on-failure </dev/null
