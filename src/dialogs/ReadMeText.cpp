@@ -100,6 +100,21 @@ Do not save into the Palm user's Backup folder
 under the database's own name: the next HotSync may
 overwrite the file there with the handheld's copy.
 
+If another program changed the file since Velmo-PC
+opened or last saved it, Save first asks whether to
+replace it. No saves nothing and keeps your changes
+in the table; Yes saves, and the other program's
+version becomes the .pd_ backup.
+
+While the table has unsaved changes, Velmo-PC keeps
+a recovery copy of it, a few seconds behind your
+typing. If Velmo-PC is killed or the computer stops,
+the next start offers to restore the changes. Answer
+No and the table is kept as a database file in the
+recovery folder; the message says where. The folder
+is ~/.local/state/Velmo-PC/recovery (on Windows
+Velmo-PC\recovery in the local application data).
+
 
 Exporting a Database
 ====================

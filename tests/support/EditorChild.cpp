@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
 
     TStringGrid& grid = *form.StringGrid;
     for (const TEdit& e : edits) {
+        if (e.Col < 1 || e.Col >= Document.Table.ColCount() || e.Row < 1 ||
+            e.Row >= Document.Table.RowCount())
+            return 4;
         Document.Table.SetCol(e.Col);
         Document.Table.SetRow(e.Row);
         grid.ShowCurrentCell();
