@@ -132,6 +132,16 @@ void Imports() {
         std::string("\x40\x05") + "abc,\"de,f\"\r\n1,2\r\n3,4,5,6,7,8,9,10,11,12,13\r\n");
 }
 
+void JsonLines() {
+    Put("jsonlines", "records.jsonl",
+        "{\"Name\":\"Ann\",\"Phone\":\"123\"}\n{\"Phone\":\"456\",\"Name\":\"Bob\"}\n");
+    Put("jsonlines", "escapes.jsonl",
+        "\xEF\xBB\xBF{\"Caf\\u00e9\":\"a\\\"b\\\\c\\/"
+        "d\\r\\n\\t\\u0001\",\"x\":\"\\ud83d\\ude00\"}\r\n\n  { \"x\" : \"\xE2\x82\xAC\" , "
+        "\"new\":\"\" }\n{}");
+    Put("jsonlines", "refused.jsonl", "{\"a\":\"1\"}\n{\"a\":1}\n{\"a\":\"1\",\"a\":\"2\"}\n");
+}
+
 void Registries() {
     const std::string root = "[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\";
     const std::string plain =
@@ -177,5 +187,6 @@ int main(int argc, char** argv) {
     Imports();
     Registries();
     Settings();
+    JsonLines();
     return 0;
 }

@@ -3,6 +3,6 @@
 const TReaderCheck ReaderChecks[] = {
     {"database", CheckDatabaseBytes}, {"usersdat", CheckUsersDatBytes},
     {"import", CheckImportBytes},     {"registry", CheckRegistryBytes},
-    {"settings", CheckSettingsBytes},
+    {"settings", CheckSettingsBytes}, {"jsonlines", CheckJsonLinesBytes},
 };
 const std::size_t ReaderCheckCount = sizeof ReaderChecks / sizeof ReaderChecks[0];

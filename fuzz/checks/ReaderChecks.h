@@ -37,6 +37,11 @@ std::string CheckRegistryBytes(const unsigned char* data, std::size_t size);
 // one file added, written, read.
 std::string CheckSettingsBytes(const unsigned char* data, std::size_t size);
 
+// Bytes as a JSON Lines file for the command-line import: a refused file
+// leaves the document as it was; an imported table is written out again,
+// which must be UTF-8 and read back as the same table.
+std::string CheckJsonLinesBytes(const unsigned char* data, std::size_t size);
+
 struct TReaderCheck {
     const char* Name; // the fuzz target is fuzz_<Name>
     std::string (*Check)(const unsigned char* data, std::size_t size);

@@ -65,7 +65,8 @@ struct TImportReport {
 bool ImportUtf8TextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                         int fileType, TImportReport& report);
 
-// The last step of every import: the document takes the file's name and
+// The last step of every import: fields whose names are all empty are
+// named "Field 1", "Field 2", ...; the document takes the file's name and
 // date, the usual widths and cell (1, 1), unchanged.
 void FinishImportedDocument(TDocument& doc, TMainHooks& hooks, const std::string& path);
 

@@ -483,7 +483,6 @@ bool ImportFrom(TDocument& doc, TUserPort& port, TMainHooks& hooks, const TReadA
         ShowError(port, ImportReadErrorText);
         return false;
     }
-    NameUnnamedFields(table);
     FinishImportedDocument(doc, hooks, path);
     return true;
 }
@@ -494,6 +493,7 @@ constexpr std::uint64_t kMaxWholeFile = std::uint64_t{256} << 20;
 
 void FinishImportedDocument(TDocument& doc, TMainHooks& hooks, const std::string& path) {
     TCellTable& table = doc.Table;
+    NameUnnamedFields(table);
     doc.DatabaseDate = LocalModificationTime(ModificationTimeOf(path));
     doc.FileName = path;
     doc.OnDisk = {}; // its database file is yet to be written

@@ -124,6 +124,10 @@ TEST_F(JsonLinesTest, ImportTakesKeysInAnyOrderAndTheUsualJson) {
                                         {"", "", ""},
                                         {"? ? ?", std::string(199, 'x'), ""}}));
     EXPECT_EQ(report.Replaced, 3);
+
+    // Names that are all empty would make a file no Open reads.
+    ASSERT_TRUE(Import("{\"\":\"x\"}\n", doc, report)) << report.Refusal;
+    EXPECT_EQ(RowsOf(doc.Table), (TRows{{"Field 1"}, {"x"}}));
 }
 
 TEST_F(JsonLinesTest, ImportRefusesWhatIsNotSuchJsonAndKeepsTheTable) {
