@@ -1,11 +1,10 @@
 #include "dbfile/FileStamp.h"
 
-#include <QFile>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "dbfile/AnsiText.h"
+#include "dbfile/AtomicFile.h"
 #include "dbfile/PathNames.h"
 
 namespace fs = std::filesystem;
@@ -19,9 +18,12 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t word) {
     return h ^ (h >> 29);
 }
 
-// Size and modification time, without reading; false when there is no file.
+// Size and modification time, without reading; false when there is no
+// regular file.
 bool Look(const std::string& path, TFileStamp& stamp) {
     std::error_code ec;
+    if (path == kStandardStream || !fs::is_regular_file(ToFsPath(path), ec))
+        return false;
     const auto size = fs::file_size(ToFsPath(path), ec);
     if (ec)
         return false;
@@ -34,15 +36,15 @@ bool Look(const std::string& path, TFileStamp& stamp) {
     return true;
 }
 
+// No table's file comes near this; a bigger one is not stamped.
+constexpr std::uint64_t kStampLimit = 256u << 20;
+
 bool HashContents(const std::string& path, TFileStamp& stamp) {
-    QFile file(PathToQString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    std::string bytes, error;
+    if (!ReadWholeFile(path, kStampLimit, bytes, error))
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    stamp.Size = bytes.size();
-    stamp.Hash = ContentHash(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    stamp.Size = static_cast<std::int64_t>(bytes.size());
+    stamp.Hash = ContentHash(bytes.data(), bytes.size());
     return true;
 }
 

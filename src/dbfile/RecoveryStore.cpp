@@ -32,10 +32,14 @@ const char kRecoverCaption[] = "Recover";
 namespace {
 const char kMagic[] = "Velmo-PC recovery copy 1";
 const char kCopySuffix[] = ".recovery";
+// Far more than a full table of long texts takes.
+constexpr std::uint64_t kCopyLimit = 256u << 20;
 
 // --- The running process ---------------------------------------------------
 
 #ifndef _WIN32
+// The process table's own files, which give their size as 0: read as a
+// stream, not as files of the program.
 std::string ReadSmallFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
@@ -634,15 +638,9 @@ std::string OfferRecovery(TRecoveryStore& store, TDocument& doc, TUserPort& port
         const std::string claimed = store.Claim(found);
         if (claimed.empty())
             continue; // another editor took it
-        std::string bytes;
-        {
-            std::ifstream in(ToFsPath(claimed), std::ios::binary);
-            std::ostringstream all;
-            all << in.rdbuf();
-            bytes = all.str();
-        }
+        std::string bytes, error;
         TRecoveryCopy copy;
-        if (!ReadRecoveryCopy(bytes, copy)) {
+        if (!ReadWholeFile(claimed, kCopyLimit, bytes, error) || !ReadRecoveryCopy(bytes, copy)) {
             const std::string aside = store.SetAside(claimed);
             port.MessageBox("A recovery copy cannot be read: " + ToAnsi(PathToQString(found)) +
                                 ". It is set aside as " + ToAnsi(PathToQString(aside)) + ".",
