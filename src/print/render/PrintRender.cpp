@@ -2,8 +2,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -110,25 +108,9 @@ void DrawPage(QPainter& painter, const TPrinterFonts& fonts, const TPrintPage& p
     }
 }
 
+// A printer's failure; printing into a file fails with the writer's words
+// instead.
 QString PrinterErrorText(QPrinter& printer) {
-    const QString file = printer.outputFileName();
-    if (!file.isEmpty()) {
-        // The print engine keeps the reason to itself; opening the file
-        // ourselves gives the system's own words for it.
-        const bool existed = QFileInfo::exists(file);
-        QFile probe(file);
-        QString reason;
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            reason = probe.errorString();
-        } else {
-            probe.close();
-            if (!existed)
-                QFile::remove(file);
-            reason = QStringLiteral("the file could not be written");
-        }
-        return QStringLiteral("Printing to %1 failed: %2.")
-            .arg(QDir::toNativeSeparators(file), reason);
-    }
     if (printer.printerName().isEmpty())
         return QStringLiteral("No printer is available.");
     return QStringLiteral("The printer %1 reported an error.").arg(printer.printerName());
