@@ -60,7 +60,7 @@ TDocument FullTable(int cellLen) {
             t.SetCell(c, r, std::move(s));
         }
     }
-    doc.DatabaseName = "Bench";
+    doc.SetDatabaseName("Bench");
     return doc;
 }
 
@@ -126,15 +126,15 @@ void OpenBaseline(benchmark::State& state, int cellLen) {
 
 void Save(benchmark::State& state, int cellLen) {
     TDocument doc = FullTable(cellLen);
-    doc.FileName = (BenchFolder() / ("save" + std::to_string(cellLen) + ".pdb")).string();
+    doc.SetFileName((BenchFolder() / ("save" + std::to_string(cellLen) + ".pdb")).string());
     TQuietPort port;
     for (auto _ : state) {
-        doc.Modified = true;
+        doc.SetModified(true);
         if (!SaveDatabase(doc, port, ""))
             state.SkipWithError("save failed");
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) *
-                            std::int64_t(std::filesystem::file_size(doc.FileName)));
+                            std::int64_t(std::filesystem::file_size(doc.FileName())));
 }
 
 void SaveBaseline(benchmark::State& state, int cellLen) {
@@ -203,7 +203,7 @@ void BM_RecoveryCopyBuild20(benchmark::State& state) {
 void BM_RecoveryCopyBuild20_Baseline(benchmark::State& state) {
     const TDocument doc = FullTable(20);
     for (auto _ : state)
-        benchmark::DoNotOptimize(BuildDatabaseFile(doc.Table, doc.DatabaseName, 0).size());
+        benchmark::DoNotOptimize(BuildDatabaseFile(doc.Table, doc.DatabaseName(), 0).size());
 }
 void BM_RecoveryCopyWrite20(benchmark::State& state) {
     const TDocument doc = FullTable(20);

@@ -37,7 +37,7 @@ struct TBenchFiles {
                 t.SetCell(c, r, "cell " + std::to_string(rng() % 100000));
         }
         WriteRecordNumbers(t);
-        doc.DatabaseName = "Bench";
+        doc.SetDatabaseName("Bench");
         Database = QStringToPath(Dir.filePath(QStringLiteral("Bench.pdb")));
         TQuietPort port;
         SaveDatabase(doc, port, Database);

@@ -19,10 +19,10 @@ std::string CheckOpenedTable(const TDocument& doc, const std::string& path) {
                std::to_string(t.RowCount());
     if (t.Col() != 1 || t.Row() != 1)
         return "current cell not (1, 1)";
-    if (doc.Modified)
+    if (doc.Modified())
         return "opened table counts as changed";
-    if (doc.FileName != path)
-        return Mismatch("file name", doc.FileName, path);
+    if (doc.FileName() != path)
+        return Mismatch("file name", doc.FileName(), path);
     if (!t.Cells(0, 0).empty())
         return Mismatch("cell (0, 0)", t.Cells(0, 0), "");
     if (t.ColWidths(0) != kColumn0Width)
@@ -53,7 +53,7 @@ std::string CheckDatabaseBytes(const unsigned char* data, std::size_t size) {
         // Refused: one box, and the document keeps its own values.
         if (port.Boxes.size() != 1)
             return "refused Open showed " + std::to_string(port.Boxes.size()) + " boxes";
-        if (doc.FileName != "before.pdb" || doc.DatabaseName != "before" || !doc.Modified)
+        if (doc.FileName() != "before.pdb" || doc.DatabaseName() != "before" || !doc.Modified())
             return "refused Open changed the document values";
         return {};
     }
@@ -67,11 +67,11 @@ std::string CheckDatabaseBytes(const unsigned char* data, std::size_t size) {
     // What a file keeps of the table.
     TCellTable expected = doc.Table;
     for (int c = 1; c < expected.ColCount(); ++c) {
-        expected.Cells(c, 0) = Cut(expected.Cells(c, 0), kFieldNameLimit);
+        expected.SetCell(c, 0, Cut(expected.Cells(c, 0), kFieldNameLimit));
         for (int r = 1; r < expected.RowCount(); ++r)
-            expected.Cells(c, r) = Cut(expected.Cells(c, r), kCellTextLimit);
+            expected.SetCell(c, r, Cut(expected.Cells(c, r), kCellTextLimit));
     }
-    const std::string expectedName = Cut(doc.DatabaseName, kDatabaseNameLimit);
+    const std::string expectedName = Cut(doc.DatabaseName(), kDatabaseNameLimit);
 
     const std::string out = ScratchFile("out.pdb");
     if (!SaveDatabase(doc, port, out))
@@ -80,7 +80,7 @@ std::string CheckDatabaseBytes(const unsigned char* data, std::size_t size) {
         return "Save left the busy pointer on or showed a box";
     const std::string written = ReadBytes(out);
     const std::string built =
-        BuildDatabaseFile(doc.Table, doc.DatabaseName, DateToHeaderCount(doc.DatabaseDate));
+        BuildDatabaseFile(doc.Table, doc.DatabaseName(), DateToHeaderCount(doc.DatabaseDate()));
     if (written != built)
         return Mismatch("saved file", written, built);
 
@@ -91,10 +91,10 @@ std::string CheckDatabaseBytes(const unsigned char* data, std::size_t size) {
         return "the saved file does not open: " + port.Boxes[0].Text;
     if (std::string fault = CheckOpenedTable(back, out); !fault.empty())
         return "read back: " + fault;
-    if (back.DatabaseName != expectedName)
-        return Mismatch("database name read back", back.DatabaseName, expectedName);
+    if (back.DatabaseName() != expectedName)
+        return Mismatch("database name read back", back.DatabaseName(), expectedName);
     // The file keeps whole seconds.
-    if (back.DatabaseDate != HeaderCountToDate(DateToHeaderCount(doc.DatabaseDate)))
+    if (back.DatabaseDate() != HeaderCountToDate(DateToHeaderCount(doc.DatabaseDate())))
         return "date read back differs from the date saved";
     const TCellTable& t = back.Table;
     if (t.ColCount() != expected.ColCount() || t.RowCount() != expected.RowCount())

@@ -140,7 +140,7 @@ std::string CheckImportBytes(const unsigned char* data, std::size_t size) {
     if (ref.Question && cancel) {
         if (imported || !hooks.TableOpenCalls.empty())
             return "cancelled import went on";
-        if (doc.FileName != "before.pdb" || !doc.Modified)
+        if (doc.FileName() != "before.pdb" || !doc.Modified())
             return "cancelled import changed the document";
         for (int r = 0; r < before.RowCount(); ++r)
             for (int c = 0; c < before.ColCount(); ++c)
@@ -150,7 +150,7 @@ std::string CheckImportBytes(const unsigned char* data, std::size_t size) {
     }
     if (!imported || hooks.TableOpenCalls != std::vector<bool>{true})
         return "import failed";
-    if (doc.Modified || doc.FileName != path || doc.DatabaseName != "in")
+    if (doc.Modified() || doc.FileName() != path || doc.DatabaseName() != "in")
         return "document values after the import";
 
     const TCellTable& t = doc.Table;

@@ -35,7 +35,7 @@ std::string CheckJsonLinesBytes(const unsigned char* data, std::size_t size) {
     if (!imported) {
         if (report.Refusal.empty())
             return "refused without a reason";
-        if (!hooks.TableOpenCalls.empty() || doc.FileName != "before.pdb" || !doc.Modified)
+        if (!hooks.TableOpenCalls.empty() || doc.FileName() != "before.pdb" || !doc.Modified())
             return "a refused file changed the document";
         return SameTable(doc.Table, before, "a refused file changed the table");
     }
@@ -44,7 +44,7 @@ std::string CheckJsonLinesBytes(const unsigned char* data, std::size_t size) {
     const TCellTable& t = doc.Table;
     if (t.ColCount() < 2 || t.ColCount() > 21 || t.RowCount() < 2 || t.RowCount() > 5001)
         return "table " + std::to_string(t.ColCount()) + " x " + std::to_string(t.RowCount());
-    if (doc.Modified || doc.FileName != path || hooks.TableOpenCalls != std::vector<bool>{true})
+    if (doc.Modified() || doc.FileName() != path || hooks.TableOpenCalls != std::vector<bool>{true})
         return "document values after the import";
     bool named = false;
     for (int c = 1; c < t.ColCount(); ++c)

@@ -93,8 +93,8 @@ void FillWithStaleTexts(TDocument& doc, int rows) {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < 21; ++c)
             doc.Table.SetCell(c, r, "stale text");
-    doc.FileName = "before.pdb";
-    doc.DatabaseName = "before";
-    doc.DatabaseDate = MakeDateTime(2001, 2, 3, 4, 5, 6);
-    doc.Modified = true;
+    doc.SetFileName("before.pdb");
+    doc.SetDatabaseName("before");
+    doc.SetDatabaseDate(MakeDateTime(2001, 2, 3, 4, 5, 6));
+    doc.SetModified(true);
 }

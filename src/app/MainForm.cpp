@@ -139,6 +139,7 @@ TMainForm::TMainForm(TSetup setup, QWidget* parent)
     CentreOnScreen(*this);
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
 
@@ -163,15 +164,8 @@ void TMainForm::CreateForms() {
     HelpForm = new THelpForm(this);
     AboutForm = new TAboutForm(this);
     BankForm = new TBankForm(Doc, Port, this);
-    connect(BankForm, &TBankForm::CellStored, this,
-            [this](int c, int r) { StringGrid->CellChanged(c, r); });
-    connect(BankForm, &TBankForm::WidthStored, this,
-            [this](int c) { StringGrid->ApplyColumnWidth(c); });
     DateiForm = new TDateiForm(Doc, Port, *this, this);
     FindForm = new TFindForm(Doc, Port, this);
-    // The match is the table's current cell already; the grid follows it
-    // behind the dialog.
-    connect(FindForm, &TFindForm::CellFound, this, [this] { StringGrid->ShowCurrentCell(); });
     PropertiesForm = new TPropertiesForm(Doc, UserData.get(), InstallUserIndex, Port, this);
 }
 
@@ -348,7 +342,7 @@ void TMainForm::BuildGrid() {
     StringGrid->OnColumnMoved = [this](int from, int to) { StringGridColumnMoved(from, to); };
     StringGrid->OnRowMoved = [this](int from, int to) { StringGridRowMoved(from, to); };
     // A change typed into a cell is a change, whichever key made it.
-    StringGrid->Model().OnCellEdited = [this] { Doc.Modified = true; };
+    StringGrid->Model().OnCellEdited = [this] { Doc.SetModified(true); };
 
     for (QWidget* w :
          {static_cast<QWidget*>(StringGrid), static_cast<QWidget*>(StringGrid->horizontalHeader()),
@@ -401,7 +395,7 @@ QAction* TMainForm::RecentItem(int i) const {
 
 void TMainForm::SetTableOpen(bool open) {
     if (!open)
-        Doc.FileName.clear();
+        Doc.SetFileName(std::string());
     const bool install = open && UserData && UserData->GetUserCount() > 0;
     Install1->setEnabled(install);
     B_Install1->setEnabled(install);
@@ -418,7 +412,7 @@ void TMainForm::SetTableOpen(bool open) {
         a->setEnabled(open);
     TableOpen_ = open;
     if (open) {
-        StringGrid->Reload();
+        StringGrid->ShowCurrentCell();
         StringGrid->setFocus();
     }
 }
@@ -432,40 +426,24 @@ void TMainForm::RefreshPasteCommand() {
 
 void TMainForm::StatusRefresh() {
     TCellTable& t = Doc.Table;
-    if (TableOpen_)
-        StringGrid->FollowTable(); // in case a command changed the table without saying so
     const int col = t.Col(), row = t.Row();
-    if (col >= 0 && col < t.ColCount() && t.ColWidths(col) > kMaxCurrentColumnWidth) {
+    if (col >= 0 && col < t.ColCount() && t.ColWidths(col) > kMaxCurrentColumnWidth)
         t.SetColWidth(col, kMaxCurrentColumnWidth);
-        StringGrid->ApplyColumnWidth(col);
-    }
-    // The highlight follows the current cell even while the caption and the
-    // status bar stand still (a database with an empty name).
-    if (row != LastRow_ || col != LastCol_) {
-        LastRow_ = row;
-        LastCol_ = col;
-        StringGrid->RepaintAll();
-    }
-    if (Doc.DatabaseName.empty()) {
+    if (Doc.DatabaseName().empty()) {
         setWindowTitle(QStringLiteral("Velmo-PC "));
         return;
     }
-    setWindowTitle(QStringLiteral("Velmo-PC  - ") + FromAnsi(Doc.DatabaseName));
-    const TBrokenDownTime d = BreakDown(Doc.DatabaseDate);
+    setWindowTitle(QStringLiteral("Velmo-PC  - ") + FromAnsi(Doc.DatabaseName()));
+    const TBrokenDownTime d = BreakDown(Doc.DatabaseDate());
     StatusPanel[1]->setText(
         QLocale::system().toString(QTime(d.Hour, d.Minute, d.Second, d.Millisecond), TimeFormat_));
-    StatusPanel[2]->setText(PathToQString(Doc.FileName) + QLatin1Char(' ') +
-                            (Doc.Modified ? QStringLiteral(" +") : QString()));
+    StatusPanel[2]->setText(PathToQString(Doc.FileName()) + QLatin1Char(' ') +
+                            (Doc.Modified() ? QStringLiteral(" +") : QString()));
     StatusPanel[0]->setText(QStringLiteral("Row %1 of %2   Col %3 of %4")
                                 .arg(row)
                                 .arg(t.RowCount() - 1)
                                 .arg(col)
                                 .arg(t.ColCount() - 1));
-}
-
-void TMainForm::TableChanged() {
-    if (TableOpen_)
-        StringGrid->Reload();
 }
 
 void TMainForm::StartRecovery(const std::string& folder) {
@@ -484,7 +462,7 @@ void TMainForm::Timer1Timer() {
 // --- File commands ---------------------------------------------------------
 
 bool TMainForm::KeepUnsavedChanges() {
-    if (!Doc.Modified)
+    if (!Doc.Modified())
         return false;
     const TMsgResult answer = Port.MessageBox(kUnsavedChangesText, "Information", TMsgIcon::Warning,
                                               TMsgButtons::YesNo, TMsgResult::Yes);
@@ -509,9 +487,9 @@ void TMainForm::RebuildRecentMenu() {
 }
 
 void TMainForm::CloseTable() {
-    Doc.DatabaseName.clear();
+    Doc.SetDatabaseName(std::string());
     SetTableOpen(false);
-    Doc.Modified = false;
+    Doc.SetModified(false);
 }
 
 void TMainForm::New1Click() {
@@ -524,7 +502,6 @@ void TMainForm::New1Click() {
 void TMainForm::Open1Click() {
     StringGrid->FinishEditing();
     OpenDatabase(Doc, Port, *this, std::string());
-    TableChanged(); // a failed open may have touched the table still shown
 }
 
 void TMainForm::OpenRecent(int i) {
@@ -533,7 +510,6 @@ void TMainForm::OpenRecent(int i) {
         return;
     StringGrid->FinishEditing();
     OpenDatabase(Doc, Port, *this, path);
-    TableChanged();
 }
 
 void TMainForm::F1Click() {
@@ -615,7 +591,6 @@ void TMainForm::Install1Click() {
 void TMainForm::Import1Click() {
     StringGrid->FinishEditing();
     ImportText(Doc, Port, *this, ImportState);
-    TableChanged(); // a failed placing pass leaves the table resized
 }
 
 void TMainForm::Export1Click() {
@@ -649,19 +624,16 @@ void TMainForm::Find1Click() {
 void TMainForm::RunTableCommand(void (*command)(TDocument&, TUserPort&)) {
     StringGrid->FinishEditing();
     command(Doc, Port);
-    TableChanged();
 }
 
 void TMainForm::SortnormalClick() {
     StringGrid->FinishEditing();
     SortByColumn(Doc, Port, +1, SystemDecimalSeparator());
-    TableChanged();
 }
 
 void TMainForm::SortReverseClick() {
     StringGrid->FinishEditing();
     SortByColumn(Doc, Port, -1, SystemDecimalSeparator());
-    TableChanged();
 }
 
 void TMainForm::Append_rowClick() {
@@ -706,7 +678,7 @@ bool TMainForm::StringGridKeyPress(int code, const QString& text) {
         Beep();
         return false;
     }
-    Doc.Modified = true;
+    Doc.SetModified(true);
     return true;
 }
 
@@ -743,11 +715,11 @@ void TMainForm::StringGridDrawCell(QPainter& painter, int c, int r, const QRect&
 }
 
 void TMainForm::StringGridColumnMoved(int, int) {
-    Doc.Modified = true;
+    Doc.SetModified(true);
 }
 
 void TMainForm::StringGridRowMoved(int, int) {
-    Doc.Modified = true;
+    Doc.SetModified(true);
     RenumberRecords(Doc, Port);
 }
 
@@ -761,8 +733,7 @@ void TMainForm::Cut1Click() {
     TCellTable& t = Doc.Table;
     QGuiApplication::clipboard()->setText(FromAnsi(t.Cells(t.Col(), t.Row())));
     t.SetCell(t.Col(), t.Row(), std::string());
-    Doc.Modified = true;
-    StringGrid->CellChanged(t.Col(), t.Row());
+    Doc.SetModified(true);
 }
 
 void TMainForm::Copy1Click() {
@@ -777,6 +748,5 @@ void TMainForm::Paste1Click() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const QString text = data && data->hasText() ? data->text() : QString();
     t.SetCell(t.Col(), t.Row(), ToAnsi(text));
-    Doc.Modified = true;
-    StringGrid->CellChanged(t.Col(), t.Row());
+    Doc.SetModified(true);
 }

@@ -61,9 +61,6 @@ public:
     void CloseTable();
     void RefreshPasteCommand();
     void StatusRefresh();
-    // After a command changed the table behind the grid's back: counts,
-    // cells, widths or the current cell.
-    void TableChanged();
     // Keeps recovery copies of the table in folder, and first offers those
     // that editors no longer running left there.
     void StartRecovery(const std::string& folder);
@@ -194,7 +191,6 @@ private:
     std::unique_ptr<QPrinter> Printer_; // MakeTablePrinter, made with the window
     bool TableOpen_ = false;
     bool Closed_ = false;
-    int LastRow_ = 0, LastCol_ = 0; // the current cell as StatusRefresh saw it last
     QString TimeFormat_;
     std::unique_ptr<TRecoveryKeeper> Recovery_; // last: it goes first, while the rest is there
 };

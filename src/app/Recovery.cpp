@@ -33,7 +33,7 @@ void TRecoveryKeeper::OfferAtStartUp() {
 }
 
 void TRecoveryKeeper::Check() {
-    if (!Doc_.Modified) {
+    if (!Doc_.Modified()) {
         if (!Written_.empty()) {
             Store_.Remove();
             Written_.clear();

@@ -14,12 +14,12 @@
 // --- TGridModel ------------------------------------------------------------
 
 TGridModel::TGridModel(TCellTable& table, QObject* parent)
-    : QAbstractTableModel(parent), Table_(table) {}
+    : QAbstractTableModel(parent), Table_(table) {
+    Table_.AddObserver(this);
+}
 
-bool TGridModel::InTable(const QModelIndex& index) const {
-    // The view may still hold indexes of a table that has just shrunk.
-    return index.isValid() && index.column() + 1 < Table_.ColCount() &&
-           index.row() + 1 < Table_.RowCount();
+TGridModel::~TGridModel() {
+    Table_.RemoveObserver(this);
 }
 
 int TGridModel::rowCount(const QModelIndex& parent) const {
@@ -31,7 +31,7 @@ int TGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TGridModel::data(const QModelIndex& index, int role) const {
-    if (!InTable(index) || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
     return FromAnsi(Table_.Cells(index.column() + 1, index.row() + 1));
 }
@@ -52,33 +52,133 @@ Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const {
 }
 
 bool TGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!InTable(index) || role != Qt::EditRole)
+    if (!index.isValid() || role != Qt::EditRole)
         return false;
+    const int c = index.column() + 1, r = index.row() + 1;
     std::string text = ToAnsi(value.toString());
-    std::string& cell = Table_.Cells(index.column() + 1, index.row() + 1);
-    if (cell == text)
+    if (Table_.Cells(c, r) == text)
         return true;
-    cell = std::move(text);
-    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    Table_.SetCell(c, r, std::move(text));
     if (OnCellEdited)
         OnCellEdited();
     return true;
 }
 
-void TGridModel::Reset() {
-    beginResetModel();
-    endResetModel();
+void TGridModel::CellsChanged(const TCellRange& range) {
+    if (range.Empty())
+        return;
+    if (range.Top <= 0 && range.Right >= 1)
+        emit headerDataChanged(Qt::Horizontal, std::max(range.Left, 1) - 1, range.Right - 1);
+    if (range.Left <= 0 && range.Bottom >= 1)
+        emit headerDataChanged(Qt::Vertical, std::max(range.Top, 1) - 1, range.Bottom - 1);
+    const int left = std::max(range.Left, 1), top = std::max(range.Top, 1);
+    if (left <= range.Right && top <= range.Bottom)
+        emit dataChanged(index(top - 1, left - 1), index(range.Bottom - 1, range.Right - 1),
+                         {Qt::DisplayRole, Qt::EditRole});
 }
 
-void TGridModel::CellChanged(int c, int r) {
-    if (r == 0 && c >= 1)
-        emit headerDataChanged(Qt::Horizontal, c - 1, c - 1);
-    else if (c == 0 && r >= 1)
-        emit headerDataChanged(Qt::Vertical, r - 1, r - 1);
-    else if (c >= 1 && r >= 1) {
-        const QModelIndex i = index(r - 1, c - 1);
-        emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+void TGridModel::Begin(TPending kind, bool ok) {
+    ++Changing_;
+    if (!ok) {
+        kind = TPending::Reset;
+        beginResetModel();
     }
+    Pending_.push_back(kind);
+}
+
+void TGridModel::End(Qt::Orientation orientation) {
+    const TPending kind = Pending_.back();
+    Pending_.pop_back();
+    const bool rows = orientation == Qt::Vertical;
+    switch (kind) {
+    case TPending::Insert:
+        rows ? endInsertRows() : endInsertColumns();
+        break;
+    case TPending::Remove:
+        rows ? endRemoveRows() : endRemoveColumns();
+        break;
+    case TPending::Move:
+        rows ? endMoveRows() : endMoveColumns();
+        break;
+    case TPending::Reset:
+        endResetModel();
+        break;
+    }
+    --Changing_;
+    emit ShapeChanged();
+}
+
+// Table rows and columns from 1 on are the model's from 0 on; row 0 and
+// column 0 come and go only with a whole new table.
+void TGridModel::RowsInserting(int first, int count) {
+    const bool ok = first >= 1;
+    if (ok)
+        beginInsertRows(QModelIndex(), first - 1, first + count - 2);
+    Begin(TPending::Insert, ok);
+}
+void TGridModel::RowsInserted(int, int) {
+    End(Qt::Vertical);
+}
+void TGridModel::RowsRemoving(int first, int count) {
+    const bool ok = first >= 1;
+    if (ok)
+        beginRemoveRows(QModelIndex(), first - 1, first + count - 2);
+    Begin(TPending::Remove, ok);
+}
+void TGridModel::RowsRemoved(int, int) {
+    End(Qt::Vertical);
+}
+void TGridModel::RowMoving(int from, int to) {
+    // Qt counts the destination before the move: one further when moving down.
+    const bool ok =
+        from >= 1 && to >= 1 &&
+        beginMoveRows(QModelIndex(), from - 1, from - 1, QModelIndex(), to > from ? to : to - 1);
+    Begin(TPending::Move, ok);
+}
+void TGridModel::RowMoved(int, int) {
+    End(Qt::Vertical);
+}
+void TGridModel::ColumnsInserting(int first, int count) {
+    const bool ok = first >= 1;
+    if (ok)
+        beginInsertColumns(QModelIndex(), first - 1, first + count - 2);
+    Begin(TPending::Insert, ok);
+}
+void TGridModel::ColumnsInserted(int, int) {
+    End(Qt::Horizontal);
+}
+void TGridModel::ColumnsRemoving(int first, int count) {
+    const bool ok = first >= 1;
+    if (ok)
+        beginRemoveColumns(QModelIndex(), first - 1, first + count - 2);
+    Begin(TPending::Remove, ok);
+}
+void TGridModel::ColumnsRemoved(int, int) {
+    End(Qt::Horizontal);
+}
+void TGridModel::ColumnMoving(int from, int to) {
+    const bool ok =
+        from >= 1 && to >= 1 &&
+        beginMoveColumns(QModelIndex(), from - 1, from - 1, QModelIndex(), to > from ? to : to - 1);
+    Begin(TPending::Move, ok);
+}
+void TGridModel::ColumnMoved(int, int) {
+    End(Qt::Horizontal);
+}
+void TGridModel::TableReplacing() {
+    beginResetModel();
+    Begin(TPending::Reset, true);
+}
+void TGridModel::TableReplaced() {
+    End(Qt::Horizontal);
+}
+
+void TGridModel::ColumnWidthChanged(int c, int) {
+    emit WidthChanged(c);
+}
+
+void TGridModel::CurrentCellChanged(int, int) {
+    emit CurrentMoved();
 }
 
 // --- TGridHeader -----------------------------------------------------------
@@ -217,6 +317,16 @@ TStringGrid::TStringGrid(TCellTable& table, QWidget* parent)
     connect(Left_, &QHeaderView::sectionMoved, this,
             [this](int l, int o, int n) { SectionMoved(Qt::Vertical, l, o, n); });
     connect(Top_, &QHeaderView::sectionResized, this, &TStringGrid::SectionResized);
+    connect(Model_, &TGridModel::WidthChanged, this, &TStringGrid::ApplyWidth);
+    connect(Model_, &TGridModel::CurrentMoved, this, &TStringGrid::FollowCurrentCell);
+    // New and moved columns take their widths, and the view's current cell
+    // goes back to the table's, which the change may have moved.
+    connect(Model_, &TGridModel::ShapeChanged, this, [this] {
+        if (Model_->TableChanging())
+            return;
+        ApplyWidths();
+        ShowCurrentCell();
+    });
 
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -260,14 +370,22 @@ void TStringGrid::FinishEditing() {
     }
 }
 
-void TStringGrid::Reload() {
+void TStringGrid::ApplyWidths() {
     ApplyingWidths_ = true;
-    Model_->Reset();
     for (int c = 1; c < Table_.ColCount(); ++c)
         Top_->resizeSection(c - 1, Table_.ColWidths(c));
     Left_->setFixedWidth(Table_.ColCount() > 0 ? Table_.ColWidths(0) : 34);
     ApplyingWidths_ = false;
-    ShowCurrentCell();
+}
+
+void TStringGrid::ApplyWidth(int c) {
+    if (c == 0) {
+        Left_->setFixedWidth(Table_.ColWidths(0));
+        return;
+    }
+    ApplyingWidths_ = true;
+    Top_->resizeSection(c - 1, Table_.ColWidths(c));
+    ApplyingWidths_ = false;
 }
 
 void TStringGrid::ShowCurrentCell() {
@@ -279,34 +397,15 @@ void TStringGrid::ShowCurrentCell() {
     scrollTo(index);
 }
 
-void TStringGrid::FollowTable() {
-    // The model reads the table's counts live; the headers know what the
-    // view last took in.
-    if (Left_->count() != std::max(0, Table_.RowCount() - 1) ||
-        Top_->count() != std::max(0, Table_.ColCount() - 1)) {
-        Reload();
+void TStringGrid::FollowCurrentCell() {
+    // The highlight of the headers follows the current cell.
+    RepaintAll();
+    if (Model_->TableChanging())
         return;
-    }
     const QModelIndex current = currentIndex();
     if (!current.isValid() || current.row() + 1 != Table_.Row() ||
         current.column() + 1 != Table_.Col())
         ShowCurrentCell();
-}
-
-void TStringGrid::ApplyColumnWidth(int c) {
-    if (c == 0) {
-        Left_->setFixedWidth(Table_.ColWidths(0));
-        return;
-    }
-    if (c < 1 || c >= Table_.ColCount())
-        return;
-    ApplyingWidths_ = true;
-    Top_->resizeSection(c - 1, Table_.ColWidths(c));
-    ApplyingWidths_ = false;
-}
-
-void TStringGrid::CellChanged(int c, int r) {
-    Model_->CellChanged(c, r);
 }
 
 void TStringGrid::RepaintAll() {
@@ -403,10 +502,8 @@ void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    if (current.isValid()) {
-        Table_.SetCol(current.column() + 1);
-        Table_.SetRow(current.row() + 1);
-    }
+    if (current.isValid() && !Model_->TableChanging())
+        Table_.SetCurrent(current.column() + 1, current.row() + 1);
 }
 
 void TStringGrid::SectionMoved(Qt::Orientation orientation, int, int oldVisual, int newVisual) {
@@ -426,11 +523,10 @@ void TStringGrid::SectionMoved(Qt::Orientation orientation, int, int oldVisual, 
         if (OnRowMoved)
             OnRowMoved(from, to);
     }
-    Reload();
 }
 
 void TStringGrid::SectionResized(int logical, int, int newSize) {
-    if (ApplyingWidths_ || logical + 1 >= Table_.ColCount())
+    if (ApplyingWidths_)
         return;
     Table_.SetColWidth(logical + 1, newSize);
 }

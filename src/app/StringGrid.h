@@ -5,15 +5,18 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
+#include <vector>
 
 #include "document/CellTable.h"
 
 // The grid's model: a view of the table, no copy. Model cell (i, j) is table
-// cell (j + 1, i + 1); row 0 and column 0 of the table are the headers.
-class TGridModel : public QAbstractTableModel {
+// cell (j + 1, i + 1); row 0 and column 0 of the table are the headers. It
+// turns the table's announcements into Qt's own notifications.
+class TGridModel : public QAbstractTableModel, private TTableObserver {
     Q_OBJECT
 public:
     explicit TGridModel(TCellTable& table, QObject* parent = nullptr);
+    ~TGridModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -22,17 +25,48 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-    // The table was changed from outside: everything, one cell, or headers.
-    void Reset();
-    void CellChanged(int c, int r);
+    // While a change of the table is under way (between its two
+    // announcements), the view must not write back into it.
+    bool TableChanging() const { return Changing_ > 0; }
 
     // Called after an edit in the grid has changed a cell's text.
     std::function<void()> OnCellEdited;
 
+signals:
+    // A column's width or the current cell changed in the table.
+    void WidthChanged(int c);
+    void CurrentMoved();
+    // A change of the table's shape or order is complete.
+    void ShapeChanged();
+
 private:
-    bool InTable(const QModelIndex& index) const;
+    void CellsChanged(const TCellRange& range) override;
+    void RowsInserting(int first, int count) override;
+    void RowsInserted(int first, int count) override;
+    void RowsRemoving(int first, int count) override;
+    void RowsRemoved(int first, int count) override;
+    void RowMoving(int from, int to) override;
+    void RowMoved(int from, int to) override;
+    void ColumnsInserting(int first, int count) override;
+    void ColumnsInserted(int first, int count) override;
+    void ColumnsRemoving(int first, int count) override;
+    void ColumnsRemoved(int first, int count) override;
+    void ColumnMoving(int from, int to) override;
+    void ColumnMoved(int from, int to) override;
+    void TableReplacing() override;
+    void TableReplaced() override;
+    void ColumnWidthChanged(int c, int oldWidth) override;
+    void CurrentCellChanged(int oldCol, int oldRow) override;
+
+    // A change that touches the header row or column, or one Qt refuses,
+    // is shown as a reset; End finishes what Begin started.
+    enum class TPending { Insert, Remove, Move, Reset };
+    void Begin(TPending kind, bool ok);
+    void End(Qt::Orientation orientation);
 
     TCellTable& Table_;
+    int Changing_ = 0;
+    std::vector<TPending> Pending_;
 };
 
 // The header row and the record-number column, drawn by the grid's owner.
@@ -78,19 +112,8 @@ public:
     TCellTable& Table() { return Table_; }
     TGridModel& Model() { return *Model_; }
 
-    // After the table was replaced or reshaped: counts, widths, current cell.
-    void Reload();
-    // After the table's Col or Row was set from outside.
+    // Shows the table's current cell, selected alone.
     void ShowCurrentCell();
-    // Reloads when the counts differ from the view's, or shows the table's
-    // current cell when the view's differs.
-    void FollowTable();
-    // After ColWidths[c] was set from outside.
-    void ApplyColumnWidth(int c);
-    // After a cell or field name was set from outside.
-    void CellChanged(int c, int r);
-    // Repaints cells and headers, so that the highlight follows the current cell.
-    void RepaintAll();
     // The in-place editor, while one is open.
     class QLineEdit* Editor() const;
     // Closes an open in-place editor, its text kept.
@@ -126,6 +149,10 @@ protected:
 
 private:
     void ApplyOutsideColour();
+    void ApplyWidths();
+    void ApplyWidth(int c);
+    void FollowCurrentCell();
+    void RepaintAll();
     void SectionMoved(Qt::Orientation orientation, int logical, int oldVisual, int newVisual);
     void SectionResized(int logical, int oldSize, int newSize);
 

@@ -102,7 +102,7 @@ bool TRun::Import() {
                    " that code page 1252 cannot hold became \"?\"");
     // Standard input has no name; the database is named after its file.
     if (in == kStandardStream)
-        Doc.DatabaseName = ToAnsi(PathToQString(ReplaceExtension(FileNameOf(out), "")));
+        Doc.SetDatabaseName(ToAnsi(PathToQString(ReplaceExtension(FileNameOf(out), ""))));
     return SortIfAsked() && SaveExactly(out);
 }
 
@@ -110,13 +110,13 @@ bool TRun::Info() {
     if (!Open(Options.Files[0]))
         return false;
     const TCellTable& table = Doc.Table;
-    const TBrokenDownTime t = BreakDown(Doc.DatabaseDate);
+    const TBrokenDownTime t = BreakDown(Doc.DatabaseDate());
     char date[64];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d%c%02d:%02d:%02d", t.Year, t.Month, t.Day,
                   Options.Json ? 'T' : ' ', t.Hour, t.Minute, t.Second);
     if (Options.Json) {
         std::string json = "{\"name\":";
-        AppendJsonString(json, Doc.DatabaseName);
+        AppendJsonString(json, Doc.DatabaseName());
         json += ",\"date\":\"" + std::string(date) +
                 "\",\"records\":" + std::to_string(table.RowCount() - 1) + ",\"fields\":[";
         for (int j = 1; j < table.ColCount(); ++j) {
@@ -127,7 +127,7 @@ bool TRun::Info() {
         PrintLine(json + "]}");
         return true;
     }
-    PrintLine("name: " + ConsoleText(Doc.DatabaseName));
+    PrintLine("name: " + ConsoleText(Doc.DatabaseName()));
     PrintLine(std::string("date: ") + date);
     PrintLine("fields: " + std::to_string(table.ColCount() - 1));
     PrintLine("records: " + std::to_string(table.RowCount() - 1));

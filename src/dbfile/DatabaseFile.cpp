@@ -171,23 +171,23 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     // A refused file leaves the document as it was: the table still open
     // must keep its own name, date and changes, or a later Save would write
     // it over the file that failed.
-    const std::string oldFileName = doc.FileName;
-    const std::string oldName = doc.DatabaseName;
-    const TDateTime oldDate = doc.DatabaseDate;
-    const bool oldModified = doc.Modified;
+    const std::string oldFileName = doc.FileName();
+    const std::string oldName = doc.DatabaseName();
+    const TDateTime oldDate = doc.DatabaseDate();
+    const bool oldModified = doc.Modified();
     // Taken before the file is read: a change made meanwhile counts as one
     // made since.
     TFileStamp stamp = StampOfFile(chosen);
-    doc.FileName = ReplaceExtension(chosen, ".pdb");
+    doc.SetFileName(ReplaceExtension(chosen, ".pdb"));
     port.SetBusy(true);
     TFileByteSource src(file);
     auto refuse = [&](const std::string& text, const char* caption) {
         port.SetBusy(false);
         file.Close();
-        doc.FileName = oldFileName;
-        doc.DatabaseName = oldName;
-        doc.DatabaseDate = oldDate;
-        doc.Modified = oldModified;
+        doc.SetFileName(oldFileName);
+        doc.SetDatabaseName(oldName);
+        doc.SetDatabaseDate(oldDate);
+        doc.SetModified(oldModified);
         port.MessageBox(text, caption, TMsgIcon::Error, TMsgButtons::Ok);
     };
 
@@ -201,9 +201,9 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         refuse("It's not a Velmo database!", "Information");
         return false;
     }
-    doc.DatabaseName = HeaderName(info);
-    doc.DatabaseDate = HeaderCountToDate(info.ModificationDate);
-    doc.Modified = false;
+    doc.SetDatabaseName(HeaderName(info));
+    doc.SetDatabaseDate(HeaderCountToDate(info.ModificationDate));
+    doc.SetModified(false);
 
     TRecordScan scan;
     scan.StoredWidths = LastStoredWidths;
@@ -229,10 +229,9 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
 
     file.Close();
     port.SetBusy(false);
-    doc.Table.SetCol(1);
-    doc.Table.SetRow(1);
+    doc.Table.SetCurrent(1, 1);
     hooks.SetTableOpen(true);
-    doc.Modified = false;
+    doc.SetModified(false);
     doc.OnDisk = std::move(stamp);
     return true;
 }
@@ -242,15 +241,15 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
     std::string path;
     if (pathForm) {
         path = target;
-    } else if (target != "?" && !doc.FileName.empty()) {
-        path = ReplaceExtension(doc.FileName, ".pdb");
+    } else if (target != "?" && !doc.FileName().empty()) {
+        path = ReplaceExtension(doc.FileName(), ".pdb");
     } else {
         TFileDialogRequest request;
         request.Title = "Save Velmo database";
         request.Filter = "Velmo database (*.pdb)|*.pdb";
         request.DefaultExt = "pdb";
-        request.InitialDir = FolderOf(doc.FileName);
-        request.FileName = doc.FileName.empty() ? "" : ReplaceExtension(doc.FileName, ".pdb");
+        request.InitialDir = FolderOf(doc.FileName());
+        request.FileName = doc.FileName().empty() ? "" : ReplaceExtension(doc.FileName(), ".pdb");
         request.OverwritePrompt = true;
         const auto answer = port.SaveFileDialog(request);
         if (!answer)
@@ -282,17 +281,17 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
     if (!out.Open())
         return fail();
     if (!pathForm)
-        doc.FileName = path;
+        doc.SetFileName(path);
     const TDateTime now = NowLocal();
-    doc.DatabaseDate = now;
+    doc.SetDatabaseDate(now);
     TAtomicFileSink sink(out);
-    if (!WriteDatabaseFile(doc.Table, doc.DatabaseName, DateToHeaderCount(now), sink))
+    if (!WriteDatabaseFile(doc.Table, doc.DatabaseName(), DateToHeaderCount(now), sink))
         return fail();
     if (!out.Finish() || !out.Replace())
         return fail();
     if (!pathForm)
         doc.OnDisk = StampOfFile(path);
     busy.reset();
-    doc.Modified = false;
+    doc.SetModified(false);
     return true;
 }

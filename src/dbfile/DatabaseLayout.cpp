@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <span>
 #include <unordered_map>
 
 namespace {
@@ -430,6 +431,7 @@ TReadFailure ScanRecordList(TByteSource& src, const TDatabaseInfo& info, TRecord
 TReadFailure FillTable(TByteSource& src, const TRecordScan& scan, TCellTable& table) {
     const int f = scan.FieldCount;
     const int m = static_cast<int>(scan.TextOffsets.size());
+    TCellTable::TReplace replace(table);
     // Shrink the rows first, so that columns are not added to rows about to go.
     table.SetRowCount(std::min(table.RowCount(), m + 1));
     table.SetColCount(f + 1);
@@ -437,20 +439,21 @@ TReadFailure FillTable(TByteSource& src, const TRecordScan& scan, TCellTable& ta
     table.SetColWidth(0, kColumn0Width);
     for (int j = 1; j <= f; ++j)
         table.SetColWidth(j, StoredWidthToPixels(scan.StoredWidths[j - 1]));
-    ClearCell(table.Cells(0, 0));
+    ClearCell(table.CellForRewrite(0, 0));
     for (int j = 1; j <= f; ++j)
         table.SetCell(j, 0, scan.Names[j - 1]);
     // The rows still hold the previous table's texts; each is overwritten or
     // cleared as its record is read.
     for (int r = 1; r <= m; ++r) {
-        std::string* row = &table.Cells(0, r);
+        const std::span<std::string> row = table.RowForRewrite(r);
         SetRecordNumber(row[0], r);
         TByteSpan s;
         if (!src.Read(scan.TextOffsets[r - 1], kRecordBufferSize, s)) {
             for (int rr = r; rr <= m; ++rr) {
-                SetRecordNumber(table.Cells(0, rr), rr);
+                const std::span<std::string> rest = table.RowForRewrite(rr);
+                SetRecordNumber(rest[0], rr);
                 for (int c = 1; c <= f; ++c)
-                    ClearCell(table.Cells(c, rr));
+                    ClearCell(rest[c]);
             }
             return TReadFailure::ReadRecordLine;
         }
@@ -562,7 +565,7 @@ bool WriteDatabaseFile(const TCellTable& table, const std::string& databaseName,
     for (int r = 1; r <= n; ++r) {
         note(2);
         w.Marker();
-        const std::string* row = &table.Cells(0, r);
+        const std::span<const std::string> row = table.RowCells(r);
         int last = f;
         while (last > 0 && !HasText(row[last]))
             --last;

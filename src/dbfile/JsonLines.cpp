@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -500,9 +501,10 @@ bool ImportJsonLines(TDocument& doc, TUserPort& port, TMainHooks& hooks, const s
     }
 
     TCellTable& table = doc.Table;
+    std::optional<TCellTable::TReplace> replace(std::in_place, table);
     table.SetColCount(static_cast<int>(names.size()) + 1);
     table.SetRowCount(static_cast<int>(records.size()) + 1);
-    table.Cells(0, 0).clear();
+    table.SetCell(0, 0, std::string());
     for (std::size_t j = 0; j < names.size(); ++j)
         table.SetCell(static_cast<int>(j) + 1, 0, names[j]);
     for (std::size_t r = 0; r < records.size(); ++r) {
@@ -512,6 +514,7 @@ bool ImportJsonLines(TDocument& doc, TUserPort& port, TMainHooks& hooks, const s
             table.SetCell(static_cast<int>(j) + 1, static_cast<int>(r) + 1, std::move(record[j]));
     }
     WriteRecordNumbers(table);
+    replace.reset();
     FinishImportedDocument(doc, hooks, path);
     report.Replaced = replaced;
     return true;

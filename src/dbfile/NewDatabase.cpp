@@ -58,14 +58,15 @@ std::string BuildNewDatabase(TDocument& doc, const std::string& name, const std:
     if (*fields < 1 || *fields > 20)
         return "Please use 1 - 20 columns.";
 
-    doc.DatabaseDate = NowLocal();
-    doc.DatabaseName = name;
+    doc.SetDatabaseDate(NowLocal());
+    doc.SetDatabaseName(name);
     // SafeFileName leaves no folder separator, so the last full stop is the
     // name's own.
-    doc.FileName = QStringToPath(FromAnsi(ReplaceExtension(SafeFileName(name), ".pdb")));
+    doc.SetFileName(QStringToPath(FromAnsi(ReplaceExtension(SafeFileName(name), ".pdb"))));
     doc.OnDisk = {}; // a new table has no file yet
 
     TCellTable& table = doc.Table;
+    TCellTable::TReplace replace(table);
     // Start from no rows so that every cell of the new size is empty.
     table.SetRowCount(0);
     table.SetColCount(*fields + 1);
@@ -76,8 +77,7 @@ std::string BuildNewDatabase(TDocument& doc, const std::string& name, const std:
         table.SetCell(c, 0, "Field " + std::to_string(c));
         table.SetColWidth(c, 60);
     }
-    table.SetCol(1);
-    table.SetRow(1);
-    doc.Modified = false;
+    table.SetCurrent(1, 1);
+    doc.SetModified(false);
     return std::string();
 }

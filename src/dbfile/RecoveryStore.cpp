@@ -224,7 +224,7 @@ std::string TimeText(TDateTime t) {
 
 // A file name for a kept table: its own name and the time of the copy.
 std::string KeptName(const TRecoveryCopy& copy) {
-    std::string base = ReplaceExtension(FileNameOf(copy.Doc.FileName), "");
+    std::string base = ReplaceExtension(FileNameOf(copy.Doc.FileName()), "");
     if (!base.empty() && base.back() == '.')
         base.pop_back();
     if (base.empty())
@@ -320,10 +320,10 @@ std::string BuildRecoveryCopy(const TDocument& doc, TDateTime saved) {
     const int fields = ReadableFields(t);
     std::string out = kMagic;
     out += "\nSaved " + std::to_string(saved.Ms);
-    out += "\nFile " + Word(doc.FileName);
-    out += std::string("\nImported ") + (IsImportedName(doc.FileName) ? "1" : "0");
-    out += "\nName " + Word(doc.DatabaseName);
-    out += "\nDate " + std::to_string(doc.DatabaseDate.Ms);
+    out += "\nFile " + Word(doc.FileName());
+    out += std::string("\nImported ") + (IsImportedName(doc.FileName()) ? "1" : "0");
+    out += "\nName " + Word(doc.DatabaseName());
+    out += "\nDate " + std::to_string(doc.DatabaseDate().Ms);
     out += "\nTable " + std::to_string(t.ColCount()) + " " + std::to_string(t.RowCount()) + " " +
            std::to_string(fields);
     out += "\nCurrent " + std::to_string(t.Col()) + " " + std::to_string(t.Row());
@@ -349,7 +349,7 @@ std::string BuildRecoveryCopy(const TDocument& doc, TDateTime saved) {
     const std::size_t base = out.size();
     out.reserve(base + textBytes + 16 * static_cast<std::size_t>(t.RowCount()) + 1024);
     TAppendSink sink(out);
-    WriteDatabaseFile(t, doc.DatabaseName, DateToHeaderCount(doc.DatabaseDate), sink);
+    WriteDatabaseFile(t, doc.DatabaseName(), DateToHeaderCount(doc.DatabaseDate()), sink);
     char size[16];
     std::snprintf(size, sizeof size, "%012zu", out.size() - base);
     out.replace(sizeAt, 12, size, 12);
@@ -380,6 +380,8 @@ bool ReadRecoveryCopy(const std::string& bytes, TRecoveryCopy& copy) {
     };
     std::vector<TCell> cells;
     bool saved = false, file = false, name = false;
+    std::string fileName, databaseName;
+    std::int64_t date = 0;
     std::int64_t databaseSize = -1;
     while (databaseSize < 0) {
         if (!nextLine(line))
@@ -392,13 +394,13 @@ bool ReadRecoveryCopy(const std::string& bytes, TRecoveryCopy& copy) {
         if (key == "Saved" && w.size() == 2) {
             saved = number(1, copy.Saved.Ms);
         } else if (key == "File" && w.size() == 2) {
-            file = Unword(w[1], doc.FileName);
+            file = Unword(w[1], fileName);
         } else if (key == "Imported" && w.size() == 2) {
             copy.Imported = w[1] == "1";
         } else if (key == "Name" && w.size() == 2) {
-            name = Unword(w[1], doc.DatabaseName);
+            name = Unword(w[1], databaseName);
         } else if (key == "Date" && w.size() == 2) {
-            if (!number(1, doc.DatabaseDate.Ms))
+            if (!number(1, date))
                 return false;
         } else if (key == "Table" && w.size() == 4) {
             if (!number(1, cols) || !number(2, rows) || !number(3, fields))
@@ -438,6 +440,9 @@ bool ReadRecoveryCopy(const std::string& bytes, TRecoveryCopy& copy) {
         rest.size() != static_cast<std::size_t>(databaseSize))
         return false;
 
+    doc.SetFileName(std::move(fileName));
+    doc.SetDatabaseName(std::move(databaseName));
+    doc.SetDatabaseDate(TDateTime{date});
     TCellTable& t = doc.Table;
     if (fields > 0) {
         TMemoryByteSource src(rest.data(), rest.size());
@@ -467,10 +472,9 @@ bool ReadRecoveryCopy(const std::string& bytes, TRecoveryCopy& copy) {
         t.SetCell(static_cast<int>(cell.C), static_cast<int>(cell.R), std::move(cell.Text));
     }
     const bool inside = col >= 1 && col < cols && row >= 1 && row < rows;
-    t.SetCol(inside ? static_cast<int>(col) : 1);
-    t.SetRow(inside ? static_cast<int>(row) : 1);
+    t.SetCurrent(inside ? static_cast<int>(col) : 1, inside ? static_cast<int>(row) : 1);
     copy.Database.assign(rest.data(), rest.size());
-    doc.Modified = true;
+    doc.SetModified(true);
     return true;
 }
 
@@ -647,20 +651,20 @@ std::string OfferRecovery(TRecoveryStore& store, TDocument& doc, TUserPort& port
                             kRecoverCaption, TMsgIcon::Warning, TMsgButtons::Ok);
             continue;
         }
-        const std::string name = ToAnsi(
-            PathToQString(copy.Doc.FileName.empty() ? copy.Doc.DatabaseName : copy.Doc.FileName));
+        const std::string name = ToAnsi(PathToQString(
+            copy.Doc.FileName().empty() ? copy.Doc.DatabaseName() : copy.Doc.FileName()));
         const TMsgResult answer = port.MessageBox(
             "Velmo-PC was not closed properly. Restore the unsaved changes to " + name + " from " +
                 TimeText(copy.Saved) + "?",
             kRecoverCaption, TMsgIcon::Question, TMsgButtons::YesNo, TMsgResult::Yes);
         if (answer == TMsgResult::Yes) {
             doc.Table = std::move(copy.Doc.Table);
-            doc.DatabaseName = std::move(copy.Doc.DatabaseName);
-            doc.DatabaseDate = copy.Doc.DatabaseDate;
-            doc.FileName = std::move(copy.Doc.FileName);
+            doc.SetDatabaseName(copy.Doc.DatabaseName());
+            doc.SetDatabaseDate(copy.Doc.DatabaseDate());
+            doc.SetFileName(copy.Doc.FileName());
             doc.OnDisk = std::move(copy.Doc.OnDisk);
             hooks.SetTableOpen(true);
-            doc.Modified = true;
+            doc.SetModified(true);
             return claimed;
         }
         std::string kept = store.KeepAsDatabase(claimed, copy);

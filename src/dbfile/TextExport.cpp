@@ -92,8 +92,8 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
     if (!out.Finish() || !out.Replace())
         return fail();
 
-    doc.FileName = FileNameOf(path);
-    doc.Modified = false;
+    doc.SetFileName(FileNameOf(path));
+    doc.SetModified(false);
     return true;
 }
 
@@ -103,8 +103,8 @@ void ExportText(TDocument& doc, TUserPort& port, TTextDialogState& state) {
     request.Filter = ExportFilter();
     request.FilterIndex = ValidType(state.FilterIndex);
     request.DefaultExt = ExportFileTypes[request.FilterIndex - 1].DefaultExt;
-    request.FileName = ReplaceExtension(doc.FileName, "");
-    request.InitialDir = FolderOf(doc.FileName);
+    request.FileName = ReplaceExtension(doc.FileName(), "");
+    request.InitialDir = FolderOf(doc.FileName());
     request.OverwritePrompt = true;
     const auto answer = port.SaveFileDialog(request);
     if (!answer || answer->Path.empty())

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "dbfile/AnsiText.h"
 #include "dbfile/AtomicFile.h"
@@ -277,7 +278,7 @@ public:
     }
     void EndLineAtEof(bool inQuotes) {
         if (!inQuotes && Pending_) {
-            Table_.Cells(Col_, Row_) = PendingText_;
+            Table_.CellForRewrite(Col_, Row_) = PendingText_;
             Written_ = Col_;
         }
         FinishRow();
@@ -289,7 +290,7 @@ public:
             FinishRow();
         for (int r = Row_ + 1; r < Rows_; ++r)
             for (int c = 1; c <= LastCol_; ++c)
-                Table_.Cells(c, r).clear();
+                Table_.CellForRewrite(c, r).clear();
     }
 
 private:
@@ -300,7 +301,7 @@ private:
 
     void FinishRow() {
         for (int c = Written_ + 1; c <= LastCol_; ++c)
-            Table_.Cells(c, Row_).clear();
+            Table_.CellForRewrite(c, Row_).clear();
         RowOpen_ = false;
     }
 
@@ -308,7 +309,7 @@ private:
     // two around it.
     void EndField(size_t end) {
         Written_ = Col_;
-        std::string& cell = Table_.Cells(Col_, Row_);
+        std::string& cell = Table_.CellForRewrite(Col_, Row_);
         const size_t block = Start_ / 64;
         if (!Pending_ && end > Start_ && (end - 1) / 64 == block) {
             const unsigned from = static_cast<unsigned>(Start_ % 64);
@@ -409,13 +410,13 @@ void PrepareTable(TCellTable& table, int cols, int rows) {
     table.SetRowCount(rows);
     for (int c = oldCols; c < cols; ++c)
         table.SetColWidth(c, 60);
-    table.Cells(0, 0).clear();
+    table.CellForRewrite(0, 0).clear();
     // The record numbers, "%.4d" without the cost of formatting.
     char digits[4];
     for (int r = 1; r < rows; ++r) {
         for (int i = 3, v = r; i >= 0; --i, v /= 10)
             digits[i] = static_cast<char>('0' + v % 10);
-        table.Cells(0, r).assign(digits, 4);
+        table.CellForRewrite(0, r).assign(digits, 4);
     }
 }
 
@@ -475,6 +476,9 @@ bool ImportFrom(TDocument& doc, TUserPort& port, TMainHooks& hooks, const TReadA
         static_cast<int>(std::clamp<std::int64_t>(scan.MaxSeparators + 2, 2, kMaxCols));
     const int rows = static_cast<int>(std::clamp<std::int64_t>(scan.Lines, 2, kMaxRows));
     TCellTable& table = doc.Table;
+    // The table is rebuilt in place; even a failed placing pass leaves it
+    // resized, so the whole of it counts as new either way.
+    std::optional<TCellTable::TReplace> replace(std::in_place, table);
     PrepareTable(table, cols, rows);
     TPlaceSink place(splitter, table, rows, cols - 1);
     const bool placed = splitter.Run(read, place);
@@ -483,6 +487,7 @@ bool ImportFrom(TDocument& doc, TUserPort& port, TMainHooks& hooks, const TReadA
         ShowError(port, ImportReadErrorText);
         return false;
     }
+    replace.reset();
     FinishImportedDocument(doc, hooks, path);
     return true;
 }
@@ -494,17 +499,16 @@ constexpr std::uint64_t kMaxWholeFile = std::uint64_t{256} << 20;
 void FinishImportedDocument(TDocument& doc, TMainHooks& hooks, const std::string& path) {
     TCellTable& table = doc.Table;
     NameUnnamedFields(table);
-    doc.DatabaseDate = LocalModificationTime(ModificationTimeOf(path));
-    doc.FileName = path;
+    doc.SetDatabaseDate(LocalModificationTime(ModificationTimeOf(path)));
+    doc.SetFileName(path);
     doc.OnDisk = {}; // its database file is yet to be written
-    doc.DatabaseName = ToAnsi(PathToQString(ReplaceExtension(FileNameOf(path), "")));
+    doc.SetDatabaseName(ToAnsi(PathToQString(ReplaceExtension(FileNameOf(path), ""))));
     table.SetColWidth(0, 34);
     for (int c = 1; c < table.ColCount(); ++c)
         table.SetColWidth(c, 60);
-    table.SetCol(1);
-    table.SetRow(1);
+    table.SetCurrent(1, 1);
     hooks.SetTableOpen(true);
-    doc.Modified = false;
+    doc.SetModified(false);
 }
 
 bool ReadImportFile(TUserPort& port, const std::string& path, std::string& bytes,
@@ -575,7 +579,7 @@ bool ImportUtf8TextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, cons
 }
 
 void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state) {
-    if (doc.Modified && hooks.KeepUnsavedChanges())
+    if (doc.Modified() && hooks.KeepUnsavedChanges())
         return;
     TFileDialogRequest request;
     request.Title = "Import";

@@ -217,7 +217,6 @@ void TBankForm::B_Edit_okClick() {
         return;
     }
     t.SetCell(c, 0, name);
-    emit CellStored(c, 0);
 
     bool isNumber = false;
     int width = C_FieldWidth->currentText().toInt(&isNumber, 10);
@@ -229,15 +228,13 @@ void TBankForm::B_Edit_okClick() {
         return;
     }
     t.SetColWidth(c, FieldWidthToPixels(width));
-    emit WidthStored(c);
 
     // An untouched memo gives back the cell's own bytes.
     const std::string text =
         Memo1->toPlainText() == ShownText_ ? ShownCell_ : ToAnsi(Memo1->CellText());
     if (text != t.Cells(c, r))
-        Doc_.Modified = true;
+        Doc_.SetModified(true);
     t.SetCell(c, r, text);
-    emit CellStored(c, r);
     accept();
 }
 

@@ -57,11 +57,6 @@ public:
     void B_Edit_okClick();
     void B_Edit_CancelClick();
 
-signals:
-    // A cell (c, 0 for a field name) or the width of column c was stored.
-    void CellStored(int c, int r);
-    void WidthStored(int c);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

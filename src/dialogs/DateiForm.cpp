@@ -132,7 +132,7 @@ void TDateiForm::CreateDatabase() {
     }
     accept();
     Hooks_.SetTableOpen(true);
-    Doc_.Modified = false;
+    Doc_.SetModified(false);
 }
 
 void TDateiForm::B_NewDatabaseClick() {

@@ -138,7 +138,7 @@ void TPropertiesForm::FormShow() {
     } else {
         CB_User->setEnabled(false);
     }
-    E_Name->setText(FromAnsi(Doc_.DatabaseName));
+    E_Name->setText(FromAnsi(Doc_.DatabaseName()));
 }
 
 // The entry the combo box shows; -1 when its text was typed over with
@@ -158,9 +158,9 @@ void TPropertiesForm::B_OKClick() {
                          TMsgIcon::Warning, TMsgButtons::Ok);
         return;
     }
-    Doc_.DatabaseName = name;
+    Doc_.SetDatabaseName(name);
     InstallUserIndex_ = SelectedUser();
-    Doc_.Modified = true;
+    Doc_.SetModified(true);
     accept();
 }
 

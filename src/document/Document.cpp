@@ -1,7 +1,9 @@
 #include "document/Document.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 namespace {
 TClockFn TestClock = nullptr;
@@ -76,4 +78,67 @@ TDateTime NowLocal() {
                         local.tm_min, local.tm_sec, ms < 0 ? 0 : ms);
 }
 
-void SetClockForTesting(TClockFn clock) { TestClock = clock; }
+void SetClockForTesting(TClockFn clock) {
+    TestClock = clock;
+}
+
+TDocument::TDocument(const TDocument& other)
+    : Table(other.Table), DatabaseName_(other.DatabaseName_), DatabaseDate_(other.DatabaseDate_),
+      FileName_(other.FileName_), Modified_(other.Modified_) {
+    OnDisk = other.OnDisk;
+}
+
+TDocument& TDocument::operator=(const TDocument& other) {
+    if (this == &other)
+        return *this;
+    Table = other.Table;
+    SetDatabaseName(other.DatabaseName_);
+    SetDatabaseDate(other.DatabaseDate_);
+    SetFileName(other.FileName_);
+    SetModified(other.Modified_);
+    OnDisk = other.OnDisk;
+    return *this;
+}
+
+void TDocument::AddObserver(TDocumentObserver* observer) {
+    if (std::find(Observers_.begin(), Observers_.end(), observer) == Observers_.end())
+        Observers_.push_back(observer);
+    Table.AddObserver(observer);
+}
+
+void TDocument::RemoveObserver(TDocumentObserver* observer) {
+    std::erase(Observers_, observer);
+    Table.RemoveObserver(observer);
+}
+
+void TDocument::SetDatabaseName(std::string name) {
+    if (name == DatabaseName_)
+        return;
+    std::string old = std::exchange(DatabaseName_, std::move(name));
+    for (TDocumentObserver* o : Observers_)
+        o->DatabaseNameChanged(old);
+}
+
+void TDocument::SetDatabaseDate(TDateTime date) {
+    if (date == DatabaseDate_)
+        return;
+    const TDateTime old = std::exchange(DatabaseDate_, date);
+    for (TDocumentObserver* o : Observers_)
+        o->DatabaseDateChanged(old);
+}
+
+void TDocument::SetFileName(std::string name) {
+    if (name == FileName_)
+        return;
+    std::string old = std::exchange(FileName_, std::move(name));
+    for (TDocumentObserver* o : Observers_)
+        o->FileNameChanged(old);
+}
+
+void TDocument::SetModified(bool modified) {
+    if (modified == Modified_)
+        return;
+    Modified_ = modified;
+    for (TDocumentObserver* o : Observers_)
+        o->ModifiedChanged(!modified);
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/CellTable.h"
 
@@ -37,12 +38,36 @@ struct TFileStamp {
 };
 
 // The table document: the table and the four values kept beside it. The
-// program has one; tests make as many as they like.
-struct TDocument {
+// program has one; tests make as many as they like. The table and the values
+// announce every change to the observers (document/TableObserver.h).
+class TDocument {
+public:
+    TDocument() = default;
+    // A copy has the table and the values, not the observers; assigning
+    // keeps the observers and announces what changed.
+    TDocument(const TDocument& other);
+    TDocument& operator=(const TDocument& other);
+    ~TDocument() = default;
+
     TCellTable Table;
-    std::string DatabaseName; // code page 1252 bytes
-    TDateTime DatabaseDate;
-    std::string FileName; // a path in the platform's own encoding
-    bool Modified = false;
     TFileStamp OnDisk; // the file FileName names, as last read or written
+
+    void AddObserver(TDocumentObserver* observer);
+    void RemoveObserver(TDocumentObserver* observer);
+
+    const std::string& DatabaseName() const { return DatabaseName_; } // code page 1252 bytes
+    void SetDatabaseName(std::string name);
+    TDateTime DatabaseDate() const { return DatabaseDate_; }
+    void SetDatabaseDate(TDateTime date);
+    const std::string& FileName() const { return FileName_; } // in the platform's own encoding
+    void SetFileName(std::string name);
+    bool Modified() const { return Modified_; }
+    void SetModified(bool modified);
+
+private:
+    std::string DatabaseName_;
+    TDateTime DatabaseDate_;
+    std::string FileName_;
+    bool Modified_ = false;
+    std::vector<TDocumentObserver*> Observers_;
 };

@@ -237,6 +237,7 @@ void SortByColumn(TDocument& doc, TUserPort& port, int direction, char decimalSe
     if (col < 1 || col >= t.ColCount() || t.RowCount() < 2)
         return;
     TBusyPointer busy(port);
+    TCellTable::TRewrite rewrite(t, t.DataRange());
     TSorter sorter(t, col, direction, decimalSeparator);
     sorter.Sort(1, t.RowCount() - 1);
 }

@@ -26,8 +26,8 @@ int Fields(const TCellTable& t) {
 // The current cell always lies in the data area; keep it there even if a
 // caller left it on a header, so no command ever shifts row 0 or column 0.
 void KeepCurrentInData(TCellTable& t) {
-    t.SetRow(std::clamp(t.Row(), 1, std::max(1, t.RowCount() - 1)));
-    t.SetCol(std::clamp(t.Col(), 1, std::max(1, t.ColCount() - 1)));
+    t.SetCurrent(std::clamp(t.Col(), 1, std::max(1, t.ColCount() - 1)),
+                 std::clamp(t.Row(), 1, std::max(1, t.RowCount() - 1)));
 }
 
 std::string NewFieldName(int c) {
@@ -43,12 +43,11 @@ void AppendRow(TDocument& doc, TUserPort& port) {
         return;
     }
     TBusyPointer busy(port);
-    doc.Modified = true;
+    doc.SetModified(true);
     int r = t.RowCount();
     t.SetRowCount(r + 1); // the new row comes empty
     t.SetCell(0, r, RecordNumberText(r));
-    t.SetRow(r);
-    t.SetCol(1);
+    t.SetCurrent(1, r);
 }
 
 void InsertRow(TDocument& doc, TUserPort& port) {
@@ -58,7 +57,7 @@ void InsertRow(TDocument& doc, TUserPort& port) {
         return;
     }
     TBusyPointer busy(port);
-    doc.Modified = true;
+    doc.SetModified(true);
     KeepCurrentInData(t);
     // The current row and every row below move down by one; the current
     // cell stays on the new, empty row.
@@ -75,7 +74,7 @@ void DeleteRow(TDocument& doc, TUserPort& port) {
     if (!Confirm(port, "Do you really want to delete the selected row?"))
         return;
     TBusyPointer busy(port);
-    doc.Modified = true;
+    doc.SetModified(true);
     KeepCurrentInData(t);
     int r = t.Row();
     t.RemoveRowAt(r); // pulls the current row back when it was the last
@@ -89,11 +88,10 @@ void AppendColumn(TDocument& doc, TUserPort& port) {
         return;
     }
     TBusyPointer busy(port);
-    doc.Modified = true;
+    doc.SetModified(true);
     int c = t.ColCount();
     t.SetColCount(c + 1); // the new column comes empty
-    t.SetRow(1);
-    t.SetCol(c);
+    t.SetCurrent(c, 1);
     t.SetCell(c, 0, NewFieldName(c));
     t.SetColWidth(c, NewColumnWidth);
 }
@@ -105,7 +103,7 @@ void InsertColumn(TDocument& doc, TUserPort& port) {
         return;
     }
     TBusyPointer busy(port);
-    doc.Modified = true;
+    doc.SetModified(true);
     KeepCurrentInData(t);
     // The current column and those right of it move right with their names
     // and widths; the current cell stays, now in the new column.
@@ -123,7 +121,7 @@ void DeleteColumn(TDocument& doc, TUserPort& port) {
     if (!Confirm(port, "Do you really want to delete the selected column?"))
         return;
     TBusyPointer busy(port);
-    doc.Modified = true;
+    doc.SetModified(true);
     KeepCurrentInData(t);
     t.RemoveColumnAt(t.Col()); // pulls the current column back when it was the last
 }

@@ -18,7 +18,7 @@ bool InstallForHotSync(TDocument& doc, TUserPort& port, TUserData& userData, int
         return false;
     // Formed only now: the save above may have given FileName its final form.
     // The copy replaces one still waiting from an earlier Install.
-    if (!SaveDatabase(doc, port, InstallCopyPath(installFolder, doc.FileName)))
+    if (!SaveDatabase(doc, port, InstallCopyPath(installFolder, doc.FileName())))
         return false;
     port.MessageBox(backupAtHotsync ? "The Database is saved and ready for Hotsync."
                                     : "The Database is ready for Hotsync.",

@@ -46,7 +46,7 @@ TEST_F(BankFormTest, OkStoresNameWidthAndText) {
     EXPECT_EQ(Doc.Table.ColWidths(2), 184);
     EXPECT_EQ(Grid().columnWidth(1), 184);
     EXPECT_EQ(Cell(2, 1), "two\r\nlines");
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
     EXPECT_EQ(Grid().model()->headerData(1, Qt::Horizontal).toString().toStdString(), "Street");
 }
 
@@ -81,7 +81,7 @@ TEST_F(BankFormTest, BadWidthKeepsTheNameAlreadyStored) {
         EXPECT_EQ(Cell(2, 0), "Renamed") << width;
         EXPECT_EQ(Doc.Table.ColWidths(2), 60);
         EXPECT_EQ(Cell(2, 1), "old");
-        EXPECT_FALSE(Doc.Modified);
+        EXPECT_FALSE(Doc.Modified());
         Doc.Table.SetCell(2, 0, "Field2");
     }
 }
@@ -91,10 +91,10 @@ TEST_F(BankFormTest, UnchangedTextLeavesModifiedAsItWas) {
         Show();
         Doc.Table.SetCell(2, 1, "a\r\nb\x80");
         Bank().FormShow();
-        Doc.Modified = before;
+        Doc.SetModified(before);
         Enter("Other", "10");
         Bank().B_Edit_okClick();
-        EXPECT_EQ(Doc.Modified, before);
+        EXPECT_EQ(Doc.Modified(), before);
         EXPECT_EQ(Cell(2, 1), "a\r\nb\x80"); // the very bytes
         EXPECT_EQ(Doc.Table.ColWidths(2), 12);
     }
@@ -151,5 +151,5 @@ TEST_F(BankFormTest, EnterInTheMemoPressesOk) {
     QTest::mouseClick(Grid().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QTest::mouseDClick(Grid().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     EXPECT_EQ(Cell(2, 2), "typed");
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
 }

@@ -16,7 +16,7 @@ protected:
 
 TEST_F(ExchangeCommandsTest, NewAsksFirstThenBuildsTheTableInTheDialog) {
     OpenTable(2, 2, "Old");
-    Doc.Modified = true;
+    Doc.SetModified(true);
     bool shown = false;
     WhenModal([&](QWidget* w) {
         shown = w != nullptr;
@@ -27,7 +27,7 @@ TEST_F(ExchangeCommandsTest, NewAsksFirstThenBuildsTheTableInTheDialog) {
     Form->New1->trigger();
     QApplication::processEvents(); // the dialog would be up by now
     EXPECT_FALSE(shown);
-    EXPECT_EQ(Doc.DatabaseName, "Old");
+    EXPECT_EQ(Doc.DatabaseName(), "Old");
     ASSERT_EQ(Port.Boxes.size(), 1u);
 
     WhenModal([&](QWidget* w) {
@@ -42,9 +42,9 @@ TEST_F(ExchangeCommandsTest, NewAsksFirstThenBuildsTheTableInTheDialog) {
     });
     Port.Answers = {TMsgResult::Yes};
     Form->B_New->trigger();
-    EXPECT_EQ(Doc.DatabaseName, "Books");
-    EXPECT_EQ(Doc.FileName, "Books.pdb");
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(Doc.DatabaseName(), "Books");
+    EXPECT_EQ(Doc.FileName(), "Books.pdb");
+    EXPECT_FALSE(Doc.Modified());
     EXPECT_FALSE(Form->StringGrid->isHidden());
     EXPECT_EQ(Grid().model()->columnCount(), 3);
     EXPECT_EQ(Grid().model()->rowCount(), 40);
@@ -61,7 +61,7 @@ TEST_F(ExchangeCommandsTest, ImportExportAndImportAgain) {
     Form->B_Import->trigger(); // no table open yet
     ASSERT_TRUE(Port.Boxes.empty()) << Port.LastText();
     ASSERT_FALSE(Form->StringGrid->isHidden());
-    EXPECT_EQ(Doc.DatabaseName, "DATA");
+    EXPECT_EQ(Doc.DatabaseName(), "DATA");
     EXPECT_EQ(Header(2), "Phone");
     EXPECT_EQ(Shown(1, 2), "Bob");
     EXPECT_TRUE(Form->Export1->isEnabled());
@@ -70,18 +70,18 @@ TEST_F(ExchangeCommandsTest, ImportExportAndImportAgain) {
     Port.DialogAnswers.push_back(TFileDialogAnswer{txt, 3});
     Form->Export1->trigger();
     EXPECT_EQ(ReadFileBytes(txt), "Name\tPhone\r\nAnn\t123\r\nBob\t456\r\n");
-    EXPECT_EQ(Doc.FileName, "data.TXT");
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(Doc.FileName(), "data.TXT");
+    EXPECT_FALSE(Doc.Modified());
 
     // Changed, then the export imported again over it after the question.
     Doc.Table.SetCell(1, 1, "changed");
-    Doc.Modified = true;
+    Doc.SetModified(true);
     Port.Answers = {TMsgResult::Yes};
     Port.DialogAnswers.push_back(TFileDialogAnswer{txt, 3});
     Form->Import1->trigger();
     EXPECT_EQ(Shown(1, 1), "Ann");
     EXPECT_EQ(Shown(2, 2), "456");
-    EXPECT_EQ(Doc.FileName, txt);
+    EXPECT_EQ(Doc.FileName(), txt);
 
     // The dialogs keep their folder and type for the run.
     Form->B_Import->trigger();

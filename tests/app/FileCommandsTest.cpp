@@ -21,7 +21,7 @@ protected:
         t.SetColWidth(0, 34);
         WriteRecordNumbers(t);
         t.SetCell(1, 1, first);
-        doc.DatabaseName = name;
+        doc.SetDatabaseName(name);
         const std::string path = Dir.File(name + ".pdb");
         TFakeUserPort quiet;
         EXPECT_TRUE(SaveDatabase(doc, quiet, path));
@@ -37,7 +37,7 @@ TEST_F(FileCommandsTest, OpenTypeSaveAndReopen) {
     AnswerOpenDialog(path);
     Form->Open1Click();
     ASSERT_FALSE(Form->StringGrid->isHidden());
-    EXPECT_EQ(Doc.FileName, path);
+    EXPECT_EQ(Doc.FileName(), path);
     EXPECT_EQ(Form->RecentFiles.Entry(0), path);
     EXPECT_EQ(Form->F1->text().toStdString(), "&1  Books");
     EXPECT_EQ(Grid().currentIndex(), Grid().model()->index(0, 0));
@@ -46,9 +46,9 @@ TEST_F(FileCommandsTest, OpenTypeSaveAndReopen) {
 
     Type("new");
     Key(Qt::Key_Return);
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
     Form->Save1Click();
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
     EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
 
     Form->Close1Click();
@@ -64,35 +64,35 @@ TEST_F(FileCommandsTest, OpenAndRecentFileAskFirstAndStopOnNo) {
     const std::string books = MakeFile("Books", "books"), other = MakeFile("Other", "other");
     Form->AddRecentFile(other);
     OpenTable(2, 2, "Current");
-    Doc.Modified = true;
+    Doc.SetModified(true);
 
     Port.Answers = {TMsgResult::No, TMsgResult::No};
     Form->Open1Click();
     Form->F1Click();
     EXPECT_EQ(Port.Boxes.size(), 2u);
     EXPECT_TRUE(Port.Dialogs.empty());
-    EXPECT_EQ(Doc.DatabaseName, "Current");
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_EQ(Doc.DatabaseName(), "Current");
+    EXPECT_TRUE(Doc.Modified());
 
     // Yes, then the Open dialog cancelled: the table stays, still changed.
     Port.Answers = {TMsgResult::Yes};
     Form->Open1Click();
     EXPECT_EQ(Port.Dialogs.size(), 1u);
-    EXPECT_EQ(Doc.DatabaseName, "Current");
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_EQ(Doc.DatabaseName(), "Current");
+    EXPECT_TRUE(Doc.Modified());
 
     Port.Answers = {TMsgResult::Yes};
     Form->F1Click();
-    EXPECT_EQ(Doc.DatabaseName, "Other");
+    EXPECT_EQ(Doc.DatabaseName(), "Other");
     EXPECT_EQ(Cell(1, 1), "other");
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
     EXPECT_EQ(Form->RecentFiles.Entry(0), other); // a recent file changes no order
 
     Port.Boxes.clear();
     AnswerOpenDialog(books);
     Form->Open1Click(); // not modified: no question
     EXPECT_TRUE(Port.Boxes.empty());
-    EXPECT_EQ(Doc.DatabaseName, "Books");
+    EXPECT_EQ(Doc.DatabaseName(), "Books");
     EXPECT_EQ(Form->RecentFiles.Entry(0), books);
     EXPECT_EQ(Form->RecentFiles.Entry(1), other);
 }
@@ -103,7 +103,7 @@ TEST_F(FileCommandsTest, AKnownPathOpenedAgainKeepsItsPlace) {
         Form->AddRecentFile(p); // c, b, a
     AnswerOpenDialog(a);
     Form->Open1Click();
-    EXPECT_EQ(Doc.DatabaseName, "A");
+    EXPECT_EQ(Doc.DatabaseName(), "A");
     EXPECT_EQ(Form->RecentFiles.Entry(0), c);
     EXPECT_EQ(Form->RecentFiles.Entry(2), a);
     EXPECT_EQ(Form->F3->text().toStdString(), "&3  A");
@@ -127,14 +127,14 @@ TEST_F(FileCommandsTest, AFileThatFailsToOpenStaysInTheList) {
 
 TEST_F(FileCommandsTest, SaveAsAlwaysAsksForAName) {
     OpenTable(2, 2, "Fresh");
-    Doc.Modified = true;
+    Doc.SetModified(true);
     const std::string target = Dir.File("saved.pdb");
     Port.DialogAnswers.push_back(TFileDialogAnswer{target, 1});
     Form->SaveAs1Click();
     ASSERT_EQ(Port.Dialogs.size(), 1u);
     EXPECT_TRUE(Port.Dialogs[0].Save);
-    EXPECT_EQ(Doc.FileName, target);
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(Doc.FileName(), target);
+    EXPECT_FALSE(Doc.Modified());
 }
 
 TEST_F(FileCommandsTest, InstallNeedsATableAndAPalmUser) {

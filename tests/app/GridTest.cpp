@@ -14,7 +14,7 @@ TEST_F(MainFormTest, TypingEditsTheCellAtOnceAndSetsModified) {
     Type("Hello");
     ASSERT_NE(Grid().Editor(), nullptr);
     EXPECT_EQ(Cell(2, 2), "Hello"); // before the editor is closed
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
     Key(Qt::Key_Backspace);
     EXPECT_EQ(Cell(2, 2), "Hell");
     Type(QString::fromUtf8("ä€")); // code page 1252 holds both
@@ -30,29 +30,28 @@ TEST_F(MainFormTest, TypingEditsTheCellAtOnceAndSetsModified) {
 TEST_F(MainFormTest, KeysThatChangeNothingStillSetModified) {
     OpenTable(3, 3);
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Escape}) {
-        Doc.Modified = false;
+        Doc.SetModified(false);
         Key(key);
-        EXPECT_TRUE(Doc.Modified) << key;
+        EXPECT_TRUE(Doc.Modified()) << key;
     }
-    Doc.Modified = false;
+    Doc.SetModified(false);
     Key(Qt::Key_Down); // no character: nothing
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
 }
 
 TEST_F(MainFormTest, A199CharacterCellRefusesLettersButNotBackspace) {
     OpenTable(2, 2);
     Doc.Table.SetCell(1, 1, std::string(199, 'a'));
-    Grid().CellChanged(1, 1);
     Key(Qt::Key_F2); // edit, text kept, the cursor at its end
     ASSERT_NE(Grid().Editor(), nullptr);
     const int beeps = BeepCount();
     Type("b");
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_EQ(Cell(1, 1), std::string(199, 'a'));
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
     Key(Qt::Key_Backspace);
     EXPECT_EQ(Cell(1, 1), std::string(198, 'a'));
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
     Type("c"); // 198 again: room for one
     EXPECT_EQ(Cell(1, 1), std::string(198, 'a') + "c");
     Type("d");
@@ -65,7 +64,7 @@ TEST_F(MainFormTest, ACharacterCodePage1252CannotHoldIsRefused) {
     Type(QString::fromUtf8("Ω"));
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_EQ(Cell(1, 1), "");
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
 }
 
 TEST_F(MainFormTest, PastingIntoTheEditorIsNotHeldToTheLimitAndShowsTheQuestionMarks) {
@@ -79,7 +78,7 @@ TEST_F(MainFormTest, PastingIntoTheEditorIsNotHeldToTheLimitAndShowsTheQuestionM
     ASSERT_NE(Grid().Editor(), nullptr);
     EXPECT_EQ(Grid().Editor()->text(), QString(250, QLatin1Char('x')) + QString::fromUtf8("?€?"));
     EXPECT_EQ(BeepCount(), beeps + 1) << "one beep for the paste";
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
 }
 
 TEST_F(MainFormTest, ClipboardCommandsMoveOneCellsText) {
@@ -87,22 +86,22 @@ TEST_F(MainFormTest, ClipboardCommandsMoveOneCellsText) {
     Doc.Table.SetCell(1, 1, "caf\xE9");
     Form->Copy1Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café"));
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
 
     SetCurrent(2, 2);
     Form->Paste1Click();
     EXPECT_EQ(Cell(2, 2), "caf\xE9");
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
     EXPECT_EQ(Grid().model()->index(1, 1).data().toString(), QString::fromUtf8("café"));
 
     QGuiApplication::clipboard()->setText(QString(250, QLatin1Char('y')) + QString::fromUtf8("☺"));
     Form->Paste1Click();
     EXPECT_EQ(Cell(2, 2), std::string(250, 'y') + "?");
 
-    Doc.Modified = false;
+    Doc.SetModified(false);
     Form->Cut1Click();
     EXPECT_EQ(Cell(2, 2), "");
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
     SetCurrent(1, 2);
     Form->Cut1Click(); // an empty cell: an empty text, and Paste stays available
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
@@ -122,11 +121,11 @@ TEST_F(MainFormTest, APictureOnTheClipboardDisablesPasteButNotThePopUpItem) {
     EXPECT_FALSE(Form->B_Paste1->isEnabled());
     QTest::keyClick(Form.get(), Qt::Key_F10); // refreshes first, then finds Paste off
     EXPECT_EQ(Cell(1, 1), "keep?");
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
 
     Form->Paste2->trigger(); // the pop-up item works and empties the cell
     EXPECT_EQ(Cell(1, 1), "");
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
 
     QGuiApplication::clipboard()->setText(QStringLiteral("back"));
     QTest::keyClick(Form.get(), Qt::Key_F10); // enabled again by the refresh before it
@@ -238,7 +237,7 @@ TEST_F(MainFormTest, ARecordDraggedElsewhereIsRenumbered) {
     }
     EXPECT_EQ(numbers, (std::vector<std::string>{"0001", "0002", "0003", "0004", "0005"}));
     EXPECT_EQ(data, (std::vector<std::string>{"rec1", "rec5", "rec2", "rec3", "rec4"}));
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
     EXPECT_EQ(Grid().verticalHeader()->visualIndex(4), 4); // the view shows table order
     EXPECT_EQ(Grid().model()->index(1, 0).data().toString().toStdString(), "rec5");
 }
@@ -246,32 +245,29 @@ TEST_F(MainFormTest, ARecordDraggedElsewhereIsRenumbered) {
 TEST_F(MainFormTest, AFieldDraggedElsewhereTakesItsWidth) {
     OpenTable(3, 2);
     Doc.Table.SetColWidth(1, 90);
-    Grid().Reload();
     Grid().horizontalHeader()->moveSection(0, 2);
     EXPECT_EQ(Cell(3, 0), "Field1");
     EXPECT_EQ(Cell(1, 0), "Field2");
     EXPECT_EQ(Doc.Table.ColWidths(3), 90);
     EXPECT_EQ(Grid().columnWidth(2), 90);
     EXPECT_EQ(Grid().columnWidth(0), 60);
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
 }
 
 TEST_F(MainFormTest, ADraggedBorderWritesTheWidthBackWithoutModified) {
     OpenTable(3, 2);
     Grid().horizontalHeader()->resizeSection(2, 75);
     EXPECT_EQ(Doc.Table.ColWidths(3), 75);
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
 }
 
-TEST_F(MainFormTest, TheGridCatchesUpWithATableChangedBehindItsBack) {
+TEST_F(MainFormTest, TheGridFollowsATableChangedOutsideAnyCommand) {
     OpenTable(2, 3);
     Doc.Table.SetRowCount(11);
     WriteRecordNumbers(Doc.Table);
     Doc.Table.SetRow(10);
-    Form->StatusRefresh();
     EXPECT_EQ(Grid().verticalHeader()->count(), 10);
     EXPECT_EQ(Grid().currentIndex(), Grid().model()->index(9, 0));
     Doc.Table.SetCol(2);
-    Form->StatusRefresh();
     EXPECT_EQ(Grid().currentIndex(), Grid().model()->index(9, 1));
 }

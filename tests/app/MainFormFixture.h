@@ -96,18 +96,14 @@ protected:
             t.SetColWidth(c, 60);
         t.SetCol(1);
         t.SetRow(1);
-        Doc.DatabaseName = name;
-        Doc.FileName = "New.pdb";
-        Doc.Modified = false;
+        Doc.SetDatabaseName(name);
+        Doc.SetFileName("New.pdb");
+        Doc.SetModified(false);
         Form->SetTableOpen(true);
     }
 
     TStringGrid& Grid() { return *Form->StringGrid; }
-    void SetCurrent(int c, int r) {
-        Doc.Table.SetCol(c);
-        Doc.Table.SetRow(r);
-        Grid().ShowCurrentCell();
-    }
+    void SetCurrent(int c, int r) { Doc.Table.SetCurrent(c, r); }
     // The widget that gets typed keys: the cell's editor once it is open.
     QWidget* KeyTarget() {
         QWidget* editor = Grid().Editor();

@@ -137,21 +137,21 @@ TEST_F(MainFormTest, TableOpenEnablesTheTableCommandsButInstallNeedsAPalmUser) {
     for (QAction* a : Form->ToolBar1->actions())
         EXPECT_EQ(a->isEnabled(), a != Form->B_Install1) << a->toolTip().toStdString();
 
-    Doc.Modified = true;
+    Doc.SetModified(true);
     Form->Close1Click();
     EXPECT_TRUE(Form->StringGrid->isHidden());
     EXPECT_FALSE(Form->Save1->isEnabled());
     EXPECT_FALSE(Form->B_Paste1->isEnabled());
-    EXPECT_EQ(Doc.FileName, "");
-    EXPECT_EQ(Doc.DatabaseName, "");
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(Doc.FileName(), "");
+    EXPECT_EQ(Doc.DatabaseName(), "");
+    EXPECT_FALSE(Doc.Modified());
     ASSERT_EQ(Port.Boxes.size(), 1u); // the unsaved-changes question, answered Yes
 }
 
 TEST_F(MainFormTest, StatusShowsNamePositionTimeFileAndMark) {
     OpenTable(5, 12, "Adresses");
-    Doc.DatabaseDate = MakeDateTime(2024, 3, 9, 10, 48, 7);
-    Doc.FileName = "/data/Adresses.pdb";
+    Doc.SetDatabaseDate(MakeDateTime(2024, 3, 9, 10, 48, 7));
+    Doc.SetFileName("/data/Adresses.pdb");
     SetCurrent(2, 3);
     Form->StatusRefresh();
     EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC  - Adresses");
@@ -164,12 +164,12 @@ TEST_F(MainFormTest, StatusShowsNamePositionTimeFileAndMark) {
     EXPECT_GE(Form->StatusPanel[1]->width(),
               Form->StatusPanel[1]->fontMetrics().horizontalAdvance(time));
 
-    Doc.Modified = true;
+    Doc.SetModified(true);
     Form->StatusRefresh();
     EXPECT_EQ(Form->StatusPanel[2]->text().toStdString(), "/data/Adresses.pdb  +");
 
     // A database without a name: caption only, the status bar stands still.
-    Doc.DatabaseName.clear();
+    Doc.SetDatabaseName(std::string());
     SetCurrent(1, 1);
     Form->StatusRefresh();
     EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC ");
@@ -188,7 +188,7 @@ TEST_F(MainFormTest, OnlyTheCurrentColumnIsCutTo240Pixels) {
     Grid().horizontalHeader()->resizeSection(0, 300); // as a dragged border
     Grid().horizontalHeader()->resizeSection(1, 300);
     EXPECT_EQ(Doc.Table.ColWidths(2), 300);
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
     Form->StatusRefresh();
     EXPECT_EQ(Doc.Table.ColWidths(1), 240);
     EXPECT_EQ(Grid().columnWidth(0), 240);
@@ -196,7 +196,7 @@ TEST_F(MainFormTest, OnlyTheCurrentColumnIsCutTo240Pixels) {
     SetCurrent(2, 1);
     Form->StatusRefresh();
     EXPECT_EQ(Doc.Table.ColWidths(2), 240);
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
 }
 
 TEST(StripTimeZone, LeavesTheTimeOfDay) {
@@ -217,7 +217,7 @@ TEST_F(MainFormTest, UnsavedChangesQuestionIsAskedOnlyWhenModified) {
     EXPECT_FALSE(Form->KeepUnsavedChanges());
     EXPECT_TRUE(Port.Boxes.empty());
 
-    Doc.Modified = true;
+    Doc.SetModified(true);
     Port.Answers = {TMsgResult::No, TMsgResult::Yes};
     EXPECT_TRUE(Form->KeepUnsavedChanges());
     EXPECT_FALSE(Form->KeepUnsavedChanges());
@@ -230,25 +230,25 @@ TEST_F(MainFormTest, UnsavedChangesQuestionIsAskedOnlyWhenModified) {
     EXPECT_EQ(box.Icon, TMsgIcon::Warning);
     EXPECT_EQ(box.Buttons, TMsgButtons::YesNo);
     EXPECT_EQ(box.Default, TMsgResult::Yes);
-    EXPECT_TRUE(Doc.Modified); // either answer leaves the table as it is
+    EXPECT_TRUE(Doc.Modified()); // either answer leaves the table as it is
 }
 
 TEST_F(MainFormTest, CloseAndNewStopWhenTheUserKeepsTheTable) {
     OpenTable(2, 2);
-    Doc.Modified = true;
+    Doc.SetModified(true);
     Port.Answers = {TMsgResult::No, TMsgResult::No};
     Form->Close1Click();
     Form->New1Click();
     EXPECT_EQ(Port.Boxes.size(), 2u);
     EXPECT_FALSE(Form->StringGrid->isHidden());
-    EXPECT_EQ(Doc.DatabaseName, "Test");
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_EQ(Doc.DatabaseName(), "Test");
+    EXPECT_TRUE(Doc.Modified());
 }
 
 TEST_F(MainFormTest, ExitAnsweredNoKeepsWindowAndSettings) {
     OpenTable(2, 2);
     Form->AddRecentFile("/data/a.pdb");
-    Doc.Modified = true;
+    Doc.SetModified(true);
     Port.Answers = {TMsgResult::No};
     EXPECT_FALSE(Form->close());
     EXPECT_TRUE(Form->isVisible());
@@ -311,7 +311,6 @@ TEST_F(MainFormTest, SettingsWithFile1EmptyShowItem2Only) {
 TEST_F(MainFormTest, TheGridIsTheOnlyCopyOfTheTable) {
     OpenTable(3, 5000);
     Doc.Table.SetCell(2, 4999, "far down");
-    Grid().CellChanged(2, 4999);
     EXPECT_EQ(Grid().model()->rowCount(), 5000);
     EXPECT_EQ(Grid().model()->index(4998, 1).data().toString().toStdString(), "far down");
     EXPECT_EQ(Grid().model()->headerData(4998, Qt::Vertical).toString().toStdString(), "4999");

@@ -25,7 +25,7 @@ QString PdfText(const std::string& pdf) {
 TEST_F(PrintHelpCommandsTest, PrintWritesTheTableThroughTheWindowsPrinter) {
     OpenTable(2, 3, "Club");
     Doc.Table.SetCell(2, 3, "Zoe");
-    Doc.Modified = true;
+    Doc.SetModified(true);
     struct Case {
         QAction* Command;
         bool Choose;
@@ -55,7 +55,7 @@ TEST_F(PrintHelpCommandsTest, PrintWritesTheTableThroughTheWindowsPrinter) {
         EXPECT_TRUE(text.contains("Velmo-PC"));
     }
     EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
     EXPECT_EQ(Port.BusyDepth, 0);
 }
 

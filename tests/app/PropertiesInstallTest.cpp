@@ -53,7 +53,7 @@ TEST_F(PropertiesInstallTest, BothPropertiesItemsOpenTheDialog) {
     EXPECT_FALSE(Form->Properties->isEnabled());
     OpenTable(2, 2, "Old");
     for (QAction* item : {Form->Properties, Form->Properties2}) {
-        Doc.Modified = false;
+        Doc.SetModified(false);
         InDialog(item, [&](TPropertiesForm& dlg) {
             EXPECT_EQ(dlg.E_Name->text(), "Old");
             EXPECT_EQ(dlg.CB_User->currentIndex(), 2);
@@ -61,16 +61,16 @@ TEST_F(PropertiesInstallTest, BothPropertiesItemsOpenTheDialog) {
             dlg.CB_User->setCurrentIndex(1);
             QTest::mouseClick(dlg.B_OK, Qt::LeftButton);
         });
-        EXPECT_EQ(Doc.DatabaseName, "New name");
+        EXPECT_EQ(Doc.DatabaseName(), "New name");
         EXPECT_EQ(Form->InstallUserIndex, 1);
-        EXPECT_TRUE(Doc.Modified);
-        Doc.DatabaseName = "Old";
+        EXPECT_TRUE(Doc.Modified());
+        Doc.SetDatabaseName("Old");
     }
 }
 
 TEST_F(PropertiesInstallTest, InstallGoesToTheUserChosenInProperties) {
     OpenTable(2, 2, "Books");
-    Doc.FileName = Dir.File("Books.pdb");
+    Doc.SetFileName(Dir.File("Books.pdb"));
     InDialog(Form->Properties, [&](TPropertiesForm& dlg) {
         dlg.CB_User->setCurrentIndex(0);
         dlg.CB_BackSyn->setChecked(false);
@@ -90,17 +90,17 @@ TEST_F(PropertiesInstallTest, InstallGoesToTheUserChosenInProperties) {
     OpenDatabase(read, quiet, hooks, copy);
     ASSERT_EQ(read.Table.RowCount(), 3);
     EXPECT_EQ(read.Table.Cells(1, 1), "Emma");
-    EXPECT_FALSE(std::filesystem::exists(Doc.FileName)); // the box was cleared
+    EXPECT_FALSE(std::filesystem::exists(Doc.FileName())); // the box was cleared
     EXPECT_NE(Palm.RegistryText().find("\"Install1\"=dword:00000001\n"), std::string::npos);
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
     EXPECT_EQ(Port.LastText(), "The Database is ready for Hotsync.");
 
     // The box stays cleared; checked again, the tool button saves first.
     EXPECT_FALSE(Form->PropertiesForm->BackupAtHotsync());
     Form->PropertiesForm->CB_BackSyn->setChecked(true);
     Form->B_Install1->trigger();
-    EXPECT_TRUE(std::filesystem::exists(Doc.FileName));
-    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(Doc.FileName));
+    EXPECT_TRUE(std::filesystem::exists(Doc.FileName()));
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(Doc.FileName()));
     EXPECT_EQ(Port.LastText(), "The Database is saved and ready for Hotsync.");
 }
 

@@ -87,7 +87,7 @@ protected:
                 t.SetCell(c, r, "c" + std::to_string(c) + "r" + std::to_string(r));
         }
         WriteRecordNumbers(t);
-        doc.DatabaseName = name;
+        doc.SetDatabaseName(name);
         const std::string path = Dir.File(name + ".pdb");
         TFakeUserPort quiet;
         EXPECT_TRUE(SaveDatabase(doc, quiet, path));
@@ -149,9 +149,9 @@ TEST_F(RecoveryTest, YesRestoresTheKilledEditorsTable) {
 
     const TDocument expected = Expected(file, kEdits);
     ExpectCells(Doc.Table, expected.Table);
-    EXPECT_EQ(Doc.FileName, file);
-    EXPECT_EQ(Doc.DatabaseName, "Books");
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_EQ(Doc.FileName(), file);
+    EXPECT_EQ(Doc.DatabaseName(), "Books");
+    EXPECT_TRUE(Doc.Modified());
     EXPECT_TRUE(Form->StringGrid->isVisible());
     EXPECT_TRUE(Form->Save1->isEnabled());
     // The table is this editor's now: its copy alone is left.
@@ -271,7 +271,7 @@ TEST_F(OutsideChangeWindowTest, SaveAsksAndNoSavesNothing) {
         EXPECT_EQ(Port.Boxes[0].Text, question);
         EXPECT_EQ(Port.Boxes[0].Caption, "Velmo-PC");
         EXPECT_EQ(Port.Boxes[0].Default, TMsgResult::No);
-        EXPECT_TRUE(Doc.Modified);
+        EXPECT_TRUE(Doc.Modified());
         EXPECT_EQ(ReadFileBytes(Path), Theirs);
         EXPECT_FALSE(fs::exists(Palm.InstallFolder("BobF") + "/Books.pdb"));
     }
@@ -279,7 +279,7 @@ TEST_F(OutsideChangeWindowTest, SaveAsksAndNoSavesNothing) {
     Port.Answers = {TMsgResult::Yes};
     Form->Save1->trigger();
     ASSERT_EQ(Port.Boxes.size(), 1u);
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
     EXPECT_EQ(ReadFileBytes(Dir.File("Books.pd_")), Theirs);
     TDocument saved;
     TFakeMainHooks hooks;

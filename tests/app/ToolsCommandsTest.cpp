@@ -55,7 +55,7 @@ TEST_F(ToolsCommandsTest, RowAndColumnCommandsKeepTheGridOnTheTable) {
         EXPECT_EQ(Grid().model()->columnCount(), s.Fields);
         EXPECT_EQ(Grid().model()->rowCount(), s.Records);
         EXPECT_EQ(RecordHeader(s.Records), QString::asprintf("%04d", s.Records));
-        EXPECT_TRUE(Doc.Modified);
+        EXPECT_TRUE(Doc.Modified());
     }
     // The typed text went down with its record; the new field 1 is empty
     // and the old ones moved right with their names and widths.
@@ -81,7 +81,7 @@ TEST_F(ToolsCommandsTest, DeleteAsksAndNoChangesNothing) {
     EXPECT_EQ(Port.Boxes[0].Text, "Do you really want to delete the selected row?");
     EXPECT_EQ(Port.Boxes[1].Text, "Do you really want to delete the selected column?");
     EXPECT_EQ(Port.Boxes[1].Caption, "Confirm");
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
     EXPECT_EQ(Grid().model()->rowCount(), 4);
     EXPECT_EQ(Grid().model()->columnCount(), 3);
     EXPECT_EQ(GridCell(), std::pair(3, 4));
@@ -91,7 +91,7 @@ TEST_F(ToolsCommandsTest, DeleteAsksAndNoChangesNothing) {
     Port.Answers = {TMsgResult::Yes, TMsgResult::Yes};
     Form->B_Delete_row->trigger();
     Form->DeleteColumn1->trigger();
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
     EXPECT_EQ(Grid().model()->rowCount(), 3);
     EXPECT_EQ(Grid().model()->columnCount(), 2);
     EXPECT_EQ(TableCell(), std::pair(2, 3));
@@ -122,13 +122,13 @@ TEST_F(ToolsCommandsTest, SortOrdersTheShownRecordsAndLeavesModified) {
         {Form->SortReverse, true, {"b", "10", "9", ""}, {"rec2", "rec1", "rec3", "rec4"}},
     };
     for (const Case& c : cases) {
-        Doc.Modified = c.ModifiedBefore;
+        Doc.SetModified(c.ModifiedBefore);
         // The model reads the table live: the view must be told to redraw.
         QSignalSpy reset(Grid().model(), &QAbstractItemModel::modelReset);
         QSignalSpy changed(Grid().model(), &QAbstractItemModel::dataChanged);
         c.Command->trigger();
         EXPECT_GT(reset.count() + changed.count(), 0);
-        EXPECT_EQ(Doc.Modified, c.ModifiedBefore);
+        EXPECT_EQ(Doc.Modified(), c.ModifiedBefore);
         EXPECT_EQ(GridCell(), std::pair(2, 3));
         for (int r = 1; r <= 4; ++r) {
             EXPECT_EQ(Shown(2, r), c.Keys[r - 1]) << r;
@@ -179,5 +179,5 @@ TEST_F(ToolsCommandsTest, FindMovesTheGridAndTheCloseBoxKeepsTheSearchGoing) {
     search(1, false); // after the Close button, too
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{3, 2}, {3, 2}}));
     EXPECT_EQ(TableCell(), std::pair(3, 2));
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
 }

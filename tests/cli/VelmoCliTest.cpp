@@ -58,7 +58,7 @@ void WriteBooks(const std::string& path) {
         for (int c = 1; c < 3; ++c)
             doc.Table.SetCell(c, r, cells[static_cast<std::size_t>(r)][c - 1]);
     WriteRecordNumbers(doc.Table);
-    doc.DatabaseName = "Books \xA7 1";
+    doc.SetDatabaseName("Books \xA7 1");
     SetClockForTesting(&FixedNow);
     TFakeUserPort port;
     const bool saved = SaveDatabase(doc, port, path);
@@ -351,7 +351,7 @@ TEST_F(CliTest, PrintWritesEveryPageWithoutADisplay) {
         doc.Table.SetCell(c, 1, "v" + std::to_string(c));
     }
     WriteRecordNumbers(doc.Table);
-    doc.DatabaseName = "Wide";
+    doc.SetDatabaseName("Wide");
     TFakeUserPort port;
     ASSERT_TRUE(SaveDatabase(doc, port, File("wide.pdb")));
 

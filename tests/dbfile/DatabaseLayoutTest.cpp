@@ -38,8 +38,8 @@ TDocument Demo() {
     d.Table.SetCell(2, 1, "31");
     d.Table.SetCell(0, 2, "0002");
     d.Table.SetCell(1, 2, "Bob");
-    d.DatabaseName = "Demo";
-    d.Modified = true;
+    d.SetDatabaseName("Demo");
+    d.SetModified(true);
     return d;
 }
 
@@ -114,8 +114,8 @@ TEST_F(WorkedExample, IsWrittenByteForByteAndReadBack) {
     masked.replace(36, 8, 8, '\0');
     EXPECT_EQ(got, masked);
 
-    EXPECT_EQ(doc.DatabaseDate, FixedNow());
-    EXPECT_FALSE(doc.Modified);
+    EXPECT_EQ(doc.DatabaseDate(), FixedNow());
+    EXPECT_FALSE(doc.Modified());
 
     TDocument back;
     OpenDatabase(back, Port, Hooks, path);
@@ -123,8 +123,8 @@ TEST_F(WorkedExample, IsWrittenByteForByteAndReadBack) {
     TTableShot table = Shot(Demo().Table);
     table.Col = table.Row = 1;
     EXPECT_EQ(Shot(back.Table), table);
-    EXPECT_EQ(back.DatabaseName, "Demo");
-    EXPECT_EQ(back.DatabaseDate, MakeDateTime(2024, 5, 6, 7, 8, 9)) << "without the fraction";
+    EXPECT_EQ(back.DatabaseName(), "Demo");
+    EXPECT_EQ(back.DatabaseDate(), MakeDateTime(2024, 5, 6, 7, 8, 9)) << "without the fraction";
 }
 
 TEST(HeaderDates, CountIsSignedAndOneHourBehind) {
@@ -143,7 +143,7 @@ struct TRoundTrip {
 };
 TRoundTrip RoundTrip(const TDocument& doc) {
     TRoundTrip rt;
-    rt.Bytes = BuildDatabaseFile(doc.Table, doc.DatabaseName, 0);
+    rt.Bytes = BuildDatabaseFile(doc.Table, doc.DatabaseName(), 0);
     TMemoryByteSource src(rt.Bytes.data(), rt.Bytes.size());
     const TDatabaseInfo info =
         DecodeHeader(reinterpret_cast<const unsigned char*>(rt.Bytes.data()));
@@ -182,7 +182,7 @@ TEST(RoundTrip, LongTextsAreCutAndZeroBytesLeftOut) {
     TDocument doc = MakeDoc(3, 4);
     doc.Table.SetCell(1, 1, std::string(250, 'a'));
     doc.Table.SetCell(2, 0, std::string(300, 'N'));
-    doc.DatabaseName = std::string(40, 'D');
+    doc.SetDatabaseName(std::string(40, 'D'));
     doc.Table.SetCell(3, 1, std::string("a\0b", 3) + std::string(210, 'z'));
     doc.Table.SetCell(1, 0, std::string("Na\0me", 5));
     for (int c = 1; c <= 3; ++c)

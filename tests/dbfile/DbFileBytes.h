@@ -160,7 +160,7 @@ inline TDocument MakeDoc(int f, int n) {
     }
     for (int r = 1; r <= n; ++r)
         d.Table.SetCell(0, r, RecordNumberText(r));
-    d.DatabaseName = "Test";
+    d.SetDatabaseName("Test");
     return d;
 }
 

@@ -45,13 +45,13 @@ protected:
     FileWriterTest() {
         TAtomicFile::SetUnnamedTempFilesForTesting(GetParam());
         Doc = MakeDoc(2, 3);
-        Doc.DatabaseName = "Written";
+        Doc.SetDatabaseName("Written");
     }
     ~FileWriterTest() override { TAtomicFile::SetUnnamedTempFilesForTesting(true); }
 
     // Save under the document's own name: with the ".pd_" backup.
     bool Save(const std::string& path) {
-        Doc.FileName = path;
+        Doc.SetFileName(path);
         return SaveDatabase(Doc, Port, "");
     }
     std::string Read(const std::string& path) {
@@ -60,7 +60,7 @@ protected:
         TFakeMainHooks hooks;
         if (!OpenDatabase(read, port, hooks, path))
             return "refused: " + port.LastText();
-        return read.DatabaseName;
+        return read.DatabaseName();
     }
 
     TTempDir Dir;
@@ -89,7 +89,7 @@ TEST_P(FileWriterTest, LinksAreFollowedToTheFileTheyEndAt) {
         TTempDir dir;
         fs::create_directories(dir.Path() / "sub" / "real");
         const std::string file = dir.File("sub/real/data.pdb");
-        Doc.DatabaseName = "Old";
+        Doc.SetDatabaseName("Old");
         ASSERT_TRUE(Save(file));
         for (std::size_t i = 0; i < c.Chain.size(); ++i) {
             const fs::path link = dir.Path() / c.Chain[i];
@@ -97,7 +97,7 @@ TEST_P(FileWriterTest, LinksAreFollowedToTheFileTheyEndAt) {
                 i + 1 < c.Chain.size() ? dir.Path() / c.Chain[i + 1] : fs::path(file);
             fs::create_symlink(c.Absolute ? next : fs::relative(next, link.parent_path()), link);
         }
-        Doc.DatabaseName = "New";
+        Doc.SetDatabaseName("New");
         ASSERT_TRUE(Save(dir.File(c.Chain[0]))) << Port.LastText();
         for (const std::string& link : c.Chain)
             EXPECT_TRUE(IsLink(dir.File(link))) << link;
@@ -132,9 +132,9 @@ TEST_P(FileWriterTest, LongestNamesAreSavedExportedAndBackedUp) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Stem.size());
         const std::string pdb = Dir.File(c.Stem + ".pdb");
-        Doc.DatabaseName = "First";
+        Doc.SetDatabaseName("First");
         ASSERT_TRUE(Save(pdb)) << Port.LastText();
-        Doc.DatabaseName = "Second";
+        Doc.SetDatabaseName("Second");
         ASSERT_TRUE(Save(pdb)) << Port.LastText();
         EXPECT_EQ(Read(pdb), "Second");
         EXPECT_EQ(Read(Dir.File(c.Stem + ".pd_")), "First");
@@ -214,8 +214,8 @@ TEST_P(FileWriterTest, SpecialFilesAreWrittenIntoAndKept) {
     const bool saved = Save(fifo);
     reader.join();
     EXPECT_TRUE(saved);
-    EXPECT_EQ(got,
-              BuildDatabaseFile(Doc.Table, Doc.DatabaseName, DateToHeaderCount(Doc.DatabaseDate)));
+    EXPECT_EQ(got, BuildDatabaseFile(Doc.Table, Doc.DatabaseName(),
+                                     DateToHeaderCount(Doc.DatabaseDate())));
 
     // A socket cannot be opened: the save fails and the socket stays.
     const std::string sock = Dir.File("sock.pdb");

@@ -102,8 +102,8 @@ TEST_F(JsonLinesTest, ExportThenImportGivesTheSameTable) {
     EXPECT_EQ(back.Table.Cells(0, 3), "0003");
     EXPECT_EQ(back.Table.ColWidths(0), 34);
     EXPECT_EQ(back.Table.ColWidths(2), 60);
-    EXPECT_EQ(back.DatabaseName, "round");
-    EXPECT_FALSE(back.Modified);
+    EXPECT_EQ(back.DatabaseName(), "round");
+    EXPECT_FALSE(back.Modified());
     EXPECT_EQ(Hooks.TableOpenCalls, std::vector<bool>{true});
     EXPECT_TRUE(Port.Boxes.empty());
 }

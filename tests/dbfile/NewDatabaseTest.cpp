@@ -38,15 +38,15 @@ TEST(NewDatabase, ChecksInOrderAndStopsAtTheFirstFailure) {
         doc.Table.SetColCount(2);
         doc.Table.SetRowCount(2);
         doc.Table.SetCell(1, 1, "old");
-        doc.DatabaseName = "Old";
-        doc.Modified = true;
+        doc.SetDatabaseName("Old");
+        doc.SetModified(true);
         EXPECT_EQ(BuildNewDatabase(doc, c.Name, c.Rows, c.Cols), c.Message);
         if (!c.Message.empty()) {
             EXPECT_EQ(doc.Table.Cells(1, 1), "old");
-            EXPECT_EQ(doc.DatabaseName, "Old");
-            EXPECT_TRUE(doc.Modified);
+            EXPECT_EQ(doc.DatabaseName(), "Old");
+            EXPECT_TRUE(doc.Modified());
         } else {
-            EXPECT_FALSE(doc.Modified);
+            EXPECT_FALSE(doc.Modified());
         }
     }
 }
@@ -62,7 +62,7 @@ TEST(NewDatabase, BuildsAnEmptyTable) {
             doc.Table.SetCell(c, r, "x");
     doc.Table.SetCol(7);
     doc.Table.SetRow(8);
-    doc.Modified = true;
+    doc.SetModified(true);
     ASSERT_EQ(BuildNewDatabase(doc, "Addresses", "3", "2"), "");
     SetClockForTesting(nullptr);
 
@@ -83,10 +83,10 @@ TEST(NewDatabase, BuildsAnEmptyTable) {
     EXPECT_EQ(PixelsToFieldWidth(t.ColWidths(1)), 52);
     EXPECT_EQ(t.Col(), 1);
     EXPECT_EQ(t.Row(), 1);
-    EXPECT_EQ(doc.DatabaseName, "Addresses");
-    EXPECT_EQ(doc.FileName, "Addresses.pdb");
-    EXPECT_EQ(doc.DatabaseDate, FixedClock());
-    EXPECT_FALSE(doc.Modified);
+    EXPECT_EQ(doc.DatabaseName(), "Addresses");
+    EXPECT_EQ(doc.FileName(), "Addresses.pdb");
+    EXPECT_EQ(doc.DatabaseDate(), FixedClock());
+    EXPECT_FALSE(doc.Modified());
 
     ASSERT_EQ(BuildNewDatabase(doc, "N", "5000", "20"), "");
     EXPECT_EQ(doc.Table.ColCount(), 21);
@@ -108,8 +108,8 @@ TEST(NewDatabase, FileNameIsTheSafeNameWithPdb) {
     for (const auto& [name, file] : cases) {
         TDocument doc;
         ASSERT_EQ(BuildNewDatabase(doc, name, "1", "1"), "") << name;
-        EXPECT_EQ(doc.FileName, file) << name;
-        EXPECT_EQ(doc.DatabaseName, name);
+        EXPECT_EQ(doc.FileName(), file) << name;
+        EXPECT_EQ(doc.DatabaseName(), name);
     }
     EXPECT_EQ(SafeFileName("a.b c\xE9~"), "a.b c\xE9~");
 }

@@ -28,10 +28,10 @@ protected:
         Doc = MakeDoc(2, 3);
         Doc.Table.SetCol(2);
         Doc.Table.SetRow(3);
-        Doc.DatabaseName = "Old";
-        Doc.FileName = "/somewhere/old.pdb";
-        Doc.DatabaseDate = MakeDateTime(2001, 2, 3, 4, 5, 6);
-        Doc.Modified = true;
+        Doc.SetDatabaseName("Old");
+        Doc.SetFileName("/somewhere/old.pdb");
+        Doc.SetDatabaseDate(MakeDateTime(2001, 2, 3, 4, 5, 6));
+        Doc.SetModified(true);
         Before = Shot(Doc.Table);
     }
 
@@ -73,10 +73,10 @@ TEST_F(OpenTest, ReadsTableAndSetsDocumentValues) {
     EXPECT_EQ(Hooks.KeepCalls, 1);
     EXPECT_EQ(Port.BusyCalls, 1);
     EXPECT_EQ(Port.BusyDepth, 0);
-    EXPECT_EQ(Doc.FileName, Dir.File("small.pdb"));
-    EXPECT_EQ(Doc.DatabaseName, "Demo");
-    EXPECT_EQ(Doc.DatabaseDate, MakeDateTime(1970, 1, 1, 1, 16, 40));
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(Doc.FileName(), Dir.File("small.pdb"));
+    EXPECT_EQ(Doc.DatabaseName(), "Demo");
+    EXPECT_EQ(Doc.DatabaseDate(), MakeDateTime(1970, 1, 1, 1, 16, 40));
+    EXPECT_FALSE(Doc.Modified());
 
     const TCellTable& t = Doc.Table;
     ASSERT_EQ(t.ColCount(), 3);
@@ -124,8 +124,8 @@ TEST_F(OpenTest, KeepingChangesOrCancellingChangesNothing) {
     EXPECT_TRUE(Hooks.Recent.empty());
     EXPECT_TRUE(Hooks.TableOpenCalls.empty());
     EXPECT_EQ(Port.BusyCalls, 0);
-    EXPECT_EQ(Doc.FileName, "/somewhere/old.pdb");
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_EQ(Doc.FileName(), "/somewhere/old.pdb");
+    EXPECT_TRUE(Doc.Modified());
     EXPECT_EQ(Shot(Doc.Table), Before);
 }
 
@@ -149,8 +149,8 @@ TEST_F(OpenTest, SpecialFilesAreRefusedWithWhatTheyAre) {
         EXPECT_EQ(Port.Boxes[0].Text, text);
         EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Error);
         EXPECT_EQ(Shot(Doc.Table), Before);
-        EXPECT_EQ(Doc.FileName, "/somewhere/old.pdb");
-        EXPECT_TRUE(Doc.Modified);
+        EXPECT_EQ(Doc.FileName(), "/somewhere/old.pdb");
+        EXPECT_TRUE(Doc.Modified());
     }
 }
 
@@ -178,9 +178,9 @@ TEST_F(OpenTest, FileThatCannotBeOpenedForWritingGivesOpenError) {
         EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Error);
         EXPECT_EQ(Port.Boxes[0].Buttons, TMsgButtons::Ok);
         EXPECT_EQ(Hooks.Recent, std::vector<std::string>{path}) << "the entry stays in the list";
-        EXPECT_EQ(Doc.FileName, "/somewhere/old.pdb");
-        EXPECT_EQ(Doc.DatabaseName, "Old");
-        EXPECT_TRUE(Doc.Modified);
+        EXPECT_EQ(Doc.FileName(), "/somewhere/old.pdb");
+        EXPECT_EQ(Doc.DatabaseName(), "Old");
+        EXPECT_TRUE(Doc.Modified());
         EXPECT_EQ(Port.BusyCalls, 0);
     }
     EXPECT_TRUE(Hooks.TableOpenCalls.empty());
@@ -285,10 +285,10 @@ TEST_F(OpenTest, MalformedFilesAreRefusedAndLeaveTheStateTheirStepLeaves) {
         EXPECT_EQ(Port.BusyDepth, 0);
         // The table still open keeps its own values: a later Save must not
         // write it over the file that was refused.
-        EXPECT_EQ(Doc.FileName, "/somewhere/old.pdb");
-        EXPECT_EQ(Doc.DatabaseName, "Old");
-        EXPECT_EQ(Doc.DatabaseDate, MakeDateTime(2001, 2, 3, 4, 5, 6));
-        EXPECT_TRUE(Doc.Modified);
+        EXPECT_EQ(Doc.FileName(), "/somewhere/old.pdb");
+        EXPECT_EQ(Doc.DatabaseName(), "Old");
+        EXPECT_EQ(Doc.DatabaseDate(), MakeDateTime(2001, 2, 3, 4, 5, 6));
+        EXPECT_TRUE(Doc.Modified());
         EXPECT_TRUE(Hooks.TableOpenCalls.empty());
         EXPECT_EQ(Shot(Doc.Table), Before);
     }

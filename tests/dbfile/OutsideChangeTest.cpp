@@ -64,11 +64,12 @@ public:
         WriteFileBytes(Path, BuildDatabaseFile(original.Table, "Test", 0));
         ASSERT_TRUE(OpenDatabase(Doc, Port, Hooks, Path));
         Doc.Table.SetCell(1, 1, "mine");
-        Doc.Modified = true;
+        Doc.SetModified(true);
         c.Act(Path);
     }
     std::string Mine() const {
-        return BuildDatabaseFile(Doc.Table, Doc.DatabaseName, DateToHeaderCount(Doc.DatabaseDate));
+        return BuildDatabaseFile(Doc.Table, Doc.DatabaseName(),
+                                 DateToHeaderCount(Doc.DatabaseDate()));
     }
 };
 
@@ -98,12 +99,12 @@ TEST_F(OutsideChangeTest, SaveAsksBeforeReplacingAnotherProgramsVersion) {
             EXPECT_EQ(box.Default, TMsgResult::No);
             if (answer == TMsgResult::No) {
                 EXPECT_FALSE(saved);
-                EXPECT_TRUE(Doc.Modified);
+                EXPECT_TRUE(Doc.Modified());
                 EXPECT_EQ(ReadFileBytes(Path), theirs);
                 EXPECT_FALSE(fs::exists(Backup));
             } else {
                 EXPECT_TRUE(saved);
-                EXPECT_FALSE(Doc.Modified);
+                EXPECT_FALSE(Doc.Modified());
                 EXPECT_EQ(ReadFileBytes(Path), Mine());
                 EXPECT_EQ(ReadFileBytes(Backup), theirs);
             }
@@ -138,7 +139,7 @@ TEST_F(OutsideChangeTest, WhichSavesAsk) {
              t.Port.Answers = {TMsgResult::Yes};
              EXPECT_TRUE(SaveDatabase(t.Doc, t.Port, ""));
              t.Port.Boxes.clear();
-             t.Doc.Modified = true;
+             t.Doc.SetModified(true);
              return SaveDatabase(t.Doc, t.Port, "");
          },
          false},

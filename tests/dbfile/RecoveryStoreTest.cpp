@@ -48,7 +48,7 @@ TEST(RecoveryCopy, GivesBackTheDocumentAsItWas) {
         {"zero byte in a cell",
          [](TDocument& d) { d.Table.SetCell(1, 1, std::string("a\0b", 3)); }},
         {"long field name", [](TDocument& d) { d.Table.SetCell(3, 0, std::string(300, 'n')); }},
-        {"long database name", [](TDocument& d) { d.DatabaseName = std::string(40, 'D'); }},
+        {"long database name", [](TDocument& d) { d.SetDatabaseName(std::string(40, 'D')); }},
         {"last field unnamed", [](TDocument& d) { d.Table.SetCell(3, 0, ""); }},
         {"no field named",
          [](TDocument& d) {
@@ -60,14 +60,14 @@ TEST(RecoveryCopy, GivesBackTheDocumentAsItWas) {
          [](TDocument& d) {
              d.Table.SetCell(1, 2, "100% \xE9t\xE9\n=end");
              d.Table.SetCell(2, 0, " ");
-             d.FileName = "/home/u/my data/caf\xC3\xA9 %.pdb";
+             d.SetFileName("/home/u/my data/caf\xC3\xA9 %.pdb");
          }},
         {"current cell",
          [](TDocument& d) {
              d.Table.SetCol(3);
              d.Table.SetRow(4);
          }},
-        {"imported", [](TDocument& d) { d.FileName = "/d/books.CSV"; }},
+        {"imported", [](TDocument& d) { d.SetFileName("/d/books.CSV"); }},
         {"file stamp",
          [](TDocument& d) {
              d.OnDisk = {"/d/t.pdb", 695, 1234567890123, 0xFEDCBA9876543210ULL};
@@ -76,20 +76,20 @@ TEST(RecoveryCopy, GivesBackTheDocumentAsItWas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TDocument doc = MakeDoc(3, 4);
-        doc.FileName = "/d/t.pdb";
-        doc.DatabaseDate = MakeDateTime(2025, 1, 2, 3, 4, 5, 600);
-        doc.Modified = true;
+        doc.SetFileName("/d/t.pdb");
+        doc.SetDatabaseDate(MakeDateTime(2025, 1, 2, 3, 4, 5, 600));
+        doc.SetModified(true);
         doc.Table.SetCol(2);
         doc.Table.SetRow(1);
         c.Change(doc);
         TRecoveryCopy copy;
         ASSERT_TRUE(ReadRecoveryCopy(BuildRecoveryCopy(doc, kSaved), copy));
         EXPECT_EQ(Shot(copy.Doc.Table), Shot(doc.Table));
-        EXPECT_EQ(copy.Doc.DatabaseName, doc.DatabaseName);
-        EXPECT_EQ(copy.Doc.FileName, doc.FileName);
-        EXPECT_EQ(copy.Doc.DatabaseDate, doc.DatabaseDate);
+        EXPECT_EQ(copy.Doc.DatabaseName(), doc.DatabaseName());
+        EXPECT_EQ(copy.Doc.FileName(), doc.FileName());
+        EXPECT_EQ(copy.Doc.DatabaseDate(), doc.DatabaseDate());
         EXPECT_EQ(copy.Doc.OnDisk, doc.OnDisk);
-        EXPECT_TRUE(copy.Doc.Modified);
+        EXPECT_TRUE(copy.Doc.Modified());
         EXPECT_EQ(copy.Saved, kSaved);
         EXPECT_EQ(copy.Imported, std::string(c.Name) == "imported");
     }
@@ -99,7 +99,7 @@ TEST(RecoveryCopy, GivesBackTheDocumentAsItWas) {
 // to another, is refused or read as some table; it never crashes.
 TEST(RecoveryCopy, DamagedCopiesAreRefused) {
     TDocument doc = MakeDoc(2, 3);
-    doc.FileName = "/d/t.pdb";
+    doc.SetFileName("/d/t.pdb");
     const std::string bytes = BuildRecoveryCopy(doc, kSaved);
     TRecoveryCopy copy;
     for (std::size_t cut = 0; cut < bytes.size(); ++cut)
@@ -157,12 +157,12 @@ protected:
     }
     static TDocument Edited(const std::string& file) {
         TDocument doc = MakeDoc(2, 3);
-        doc.FileName = file;
+        doc.SetFileName(file);
         doc.Table.SetCell(1, 2, "edited");
         doc.Table.SetColWidth(2, 65);
         doc.Table.SetCol(1);
         doc.Table.SetRow(2);
-        doc.Modified = true;
+        doc.SetModified(true);
         return doc;
     }
     std::vector<std::string> Files() const {
@@ -182,7 +182,7 @@ TEST_F(RecoveryStoreTest, OwnCopyIsWrittenReplacedAndRemoved) {
     ASSERT_TRUE(store.Flush());
     TRecoveryCopy copy;
     ASSERT_TRUE(ReadRecoveryCopy(ReadFileBytes(store.OwnPath()), copy));
-    EXPECT_EQ(copy.Doc.FileName, "/d/b.pdb");
+    EXPECT_EQ(copy.Doc.FileName(), "/d/b.pdb");
     EXPECT_EQ(fs::status(Folder).permissions(), fs::perms::owner_all);
     EXPECT_TRUE(store.Abandoned().empty()) << "its own copy is no abandoned one";
     store.Remove();
@@ -233,8 +233,8 @@ TEST_F(RecoveryStoreTest, YesRestoresTheTable) {
     EXPECT_NE(box.Text.find("42"), std::string::npos) << "the minute of the copy";
     EXPECT_EQ(box.Text.back(), '?');
     EXPECT_EQ(Shot(Doc_.Table), Shot(doc.Table));
-    EXPECT_EQ(Doc_.FileName, "/d/a.pdb");
-    EXPECT_TRUE(Doc_.Modified);
+    EXPECT_EQ(Doc_.FileName(), "/d/a.pdb");
+    EXPECT_TRUE(Doc_.Modified());
     EXPECT_EQ(Hooks.TableOpenCalls, std::vector<bool>{true});
     EXPECT_TRUE(fs::exists(claimed));
     EXPECT_TRUE(TRecoveryStore(Folder, EndedProcess()).Abandoned().empty());
@@ -292,7 +292,7 @@ TEST_F(RecoveryStoreTest, NewestCopyIsOfferedFirst) {
     ASSERT_EQ(Port.Boxes.size(), 3u);
     EXPECT_NE(Port.Boxes[0].Text.find("/d/new.pdb"), std::string::npos);
     EXPECT_NE(Port.Boxes[2].Text.find("/d/old.pdb"), std::string::npos);
-    EXPECT_EQ(Doc_.FileName, "/d/old.pdb");
+    EXPECT_EQ(Doc_.FileName(), "/d/old.pdb");
 }
 
 } // namespace

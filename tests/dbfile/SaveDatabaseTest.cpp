@@ -35,8 +35,8 @@ protected:
         SetClockForTesting(&FixedNow);
         TAtomicFile::SetUnnamedTempFilesForTesting(GetParam());
         Doc = MakeDoc(2, 3);
-        Doc.DatabaseDate = kOldDate;
-        Doc.Modified = true;
+        Doc.SetDatabaseDate(kOldDate);
+        Doc.SetModified(true);
     }
     ~SaveTest() override {
         SetClockForTesting(nullptr);
@@ -50,7 +50,7 @@ protected:
             names.insert(e.path().filename().string());
         return names;
     }
-    std::string Saved() const { return BuildDatabaseFile(Doc.Table, Doc.DatabaseName, Count()); }
+    std::string Saved() const { return BuildDatabaseFile(Doc.Table, Doc.DatabaseName(), Count()); }
     static std::uint32_t Count() { return DateToHeaderCount(FixedNow()); }
 
     TTempDir Dir;
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(TempFiles, SaveTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
 TEST_P(SaveTest, SaveAsAsksAndWritesThePdbName) {
-    Doc.FileName = Dir.File("x.csv");
+    Doc.SetFileName(Dir.File("x.csv"));
     Port.DialogAnswers.push_back(TFileDialogAnswer{Dir.File("typed.txt"), 1});
     ASSERT_TRUE(Save("?"));
     ASSERT_EQ(Port.Dialogs.size(), 1u);
@@ -75,11 +75,11 @@ TEST_P(SaveTest, SaveAsAsksAndWritesThePdbName) {
     EXPECT_EQ(req.FileName, Dir.File("x.pdb"));
     EXPECT_TRUE(req.OverwritePrompt);
 
-    EXPECT_EQ(Doc.FileName, Dir.File("typed.pdb"));
+    EXPECT_EQ(Doc.FileName(), Dir.File("typed.pdb"));
     EXPECT_EQ(Files(), std::set<std::string>{"typed.pdb"});
     EXPECT_EQ(ReadFileBytes(Dir.File("typed.pdb")), Saved());
-    EXPECT_FALSE(Doc.Modified);
-    EXPECT_EQ(Doc.DatabaseDate, FixedNow());
+    EXPECT_FALSE(Doc.Modified());
+    EXPECT_EQ(Doc.DatabaseDate(), FixedNow());
     EXPECT_TRUE(Port.Boxes.empty());
     EXPECT_EQ(Port.BusyDepth, 0);
 }
@@ -87,12 +87,12 @@ TEST_P(SaveTest, SaveAsAsksAndWritesThePdbName) {
 TEST_P(SaveTest, CancelledDialogChangesNothing) {
     for (const char* target : {"?", ""}) {
         SCOPED_TRACE(target);
-        Doc.FileName = *target ? Dir.File("x.pdb") : "";
-        const std::string before = Doc.FileName;
+        Doc.SetFileName(*target ? Dir.File("x.pdb") : "");
+        const std::string before = Doc.FileName();
         EXPECT_FALSE(Save(target));
-        EXPECT_EQ(Doc.FileName, before);
-        EXPECT_TRUE(Doc.Modified);
-        EXPECT_EQ(Doc.DatabaseDate, kOldDate);
+        EXPECT_EQ(Doc.FileName(), before);
+        EXPECT_TRUE(Doc.Modified());
+        EXPECT_EQ(Doc.DatabaseDate(), kOldDate);
     }
     ASSERT_EQ(Port.Dialogs.size(), 2u);
     EXPECT_EQ(Port.Dialogs[1].Request.InitialDir, "");
@@ -104,21 +104,21 @@ TEST_P(SaveTest, CancelledDialogChangesNothing) {
 TEST_P(SaveTest, BareFileNameIsWrittenIntoTheCurrentFolder) {
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(Dir.Path());
-    Doc.FileName = "New.pdb";
+    Doc.SetFileName("New.pdb");
     const bool ok = Save("x"); // one character counts as empty
     std::filesystem::current_path(cwd);
     ASSERT_TRUE(ok);
     EXPECT_TRUE(Port.Dialogs.empty());
-    EXPECT_EQ(Doc.FileName, "New.pdb");
+    EXPECT_EQ(Doc.FileName(), "New.pdb");
     EXPECT_EQ(Files(), std::set<std::string>{"New.pdb"});
 }
 
 TEST_P(SaveTest, SaveKeepsThePreviousFileAsTheOneBackup) {
-    Doc.FileName = Dir.File("x.csv");
+    Doc.SetFileName(Dir.File("x.csv"));
     WriteFileBytes(Dir.File("x.pdb"), "previous");
     WriteFileBytes(Dir.File("x.csv"), "imported text");
     ASSERT_TRUE(Save(""));
-    EXPECT_EQ(Doc.FileName, Dir.File("x.pdb"));
+    EXPECT_EQ(Doc.FileName(), Dir.File("x.pdb"));
     EXPECT_EQ(ReadFileBytes(Dir.File("x.pd_")), "previous");
     const std::string first = ReadFileBytes(Dir.File("x.pdb"));
     EXPECT_EQ(first, Saved());
@@ -133,14 +133,14 @@ TEST_P(SaveTest, SaveKeepsThePreviousFileAsTheOneBackup) {
 }
 
 TEST_P(SaveTest, NewFileMakesNoBackup) {
-    Doc.FileName = Dir.File("fresh.pdb");
+    Doc.SetFileName(Dir.File("fresh.pdb"));
     ASSERT_TRUE(Save(""));
     EXPECT_EQ(Files(), std::set<std::string>{"fresh.pdb"});
     EXPECT_TRUE(Port.Boxes.empty());
 }
 
 TEST_P(SaveTest, PathFormReplacesTheTargetWithoutBackup) {
-    Doc.FileName = Dir.File("mine.pdb");
+    Doc.SetFileName(Dir.File("mine.pdb"));
     const std::string target = Dir.File("install.pdb");
     WriteFileBytes(target, "old copy");
     WriteFileBytes(Dir.File("install.pd_"), "older backup");
@@ -148,9 +148,9 @@ TEST_P(SaveTest, PathFormReplacesTheTargetWithoutBackup) {
     EXPECT_EQ(ReadFileBytes(target), Saved());
     EXPECT_EQ(ReadFileBytes(Dir.File("install.pd_")), "older backup");
     EXPECT_EQ(Files(), (std::set<std::string>{"install.pd_", "install.pdb"}));
-    EXPECT_EQ(Doc.FileName, Dir.File("mine.pdb"));
-    EXPECT_FALSE(Doc.Modified);
-    EXPECT_EQ(Doc.DatabaseDate, FixedNow());
+    EXPECT_EQ(Doc.FileName(), Dir.File("mine.pdb"));
+    EXPECT_FALSE(Doc.Modified());
+    EXPECT_EQ(Doc.DatabaseDate(), FixedNow());
     EXPECT_TRUE(Port.Dialogs.empty());
 }
 
@@ -168,18 +168,18 @@ TEST_P(SaveTest, FullTableIsWrittenInPiecesAndReadBack) {
 }
 
 TEST_P(SaveTest, ReplacedFileKeepsItsPermissions) {
-    Doc.FileName = Dir.File("x.pdb");
-    WriteFileBytes(Doc.FileName, "previous");
-    ASSERT_EQ(::chmod(Doc.FileName.c_str(), 0640), 0);
+    Doc.SetFileName(Dir.File("x.pdb"));
+    WriteFileBytes(Doc.FileName(), "previous");
+    ASSERT_EQ(::chmod(Doc.FileName().c_str(), 0640), 0);
     ASSERT_TRUE(Save(""));
     struct stat st;
-    ASSERT_EQ(::stat(Doc.FileName.c_str(), &st), 0);
+    ASSERT_EQ(::stat(Doc.FileName().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_P(SaveTest, FileThatCannotBeCreatedGivesSaveError) {
     WriteFileBytes(Dir.File("plain"), "a file, not a folder");
-    Doc.FileName = Dir.File("x.pdb");
+    Doc.SetFileName(Dir.File("x.pdb"));
     for (const std::string& target : {std::string("?"), Dir.File("plain/y.pdb")}) {
         SCOPED_TRACE(target);
         Port.Boxes.clear();
@@ -190,16 +190,16 @@ TEST_P(SaveTest, FileThatCannotBeCreatedGivesSaveError) {
         EXPECT_EQ(Port.Boxes[0].Caption, "Save Error");
         EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Error);
         EXPECT_EQ(Port.Boxes[0].Buttons, TMsgButtons::Ok);
-        EXPECT_EQ(Doc.FileName, Dir.File("x.pdb"));
-        EXPECT_TRUE(Doc.Modified);
-        EXPECT_EQ(Doc.DatabaseDate, kOldDate);
+        EXPECT_EQ(Doc.FileName(), Dir.File("x.pdb"));
+        EXPECT_TRUE(Doc.Modified());
+        EXPECT_EQ(Doc.DatabaseDate(), kOldDate);
         EXPECT_EQ(Port.BusyDepth, 0);
     }
     EXPECT_EQ(Files(), std::set<std::string>{"plain"});
 }
 
 TEST_P(SaveTest, TableBeyondTheLayoutIsNotWritten) {
-    Doc.FileName = Dir.File("x.pdb");
+    Doc.SetFileName(Dir.File("x.pdb"));
     Doc.Table.SetColCount(22); // 21 fields
     EXPECT_FALSE(Save(""));
     Doc.Table.SetColCount(3);
@@ -217,16 +217,16 @@ TEST_P(SaveTest, FailedWriteLeavesThePreviousFileUnderItsName) {
     for (const std::string& target : {std::string(), path}) {
         SCOPED_TRACE(target.empty() ? "Save" : "path form");
         Doc = MakeDoc(2, 3);
-        Doc.FileName = path;
+        Doc.SetFileName(path);
         ASSERT_TRUE(Save(""));
         std::filesystem::remove(Dir.File("x.pd_"));
         const std::string previous = ReadFileBytes(path);
         WriteFileBytes(Dir.File("x.pd_"), "old backup");
 
         Doc = MakeDoc(20, 100);
-        Doc.FileName = target.empty() ? Dir.File("x.csv") : Dir.File("other.pdb");
-        Doc.DatabaseDate = kOldDate;
-        Doc.Modified = true;
+        Doc.SetFileName(target.empty() ? Dir.File("x.csv") : Dir.File("other.pdb"));
+        Doc.SetDatabaseDate(kOldDate);
+        Doc.SetModified(true);
         const pid_t child = fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
@@ -241,9 +241,9 @@ TEST_P(SaveTest, FailedWriteLeavesThePreviousFileUnderItsName) {
                               port.Boxes[0].Caption == "Save Error"
                           ? 0
                           : 2;
-            faults |= Doc.FileName == (target.empty() ? path : Dir.File("other.pdb")) ? 0 : 4;
-            faults |= Doc.DatabaseDate == FixedNow() ? 0 : 8;
-            faults |= Doc.Modified ? 0 : 16;
+            faults |= Doc.FileName() == (target.empty() ? path : Dir.File("other.pdb")) ? 0 : 4;
+            faults |= Doc.DatabaseDate() == FixedNow() ? 0 : 8;
+            faults |= Doc.Modified() ? 0 : 16;
             faults |= port.BusyDepth == 0 ? 0 : 32;
             _exit(faults);
         }

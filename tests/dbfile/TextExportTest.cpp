@@ -22,9 +22,9 @@ TDocument MakeDocument(const std::vector<std::vector<std::string>>& rows) {
         for (size_t c = 0; c < rows[r].size(); ++c)
             doc.Table.SetCell(static_cast<int>(c) + 1, static_cast<int>(r), rows[r][c]);
     WriteRecordNumbers(doc.Table);
-    doc.DatabaseName = "Phones";
-    doc.FileName = "/db/club.pdb";
-    doc.Modified = true;
+    doc.SetDatabaseName("Phones");
+    doc.SetFileName("/db/club.pdb");
+    doc.SetModified(true);
     return doc;
 }
 
@@ -75,9 +75,9 @@ TEST_F(ExportTest, AfterwardsFileNameIsTheBareNameAndNothingElseChanges) {
     doc.Table.SetCol(2);
     doc.Table.SetRow(2);
     ASSERT_TRUE(ExportTextFile(doc, Port, Dir.File("club.csv"), 1));
-    EXPECT_EQ(doc.FileName, "club.csv");
-    EXPECT_FALSE(doc.Modified);
-    EXPECT_EQ(doc.DatabaseName, "Phones");
+    EXPECT_EQ(doc.FileName(), "club.csv");
+    EXPECT_FALSE(doc.Modified());
+    EXPECT_EQ(doc.DatabaseName(), "Phones");
     EXPECT_EQ(doc.Table.Cells(1, 1), "Ann");
     EXPECT_EQ(doc.Table.Cells(0, 2), "0002");
     EXPECT_EQ(doc.Table.Col(), 2);
@@ -134,8 +134,8 @@ TEST_F(ExportTest, FileThatCannotBeCreatedIsASaveError) {
     TDocument doc = MakeDocument(kPhones);
     EXPECT_FALSE(ExportTextFile(doc, Port, Dir.File("no such folder/data.csv"), 1));
     ExpectSaveError(Port);
-    EXPECT_TRUE(doc.Modified);
-    EXPECT_EQ(doc.FileName, "/db/club.pdb");
+    EXPECT_TRUE(doc.Modified());
+    EXPECT_EQ(doc.FileName(), "/db/club.pdb");
 }
 
 // A disk that fills up half way: the former file stays as it was, under its
@@ -161,8 +161,8 @@ TEST_F(ExportTest, FailedWriteLeavesTheFormerFileInPlace) {
     EXPECT_EQ(ReadFileBytes(path), "former");
     EXPECT_EQ(ReadFileBytes(Dir.File("data.CS_")), "older");
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), fs::directory_iterator()), 2);
-    EXPECT_TRUE(doc.Modified);
-    EXPECT_EQ(doc.FileName, "/db/club.pdb");
+    EXPECT_TRUE(doc.Modified());
+    EXPECT_EQ(doc.FileName(), "/db/club.pdb");
 }
 
 TEST_F(ExportTest, CommandProposesTheNameAndKeepsTheChosenType) {
@@ -179,14 +179,14 @@ TEST_F(ExportTest, CommandProposesTheNameAndKeepsTheChosenType) {
     EXPECT_EQ(request.FilterIndex, 1);
     EXPECT_EQ(request.DefaultExt, "CSV");
     EXPECT_TRUE(request.OverwritePrompt);
-    EXPECT_TRUE(doc.Modified);
+    EXPECT_TRUE(doc.Modified());
 
     const std::string path = Dir.File("club.txt");
     Port.DialogAnswers = {TFileDialogAnswer{path, 3}};
     ExportText(doc, Port, state);
     EXPECT_EQ(ReadFileBytes(path), "Name\tPhone\r\nAnn\t123\r\nBob\t456\r\n");
-    EXPECT_EQ(doc.FileName, "club.txt");
-    EXPECT_FALSE(doc.Modified);
+    EXPECT_EQ(doc.FileName(), "club.txt");
+    EXPECT_FALSE(doc.Modified());
     EXPECT_EQ(state.FilterIndex, 3);
 
     ExportText(doc, Port, state);
@@ -195,7 +195,7 @@ TEST_F(ExportTest, CommandProposesTheNameAndKeepsTheChosenType) {
     EXPECT_EQ(Port.Dialogs[2].Request.FilterIndex, 3);
     EXPECT_EQ(Port.Dialogs[2].Request.DefaultExt, "TXT");
 
-    doc.FileName.clear();
+    doc.SetFileName(std::string());
     ExportText(doc, Port, state);
     EXPECT_EQ(Port.Dialogs.back().Request.FileName, "");
 }

@@ -53,9 +53,9 @@ protected:
         Doc.Table.SetCell(1, 0, "Old");
         Doc.Table.SetCell(2, 2, "kept");
         Doc.Table.SetColWidth(1, 77);
-        Doc.DatabaseName = "Previous";
-        Doc.FileName = "/somewhere/Previous.pdb";
-        Doc.Modified = true;
+        Doc.SetDatabaseName("Previous");
+        Doc.SetFileName("/somewhere/Previous.pdb");
+        Doc.SetModified(true);
     }
 
     std::string Write(const std::string& name, const std::string& bytes) {
@@ -80,9 +80,9 @@ protected:
         EXPECT_EQ(Doc.Table.RowCount(), 3);
         EXPECT_EQ(Doc.Table.Cells(1, 0), "Old");
         EXPECT_EQ(Doc.Table.Cells(2, 2), "kept");
-        EXPECT_EQ(Doc.DatabaseName, "Previous");
-        EXPECT_EQ(Doc.FileName, "/somewhere/Previous.pdb");
-        EXPECT_TRUE(Doc.Modified);
+        EXPECT_EQ(Doc.DatabaseName(), "Previous");
+        EXPECT_EQ(Doc.FileName(), "/somewhere/Previous.pdb");
+        EXPECT_TRUE(Doc.Modified());
         EXPECT_TRUE(Hooks.TableOpenCalls.empty());
     }
 
@@ -196,10 +196,10 @@ TEST_F(ImportTest, SetsTheDocumentOfTheImportedFile) {
         ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
     }
     ASSERT_TRUE(ImportTextFile(Doc, Port, Hooks, path, 1));
-    EXPECT_EQ(Doc.DatabaseName, "club.members");
-    EXPECT_EQ(Doc.FileName, path);
-    EXPECT_EQ(Doc.DatabaseDate, MakeDateTime(2021, 3, 4, 5, 6, 7));
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(Doc.DatabaseName(), "club.members");
+    EXPECT_EQ(Doc.FileName(), path);
+    EXPECT_EQ(Doc.DatabaseDate(), MakeDateTime(2021, 3, 4, 5, 6, 7));
+    EXPECT_FALSE(Doc.Modified());
     EXPECT_EQ(Hooks.TableOpenCalls, std::vector<bool>{true});
     const TCellTable& t = Doc.Table;
     EXPECT_EQ(t.Col(), 1);
@@ -224,7 +224,7 @@ TEST_F(ImportTest, DatabaseNameIsTheFileNameWithoutItsLastExtension) {
     };
     for (const auto& [file, name] : cases) {
         ASSERT_TRUE(Import("a,b\r\n1,2\r\n", 1, file)) << file;
-        EXPECT_EQ(Doc.DatabaseName, name) << file;
+        EXPECT_EQ(Doc.DatabaseName(), name) << file;
     }
 }
 
@@ -361,7 +361,7 @@ TEST_F(ImportTest, CommandAsksShowsTheDialogAndKeepsTheChosenType) {
     EXPECT_EQ(Port.Dialogs[2].Request.FileName, "list.txt");
 
     // Without unsaved changes nothing is asked.
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
     const int asked = Hooks.KeepCalls;
     ImportText(Doc, Port, Hooks, state);
     EXPECT_EQ(Hooks.KeepCalls, asked);

@@ -194,9 +194,9 @@ TEST_F(Utf8ExchangeTest, ImportCountsTheCharactersThatBecameQuestionMarks) {
     EXPECT_EQ(doc.Table.Cells(1, 1), "?\xF3"
                                      "d?");
     EXPECT_EQ(doc.Table.Cells(2, 1), "\x80");
-    EXPECT_EQ(doc.DatabaseName, "list");
-    EXPECT_EQ(doc.FileName, path);
-    EXPECT_FALSE(doc.Modified);
+    EXPECT_EQ(doc.DatabaseName(), "list");
+    EXPECT_EQ(doc.FileName(), path);
+    EXPECT_FALSE(doc.Modified());
     EXPECT_TRUE(Port.Boxes.empty());
 }
 } // namespace

@@ -40,7 +40,7 @@ protected:
         WriteRecordNumbers(t, 1);
         t.SetCol(1);
         t.SetRow(1);
-        Doc.DatabaseName = "Books";
+        Doc.SetDatabaseName("Books");
     }
 
     static QString Text(QWidget* box) {
@@ -139,7 +139,7 @@ TEST_F(AnsiInputTest, WhatTheBoxShowsIsWhatIsStoredOrSearched) {
     EXPECT_EQ(Properties.E_Name->text(), "AB");
     QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
     QTest::mouseClick(Properties.B_OK, Qt::LeftButton);
-    EXPECT_EQ(Doc.DatabaseName, "AB?");
+    EXPECT_EQ(Doc.DatabaseName(), "AB?");
     EXPECT_TRUE(Port.Boxes.empty());
 }
 

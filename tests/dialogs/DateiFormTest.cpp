@@ -21,14 +21,14 @@ protected:
         Doc.Table.SetColCount(2);
         Doc.Table.SetRowCount(2);
         Doc.Table.SetCell(1, 1, "old");
-        Doc.DatabaseName = "Old";
-        Doc.Modified = true;
+        Doc.SetDatabaseName("Old");
+        Doc.SetModified(true);
     }
 
     void ExpectOldTable() {
         EXPECT_EQ(Doc.Table.Cells(1, 1), "old");
-        EXPECT_EQ(Doc.DatabaseName, "Old");
-        EXPECT_TRUE(Doc.Modified);
+        EXPECT_EQ(Doc.DatabaseName(), "Old");
+        EXPECT_TRUE(Doc.Modified());
         EXPECT_TRUE(Hooks.TableOpenCalls.empty());
     }
 
@@ -129,13 +129,13 @@ TEST_F(DateiFormTest, OkBuildsTheTableAndOpensIt) {
     EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
     EXPECT_FALSE(Form.isVisible());
     EXPECT_EQ(Form.result(), QDialog::Accepted);
-    EXPECT_EQ(Doc.DatabaseName, "M\xFCller 2.0");
-    EXPECT_EQ(Doc.FileName, "M\xC3\xBCller 2.pdb");
+    EXPECT_EQ(Doc.DatabaseName(), "M\xFCller 2.0");
+    EXPECT_EQ(Doc.FileName(), "M\xC3\xBCller 2.pdb");
     EXPECT_EQ(Doc.Table.ColCount(), 4);
     EXPECT_EQ(Doc.Table.RowCount(), 3);
     EXPECT_EQ(Doc.Table.Cells(3, 0), "Field 3");
     EXPECT_EQ(Doc.Table.Cells(1, 1), "");
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
     EXPECT_EQ(Hooks.TableOpenCalls, std::vector<bool>{true});
 
     // Shown again, it keeps what was typed.

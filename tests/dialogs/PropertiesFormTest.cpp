@@ -25,7 +25,7 @@ struct PropertiesFormTest : ::testing::Test {
     TFakeUserPort Port;
     TPropertiesForm Form{Doc, Palm.Data.get(), InstallUserIndex, Port};
 
-    PropertiesFormTest() { Doc.DatabaseName = "Books"; }
+    PropertiesFormTest() { Doc.SetDatabaseName("Books"); }
 };
 
 TEST_F(PropertiesFormTest, ShowFillsTheUsersAndTheName) {
@@ -39,7 +39,7 @@ TEST_F(PropertiesFormTest, ShowFillsTheUsersAndTheName) {
     EXPECT_EQ(Form.E_Name->text(), "Books");
     EXPECT_TRUE(Form.CB_BackSyn->isChecked());
     EXPECT_EQ(InstallUserIndex, 0);
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
 }
 
 TEST_F(PropertiesFormTest, NameOfOneToThirtyOneCharacters) {
@@ -56,8 +56,8 @@ TEST_F(PropertiesFormTest, NameOfOneToThirtyOneCharacters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed.toStdString());
-        Doc.DatabaseName = "Books";
-        Doc.Modified = false;
+        Doc.SetDatabaseName("Books");
+        Doc.SetModified(false);
         InstallUserIndex = 0;
         Port.Boxes.clear();
         Form.show();
@@ -66,8 +66,8 @@ TEST_F(PropertiesFormTest, NameOfOneToThirtyOneCharacters) {
         if (c.Accepted) {
             EXPECT_FALSE(Form.isVisible());
             EXPECT_TRUE(Port.Boxes.empty());
-            EXPECT_EQ(Doc.DatabaseName, ToAnsi(c.Typed));
-            EXPECT_TRUE(Doc.Modified);
+            EXPECT_EQ(Doc.DatabaseName(), ToAnsi(c.Typed));
+            EXPECT_TRUE(Doc.Modified());
             EXPECT_EQ(InstallUserIndex, 2);
             continue;
         }
@@ -78,19 +78,19 @@ TEST_F(PropertiesFormTest, NameOfOneToThirtyOneCharacters) {
         EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Warning);
         EXPECT_EQ(Port.Boxes[0].Buttons, TMsgButtons::Ok);
         EXPECT_EQ(Form.E_Name->text(), c.Typed);
-        EXPECT_EQ(Doc.DatabaseName, "Books");
-        EXPECT_FALSE(Doc.Modified);
+        EXPECT_EQ(Doc.DatabaseName(), "Books");
+        EXPECT_FALSE(Doc.Modified());
         EXPECT_EQ(InstallUserIndex, 0);
         Form.hide();
     }
 }
 
 TEST_F(PropertiesFormTest, NameKeepsEveryByte) {
-    Doc.DatabaseName = "J\xFCrgen\x80\x81 list";
+    Doc.SetDatabaseName("J\xFCrgen\x80\x81 list");
     Form.show();
     QTest::mouseClick(Form.B_OK, Qt::LeftButton);
-    EXPECT_EQ(Doc.DatabaseName, "J\xFCrgen\x80\x81 list");
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_EQ(Doc.DatabaseName(), "J\xFCrgen\x80\x81 list");
+    EXPECT_TRUE(Doc.Modified());
 }
 
 TEST_F(PropertiesFormTest, ChosenUserIsKeptButNotShownAgain) {
@@ -131,7 +131,7 @@ TEST(PropertiesFormNoUsers, UserBoxIsDisabledAndOkStoresMinusOne) {
     const TUserData* const sources[] = {nullptr, none.Data.get()};
     for (const TUserData* data : sources) {
         TDocument doc;
-        doc.DatabaseName = "Books";
+        doc.SetDatabaseName("Books");
         int index = 5;
         TFakeUserPort port;
         TPropertiesForm form(doc, data, index, port);
@@ -141,7 +141,7 @@ TEST(PropertiesFormNoUsers, UserBoxIsDisabledAndOkStoresMinusOne) {
         EXPECT_EQ(form.CB_User->count(), 0);
         QTest::mouseClick(form.B_OK, Qt::LeftButton);
         EXPECT_EQ(index, -1);
-        EXPECT_TRUE(doc.Modified);
+        EXPECT_TRUE(doc.Modified());
     }
 }
 
@@ -158,9 +158,9 @@ TEST_F(PropertiesFormTest, CancelAndCloseBoxStoreNothingButTheCheckBoxStays) {
         else
             QTest::mouseClick(Form.B_Cancel, Qt::LeftButton);
         EXPECT_FALSE(Form.isVisible());
-        EXPECT_EQ(Doc.DatabaseName, "Books");
+        EXPECT_EQ(Doc.DatabaseName(), "Books");
         EXPECT_EQ(InstallUserIndex, 0);
-        EXPECT_FALSE(Doc.Modified);
+        EXPECT_FALSE(Doc.Modified());
         EXPECT_EQ(Form.BackupAtHotsync(), box);
         Form.show();
         EXPECT_EQ(Form.CB_BackSyn->isChecked(), box);
@@ -177,13 +177,13 @@ TEST_F(PropertiesFormTest, EnterAndEscapeMeanNothingSpecial) {
     QTest::keyClick(Form.E_Name, Qt::Key_Return);
     QTest::keyClick(Form.E_Name, Qt::Key_Escape);
     EXPECT_TRUE(Form.isVisible());
-    EXPECT_EQ(Doc.DatabaseName, "Books");
+    EXPECT_EQ(Doc.DatabaseName(), "Books");
 
     // The focused button still answers Enter.
     Form.B_OK->setFocus();
     QTest::keyClick(Form.B_OK, Qt::Key_Return);
     EXPECT_FALSE(Form.isVisible());
-    EXPECT_EQ(Doc.DatabaseName, "Other");
+    EXPECT_EQ(Doc.DatabaseName(), "Other");
 }
 
 TEST_F(PropertiesFormTest, TabOrderStartsAtCancel) {

@@ -198,7 +198,7 @@ TEST(SortByColumn, LeavesEverythingButTheRecordsAlone) {
     EXPECT_EQ(t.ColWidths(2), 32);
     EXPECT_EQ(t.Col(), 2);
     EXPECT_EQ(t.Row(), 3);
-    EXPECT_FALSE(doc.Modified);
+    EXPECT_FALSE(doc.Modified());
     EXPECT_EQ(port.BusyCalls, 1);
     EXPECT_EQ(port.BusyDepth, 0);
     EXPECT_TRUE(port.Boxes.empty());

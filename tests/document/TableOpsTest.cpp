@@ -91,7 +91,7 @@ TEST(TableOps, RefusalsAtTheLimitsChangeNothing) {
         EXPECT_EQ(port.Boxes[0].Icon, TMsgIcon::Error);
         EXPECT_EQ(port.Boxes[0].Buttons, TMsgButtons::Ok);
         EXPECT_TRUE(Snap(doc.Table) == before);
-        EXPECT_FALSE(doc.Modified);
+        EXPECT_FALSE(doc.Modified());
         EXPECT_EQ(port.BusyCalls, 0);
     }
 }
@@ -114,7 +114,7 @@ TEST(TableOps, OneBelowTheLimitsTheCommandsGoThrough) {
         k.Op(doc, port);
         EXPECT_EQ(doc.Table.RowCount() - 1, k.WantRecords);
         EXPECT_EQ(doc.Table.ColCount() - 1, k.WantFields);
-        EXPECT_TRUE(doc.Modified);
+        EXPECT_TRUE(doc.Modified());
         EXPECT_EQ(port.BusyCalls, 1);
         EXPECT_EQ(port.BusyDepth, 0) << "normal pointer again";
         ExpectNumbered(doc.Table);
@@ -188,14 +188,14 @@ TEST(TableOps, AnsweringNoChangesNothing) {
     for (TOp op : {DeleteRow, DeleteColumn}) {
         for (bool modified : {false, true}) {
             TDocument doc = MakeDoc(3, 3, 2, 2);
-            doc.Modified = modified;
+            doc.SetModified(modified);
             TSnapshot before = Snap(doc.Table);
             TFakeUserPort port;
             port.Answers = {TMsgResult::No};
             op(doc, port);
             EXPECT_EQ(port.Boxes.size(), 1u);
             EXPECT_TRUE(Snap(doc.Table) == before);
-            EXPECT_EQ(doc.Modified, modified);
+            EXPECT_EQ(doc.Modified(), modified);
             EXPECT_EQ(port.BusyCalls, 0);
         }
     }
@@ -289,7 +289,7 @@ TEST(TableOps, RenumberRecordsAfterADraggedRow) {
     RenumberRecords(doc, port);
     ExpectNumbered(doc.Table);
     EXPECT_EQ(doc.Table.Cells(1, 1), "c1r5") << "the data stays where it was dragged";
-    EXPECT_FALSE(doc.Modified) << "the caller sets Modified";
+    EXPECT_FALSE(doc.Modified()) << "the caller sets Modified";
     EXPECT_EQ(port.BusyCalls, 1);
     EXPECT_EQ(port.BusyDepth, 0);
 }

@@ -59,8 +59,8 @@ struct InstallTest : ::testing::Test {
         Doc.Table.SetCell(1, 2, "Ulysses");
         Doc.Table.SetCell(2, 2, "Joyce");
         WriteRecordNumbers(Doc.Table);
-        Doc.DatabaseName = "Books";
-        Doc.FileName = Data + "/Books.pdb";
+        Doc.SetDatabaseName("Books");
+        Doc.SetFileName(Data + "/Books.pdb");
     }
     ~InstallTest() override { SetClockForTesting(nullptr); }
 
@@ -107,7 +107,7 @@ TEST_F(InstallTest, ChosenUserGetsTheCopyAndTheValue) {
     // Palm Desktop used Bob last; DB Properties chose Alpha.
     ASSERT_TRUE(Install(1, false));
     const std::string copy = Palm.InstallFolder("AlphaUser") + "/Books.pdb";
-    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(Doc.FileName));
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(Doc.FileName()));
     EXPECT_FALSE(Exists(Palm.InstallFolder("BobF")));
     EXPECT_FALSE(Exists(Palm.InstallFolder("AnnF")));
 
@@ -124,16 +124,16 @@ TEST_F(InstallTest, ChosenUserGetsTheCopyAndTheValue) {
 
 TEST_F(InstallTest, WithoutBackupOnlyTheCopyHoldsTheEdits) {
     ASSERT_TRUE(SaveDatabase(Doc, Port, ""));
-    const std::string own = ReadFileBytes(Doc.FileName);
+    const std::string own = ReadFileBytes(Doc.FileName());
     Doc.Table.SetCell(1, 1, "Persuasion");
-    Doc.Modified = true;
+    Doc.SetModified(true);
 
     ASSERT_TRUE(Install(2, false));
     EXPECT_EQ(FirstCell(Palm.InstallFolder("BobF") + "/Books.pdb"), "Persuasion");
-    EXPECT_EQ(ReadFileBytes(Doc.FileName), own);
+    EXPECT_EQ(ReadFileBytes(Doc.FileName()), own);
     EXPECT_FALSE(Exists(Data + "/Books.pd_"));
-    EXPECT_EQ(Doc.FileName, Data + "/Books.pdb");
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(Doc.FileName(), Data + "/Books.pdb");
+    EXPECT_FALSE(Doc.Modified());
     EXPECT_EQ(Port.LastText(), kReady);
 }
 
@@ -141,8 +141,8 @@ TEST_F(InstallTest, WithBackupAfterAnImportSavesBesideTheTextFileFirst) {
     // The state an import of Books.csv leaves.
     const std::string csv = Data + "/Books.csv";
     WriteFileBytes(csv, "Title,Author\r\nEmma,Austen\r\nUlysses,Joyce\r\n");
-    Doc.FileName = csv;
-    Doc.Modified = false;
+    Doc.SetFileName(csv);
+    Doc.SetModified(false);
     const std::string own = Data + "/Books.pdb";
     const std::string copy = Palm.InstallFolder("AlphaUser") + "/Books.pdb";
     Port.Look = [&] {
@@ -150,11 +150,11 @@ TEST_F(InstallTest, WithBackupAfterAnImportSavesBesideTheTextFileFirst) {
     };
 
     ASSERT_TRUE(Install(1, true));
-    EXPECT_EQ(Doc.FileName, own);
+    EXPECT_EQ(Doc.FileName(), own);
     EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(own));
     EXPECT_EQ(FirstCell(copy), "Emma");
     EXPECT_TRUE(Exists(csv));
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
     ASSERT_EQ(Port.Boxes.size(), 1u);
     EXPECT_EQ(Port.Boxes[0].Text, kSavedAndReady);
     EXPECT_EQ(Port.Boxes[0].Caption, "Velmo-PC");
@@ -164,21 +164,21 @@ TEST_F(InstallTest, WithBackupAfterAnImportSavesBesideTheTextFileFirst) {
 
 TEST_F(InstallTest, WithBackupTheOwnFileKeepsItsBackup) {
     ASSERT_TRUE(SaveDatabase(Doc, Port, ""));
-    const std::string first = ReadFileBytes(Doc.FileName);
+    const std::string first = ReadFileBytes(Doc.FileName());
     Doc.Table.SetCell(1, 1, "Persuasion");
-    Doc.Modified = true;
+    Doc.SetModified(true);
     ASSERT_TRUE(Install(1, true));
     EXPECT_EQ(ReadFileBytes(Data + "/Books.pd_"), first);
-    EXPECT_EQ(FirstCell(Doc.FileName), "Persuasion");
+    EXPECT_EQ(FirstCell(Doc.FileName()), "Persuasion");
     EXPECT_EQ(FirstCell(Palm.InstallFolder("AlphaUser") + "/Books.pdb"), "Persuasion");
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
 }
 
 TEST_F(InstallTest, InstallingTwiceReplacesTheWaitingCopy) {
     const std::string copy = Palm.InstallFolder("AlphaUser") + "/Books.pdb";
     ASSERT_TRUE(Install(1, false));
     Doc.Table.SetCell(1, 1, "Persuasion");
-    Doc.Modified = true;
+    Doc.SetModified(true);
     ASSERT_TRUE(Install(1, false));
     EXPECT_EQ(FirstCell(copy), "Persuasion");
     const std::filesystem::directory_iterator files(Palm.InstallFolder("AlphaUser"));
@@ -191,19 +191,19 @@ TEST_F(InstallTest, InstallingTwiceReplacesTheWaitingCopy) {
     ASSERT_EQ(Port.Boxes.size(), 2u);
     EXPECT_EQ(Port.Boxes[0].Text, kReady);
     EXPECT_EQ(Port.Boxes[1].Text, kReady);
-    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Modified());
 }
 
 TEST_F(InstallTest, NoHotSyncManagerWritesNothing) {
     TTempDir other;
     TPalmDesktop noHotSync(other, ThreePalmUsers(), "Bob", false);
     const std::string before = noHotSync.RegistryText();
-    Doc.Modified = true;
+    Doc.SetModified(true);
     for (bool backup : {false, true}) {
         EXPECT_FALSE(InstallForHotSync(Doc, Port, *noHotSync.Data, 1, backup));
         EXPECT_FALSE(Exists(noHotSync.InstallFolder("AlphaUser") + "/Books.pdb"));
-        EXPECT_FALSE(Exists(Doc.FileName));
-        EXPECT_TRUE(Doc.Modified);
+        EXPECT_FALSE(Exists(Doc.FileName()));
+        EXPECT_TRUE(Doc.Modified());
         EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
         EXPECT_EQ(noHotSync.RegistryText(), before);
     }
@@ -216,7 +216,7 @@ TEST_F(InstallTest, PalmKeysGoneShowTheirBoxOnly) {
     ASSERT_EQ(Palm.Port.Boxes.size(), 1u);
     EXPECT_EQ(Palm.Port.Boxes[0].Caption, "Korbit");
     EXPECT_TRUE(Port.Boxes.empty());
-    EXPECT_FALSE(Exists(Doc.FileName));
+    EXPECT_FALSE(Exists(Doc.FileName()));
     EXPECT_FALSE(Exists(Palm.InstallFolder("AlphaUser") + "/Books.pdb"));
 }
 
@@ -226,7 +226,7 @@ TEST_F(InstallTest, CopyThatCannotBeWrittenShowsTheSaveError) {
     for (bool backup : {false, true}) {
         SCOPED_TRACE(backup);
         Port.Boxes.clear();
-        Doc.Modified = true;
+        Doc.SetModified(true);
         const std::string before = Palm.RegistryText();
         EXPECT_FALSE(Install(1, backup));
         ASSERT_EQ(Port.Boxes.size(), 1u);
@@ -237,25 +237,25 @@ TEST_F(InstallTest, CopyThatCannotBeWrittenShowsTheSaveError) {
         EXPECT_NE(Palm.RegistryText().find("\"Install2\"=dword:00000001\n"), std::string::npos);
         ExpectRegistryKept(before);
         // Only the own file, when asked for, was saved.
-        EXPECT_EQ(Exists(Doc.FileName), backup);
-        EXPECT_EQ(Doc.Modified, !backup);
+        EXPECT_EQ(Exists(Doc.FileName()), backup);
+        EXPECT_EQ(Doc.Modified(), !backup);
     }
     EXPECT_EQ(ReadFileBytes(Palm.InstallFolder("AlphaUser")), "not a folder");
 }
 
 TEST_F(InstallTest, FailedOrCancelledOwnSaveStopsBeforeTheCopy) {
     const std::string copy = Palm.InstallFolder("AlphaUser") + "/Books.pdb";
-    Doc.FileName = Dir.File("missing") + "/Books.pdb";
-    Doc.Modified = true;
+    Doc.SetFileName(Dir.File("missing") + "/Books.pdb");
+    Doc.SetModified(true);
     EXPECT_FALSE(Install(1, true));
     ASSERT_EQ(Port.Boxes.size(), 1u);
     EXPECT_EQ(Port.Boxes[0].Caption, "Save Error");
     EXPECT_FALSE(Exists(copy));
-    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Modified());
 
     // No name yet and the Save dialog cancelled: no box at all.
     Port.Boxes.clear();
-    Doc.FileName.clear();
+    Doc.SetFileName(std::string());
     EXPECT_FALSE(Install(1, true));
     EXPECT_EQ(Port.Dialogs.size(), 1u);
     EXPECT_TRUE(Port.Boxes.empty());

@@ -54,7 +54,7 @@ const TWord* Find(const std::vector<TWord>& words, const QString& text) {
 // The worked example of a full A4 sheet: 20 fields of 64 pixels, 120 records.
 TDocument MakeExample() {
     TDocument doc;
-    doc.DatabaseName = "Members";
+    doc.SetDatabaseName("Members");
     TCellTable& t = doc.Table;
     t.SetColCount(21);
     t.SetRowCount(121);

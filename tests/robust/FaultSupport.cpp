@@ -79,7 +79,7 @@ TDocument VersionDoc(int version, int fields, int records) {
     }
     t.SetColWidth(0, 34);
     WriteRecordNumbers(t);
-    doc.DatabaseName = "Version " + std::to_string(version);
+    doc.SetDatabaseName("Version " + std::to_string(version));
     return doc;
 }
 

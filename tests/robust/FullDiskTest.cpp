@@ -135,20 +135,20 @@ TEST_P(FullDiskTest, SaveKeepsTheFileAndItsBackup) {
         TFakeUserPort port;
         for (int v : {0, 1}) {
             TDocument old = VersionDoc(v, 5, 10);
-            old.FileName = path;
+            old.SetFileName(path);
             if (!SaveDatabase(old, port, ""))
                 return "the first saves fail";
         }
         TDocument doc = VersionDoc(2, 20, 200);
-        doc.FileName = path;
+        doc.SetFileName(path);
         const std::string fresh =
-            BuildDatabaseFile(doc.Table, doc.DatabaseName, DateToHeaderCount(FixedNow()));
+            BuildDatabaseFile(doc.Table, doc.DatabaseName(), DateToHeaderCount(FixedNow()));
         std::string oldFile, oldBackup;
         return Sweep(
             [&](TFakeUserPort& p) {
                 oldFile = Bytes(path);
                 oldBackup = Bytes(Dir.File("x.pd_"));
-                doc.Modified = true;
+                doc.SetModified(true);
                 return SaveDatabase(doc, p, "");
             },
             [&](bool ok, const TFakeUserPort&) -> std::string {
@@ -157,7 +157,7 @@ TEST_P(FullDiskTest, SaveKeepsTheFileAndItsBackup) {
                     return "the file is neither complete version";
                 if (backup != oldFile && (ok || backup != oldBackup))
                     return "the backup is no complete earlier version";
-                if (doc.Modified == ok)
+                if (doc.Modified() == ok)
                     return "the table's changed mark";
                 return "";
             });
@@ -206,22 +206,22 @@ TEST_P(FullDiskTest, InstallKeepsTheFilesTheCopyAndTheRegistry) {
         TFakeUserPort port;
         for (int v : {0, 1}) {
             TDocument old = VersionDoc(v, 5, 10);
-            old.FileName = own;
+            old.SetFileName(own);
             if (!InstallForHotSync(old, port, *palm.Data, 1, true))
                 return "the first installs fail";
         }
         const std::string registry = palm.RegistryText();
         TDocument doc = VersionDoc(2, 20, 200);
-        doc.FileName = own;
+        doc.SetFileName(own);
         const std::string fresh =
-            BuildDatabaseFile(doc.Table, doc.DatabaseName, DateToHeaderCount(FixedNow()));
+            BuildDatabaseFile(doc.Table, doc.DatabaseName(), DateToHeaderCount(FixedNow()));
         std::string oldOwn, oldBackup, oldCopy;
         return Sweep(
             [&](TFakeUserPort& p) {
                 oldOwn = Bytes(own);
                 oldBackup = Bytes(Dir.File("Books.pd_"));
                 oldCopy = Bytes(copy);
-                doc.Modified = true;
+                doc.SetModified(true);
                 return InstallForHotSync(doc, p, *palm.Data, 1, true);
             },
             [&](bool ok, const TFakeUserPort& p) -> std::string {
@@ -255,15 +255,15 @@ TEST(InstallUnderFileSizeLimit, CopyThatCannotBeWrittenLeavesTheWaitingOne) {
     TPalmDesktop palm(dir, ThreePalmUsers(), "Bob");
     const std::string copy = palm.InstallFolder("AnnF") + "/Books.pdb";
     TDocument old = VersionDoc(1, 5, 10);
-    old.FileName = dir.File("Books.pdb");
+    old.SetFileName(dir.File("Books.pdb"));
     TFakeUserPort port;
     ASSERT_TRUE(InstallForHotSync(old, port, *palm.Data, 0, false));
     const std::string waiting = ReadFileBytes(copy);
     const std::string registry = palm.RegistryText();
     TDocument doc = VersionDoc(2, 20, 200);
-    doc.FileName = old.FileName;
+    doc.SetFileName(old.FileName());
     const std::size_t full =
-        BuildDatabaseFile(doc.Table, doc.DatabaseName, DateToHeaderCount(FixedNow())).size();
+        BuildDatabaseFile(doc.Table, doc.DatabaseName(), DateToHeaderCount(FixedNow())).size();
 
     for (const std::size_t limit :
          {std::size_t{0}, std::size_t{100}, std::size_t{4096}, full / 2, full - 1}) {
@@ -273,12 +273,12 @@ TEST(InstallUnderFileSizeLimit, CopyThatCannotBeWrittenLeavesTheWaitingOne) {
                       const rlimit small{limit, limit};
                       setrlimit(RLIMIT_FSIZE, &small);
                       TFakeUserPort p;
-                      doc.Modified = true;
+                      doc.SetModified(true);
                       if (InstallForHotSync(doc, p, *palm.Data, 0, false))
                           return "the install succeeded";
                       if (p.Boxes.size() != 1 || p.Boxes[0].Text != kSaveError)
                           return "boxes: " + std::to_string(p.Boxes.size()) + " " + p.LastText();
-                      if (!doc.Modified)
+                      if (!doc.Modified())
                           return "the table counts as saved";
                       return "";
                   }),

@@ -74,9 +74,9 @@ int DatabaseVersion(const std::string& path, std::string& fault) {
     TDocument read;
     if (!ReadDatabaseTable(path, read, fault))
         return -1;
-    const int v = VersionOfName(read.DatabaseName);
+    const int v = VersionOfName(read.DatabaseName());
     if (v < 0) {
-        fault = "no version in the name " + read.DatabaseName;
+        fault = "no version in the name " + read.DatabaseName();
         return -1;
     }
     fault = CompareCells(read.Table, Version(v).Table);
@@ -153,7 +153,7 @@ TEST_P(KillDuringSave, FileAndBackupAreAlwaysCompleteVersions) {
     const std::string backup = dir.File("big.pd_");
     auto save = [&](int v) {
         TDocument doc = Version(v);
-        doc.FileName = path;
+        doc.SetFileName(path);
         TFakeUserPort port;
         SaveDatabase(doc, port, "");
     };
@@ -257,7 +257,7 @@ TEST_P(KillDuringSave, InstallLeavesCompleteFilesAndRegistry) {
     const std::string copy = palm.InstallFolder("BobF") + "/Books.pdb";
     auto install = [&](int v) {
         TDocument doc = Version(v);
-        doc.FileName = own;
+        doc.SetFileName(own);
         TFakeUserPort port;
         InstallForHotSync(doc, port, *palm.Data, 2, true);
     };

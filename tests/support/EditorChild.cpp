@@ -82,16 +82,13 @@ int main(int argc, char** argv) {
     form.StartRecovery(DefaultRecoveryFolder());
     if (!OpenDatabase(Document, port, form, argv[1]))
         return 3;
-    form.TableChanged();
 
     TStringGrid& grid = *form.StringGrid;
     for (const TEdit& e : edits) {
         if (e.Col < 1 || e.Col >= Document.Table.ColCount() || e.Row < 1 ||
             e.Row >= Document.Table.RowCount())
             return 4;
-        Document.Table.SetCol(e.Col);
-        Document.Table.SetRow(e.Row);
-        grid.ShowCurrentCell();
+        Document.Table.SetCurrent(e.Col, e.Row);
         // The first key opens the cell's editor over the old text.
         auto target = [&grid]() -> QWidget* {
             if (QWidget* editor = grid.Editor())

@@ -191,7 +191,7 @@ bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::stri
             pdf.setCreator(layout.creator());
             const TPrinterFonts fonts(pdf);
             const auto pages =
-                LayoutPrintPages(doc.Table, doc.DatabaseName, fonts,
+                LayoutPrintPages(doc.Table, doc.DatabaseName(), fonts,
                                  PrintAreaFromMillimetres(pdf.widthMM(), pdf.heightMM()));
             QPainter painter;
             for (const TPrintJob& job : PlanPrintJobs(pages, true)) {
@@ -234,7 +234,7 @@ bool PrintTable(const TDocument& doc, std::unique_ptr<QPrinter>& printer, TUserP
         TBusyPointer busy(port);
         const TPrinterFonts fonts(*printer);
         const auto pages =
-            LayoutPrintPages(doc.Table, doc.DatabaseName, fonts, PrinterArea(*printer));
+            LayoutPrintPages(doc.Table, doc.DatabaseName(), fonts, PrinterArea(*printer));
         printed = PrintPages(*printer, fonts, pages, error);
         if (!printed)
             printer = RenewPrinter(*printer);
