@@ -8,22 +8,12 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "dbfile/AnsiText.h"
 #include "dbfile/AtomicFile.h"
 #include "dbfile/DatabaseLayout.h"
 #include "dbfile/PathNames.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>
-#include <csignal>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -34,65 +24,6 @@ const char kMagic[] = "Velmo-PC recovery copy 1";
 const char kCopySuffix[] = ".recovery";
 // Far more than a full table of long texts takes.
 constexpr std::uint64_t kCopyLimit = 256u << 20;
-
-// --- The running process ---------------------------------------------------
-
-#ifndef _WIN32
-// The process table's own files, which give their size as 0: read as a
-// stream, not as files of the program.
-std::string ReadSmallFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return in ? out.str() : std::string();
-}
-
-// Field 22 of /proc/<pid>/stat: the start time in clock ticks after boot.
-std::string StartOf(std::int64_t pid, bool& known) {
-    const std::string stat = ReadSmallFile("/proc/" + std::to_string(pid) + "/stat");
-    known = !stat.empty();
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return "0";
-    std::istringstream fields(stat.substr(close + 1));
-    std::string field;
-    for (int i = 3; i <= 22 && fields >> field; ++i)
-        if (i == 22)
-            return field;
-    return "0";
-}
-
-std::string BootId() {
-    std::string id = ReadSmallFile("/proc/sys/kernel/random/boot_id");
-    id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
-    id = id.substr(0, 8);
-    return id.empty() || id.find('\n') != std::string::npos ? "0" : id;
-}
-#else
-std::string StartOf(std::int64_t pid, bool& known) {
-    known = false;
-    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (!h) {
-        known = GetLastError() == ERROR_ACCESS_DENIED; // there, but not ours to ask
-        return "0";
-    }
-    FILETIME created, exited, kernel, user;
-    DWORD code = 0;
-    std::string start = "0";
-    if (GetProcessTimes(h, &created, &exited, &kernel, &user) && GetExitCodeProcess(h, &code) &&
-        code == STILL_ACTIVE) {
-        known = true;
-        start = std::to_string((static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
-                               created.dwLowDateTime);
-    }
-    CloseHandle(h);
-    return start;
-}
-
-std::string BootId() {
-    return "0";
-}
-#endif
 
 bool ParseInt(std::string_view text, std::int64_t& value) {
     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -236,58 +167,6 @@ std::string KeptName(const TRecoveryCopy& copy) {
     return base + when;
 }
 } // namespace
-
-// --- Processes ---------------------------------------------------------------
-
-std::string TProcessId::Text() const {
-    return std::to_string(Pid) + "-" + Start + "-" + Boot;
-}
-
-std::optional<TProcessId> TProcessId::FromText(std::string_view text) {
-    const std::size_t a = text.find('-');
-    const std::size_t b = a == std::string_view::npos ? a : text.find('-', a + 1);
-    if (b == std::string_view::npos)
-        return std::nullopt;
-    TProcessId id;
-    std::int64_t start = 0;
-    if (!ParseInt(text.substr(0, a), id.Pid) || !ParseInt(text.substr(a + 1, b - a - 1), start))
-        return std::nullopt;
-    id.Start = std::string(text.substr(a + 1, b - a - 1));
-    id.Boot = std::string(text.substr(b + 1));
-    if (id.Boot.empty() || id.Boot.find_first_of("-./\\") != std::string::npos)
-        return std::nullopt;
-    return id;
-}
-
-TProcessId ThisProcess() {
-    TProcessId id;
-#ifdef _WIN32
-    id.Pid = static_cast<std::int64_t>(GetCurrentProcessId());
-#else
-    id.Pid = static_cast<std::int64_t>(getpid());
-#endif
-    bool known = false;
-    id.Start = StartOf(id.Pid, known);
-    id.Boot = BootId();
-    return id;
-}
-
-bool IsRunning(const TProcessId& process) {
-    if (process.Boot != BootId())
-        return false; // a copy from before the machine was started again
-    bool known = false;
-    const std::string start = StartOf(process.Pid, known);
-    if (known)
-        return start == process.Start || start == "0";
-#ifndef _WIN32
-    // No process table to read: ask the system whether the number is in use.
-    bool table = false;
-    StartOf(getpid(), table);
-    if (!table)
-        return ::kill(static_cast<pid_t>(process.Pid), 0) == 0 || errno == EPERM;
-#endif
-    return false;
-}
 
 std::string DefaultRecoveryFolder() {
 #ifdef _WIN32

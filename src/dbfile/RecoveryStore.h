@@ -16,22 +16,9 @@
 #include <vector>
 
 #include "dbfile/MainHooks.h"
+#include "dbfile/ProcessId.h"
 #include "document/Document.h"
 #include "document/UserPort.h"
-
-// A running process, told apart from a later one that gets the same number.
-struct TProcessId {
-    std::int64_t Pid = 0;
-    std::string Start; // when it started, as the system counts it
-    std::string Boot;  // which boot of the machine
-    // "pid-start-boot": unique among the processes of a machine, ever.
-    std::string Text() const;
-    static std::optional<TProcessId> FromText(std::string_view text);
-    friend bool operator==(const TProcessId&, const TProcessId&) = default;
-};
-
-TProcessId ThisProcess();
-bool IsRunning(const TProcessId& process);
 
 // $XDG_STATE_HOME/Velmo-PC/recovery ($HOME/.local/state/Velmo-PC/recovery
 // when it is not set); on Windows in the local application-data folder.
