@@ -97,6 +97,14 @@ TReference ReadByTheRules(std::string_view text, char separator) {
             ref.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)] = std::move(f);
         }
     }
+    // Field names that hold nothing (zero bytes count as nothing) are all
+    // numbered, so that the database can be read again.
+    std::vector<std::string>& names = ref.Cells[0];
+    if (std::all_of(names.begin() + 1, names.end(), [](const std::string& name) {
+            return name.find_first_not_of('\0') == std::string::npos;
+        }))
+        for (std::size_t j = 1; j < names.size(); ++j)
+            names[j] = "Field " + std::to_string(j);
     return ref;
 }
 
