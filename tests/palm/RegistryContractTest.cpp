@@ -34,7 +34,7 @@ struct TRegistryCase {
     bool Opens = true;
     bool Succeeds = true;
     std::string Text = {};         // the string read, converted to code page 1252
-    std::string ReadBackName = {}; // the others then find Set under this name
+    std::string ReadBackName = {}; // the others then find Set there, in the HotSync key
 };
 
 const std::string kPath255 = "C:\\" + std::string(252, 'p');
