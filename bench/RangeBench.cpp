@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 #include "dbfile/TextExchange.h"
 #include "document/CellRange.h"
+#include "document/UndoHistory.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ struct TRangeFixture {
         WriteRecordNumbers(t);
         t.SetCol(1);
         t.SetRow(1);
-        const std::string text = RangeToText(t, AllDataCells(t));
+        const std::string text = RangeToText(t, t.DataRange());
         Text = QString::fromUtf8(text);
         std::string names;
         for (int c = 1; c <= 20; ++c)
@@ -71,14 +72,16 @@ void ImportSameText(benchmark::State& state) {
 } // namespace
 
 // The clipboard's text as the window hands it over, read and put into the
-// table from its first cell.
+// table from its first cell as one step of the undo history.
 void BM_PasteRange(benchmark::State& state) {
     TRangeFixture& fx = Fixture();
     TDocument doc = fx.Doc;
+    TUndoHistory history(doc);
     for (auto _ : state) {
+        TUndoStep step(history, "Paste");
         const QByteArray utf8 = fx.Text.toUtf8();
-        TTextBlock block = ReadRangeText(std::string_view(utf8.constData(), utf8.size()));
-        const TPasteResult result = PasteBlock(doc.Table, 1, 1, block);
+        const TPasteResult result = PasteBlock(
+            doc.Table, 1, 1, ReadRangeText(std::string_view(utf8.constData(), utf8.size())));
         if (result.LeftOut != 0)
             state.SkipWithError("cells left out");
         benchmark::DoNotOptimize(doc.Table.Cells(20, 5000).data());
@@ -91,7 +94,7 @@ void BM_PasteRange_Baseline(benchmark::State& state) {
 // Both forms the clipboard gets, as the window hands them over.
 void BM_CopyRange(benchmark::State& state) {
     TRangeFixture& fx = Fixture();
-    const TDataRange all = AllDataCells(fx.Doc.Table);
+    const TCellRange all = fx.Doc.Table.DataRange();
     for (auto _ : state) {
         const std::string text = RangeToText(fx.Doc.Table, all);
         const std::string html = RangeToHtml(fx.Doc.Table, all);

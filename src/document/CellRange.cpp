@@ -63,17 +63,13 @@ void AppendHtmlCell(std::string& out, const std::string& cell) {
 }
 } // namespace
 
-TDataRange AllDataCells(const TCellTable& t) {
-    return TDataRange{1, 1, t.ColCount() - 1, t.RowCount() - 1};
-}
-
-TDataRange ClipToData(const TDataRange& range, const TCellTable& t) {
-    return TDataRange{std::max(range.Left, 1), std::max(range.Top, 1),
+TCellRange ClipToData(const TCellRange& range, const TCellTable& t) {
+    return TCellRange{std::max(range.Left, 1), std::max(range.Top, 1),
                       std::min(range.Right, t.ColCount() - 1),
                       std::min(range.Bottom, t.RowCount() - 1)};
 }
 
-std::string RangeToText(const TCellTable& t, const TDataRange& range) {
+std::string RangeToText(const TCellTable& t, const TCellRange& range) {
     std::string out;
     if (range.Empty())
         return out;
@@ -97,7 +93,7 @@ std::string RangeToText(const TCellTable& t, const TDataRange& range) {
     return out;
 }
 
-std::string RangeToHtml(const TCellTable& t, const TDataRange& range) {
+std::string RangeToHtml(const TCellTable& t, const TCellRange& range) {
     std::string out = "<html><head><meta charset=\"utf-8\"></head><body><table>\n";
     if (!range.Empty()) {
         for (int r = range.Top; r <= range.Bottom; ++r) {
@@ -176,38 +172,41 @@ bool IsBlockText(std::string_view text) {
     return text.find_first_of("\t\r\n") != std::string_view::npos;
 }
 
-TPasteResult PasteBlock(TCellTable& t, int col, int row, TTextBlock& block) {
+TPasteResult PasteBlock(TCellTable& t, int col, int row, TTextBlock block) {
     const long long cols = block.Cols();
     const long long rows = static_cast<long long>(block.Rows.size());
     TPasteResult result;
     result.Filled = ClipToData(
-        TDataRange{col, row, col + static_cast<int>(cols) - 1, row + static_cast<int>(rows) - 1},
+        TCellRange{col, row, col + static_cast<int>(cols) - 1, row + static_cast<int>(rows) - 1},
         t);
-    const TDataRange& f = result.Filled;
+    const TCellRange& f = result.Filled;
     const long long placed = f.Empty() ? 0 : static_cast<long long>(f.Cols()) * f.Rows();
     result.LeftOut = cols * rows - placed;
-    if (f.Empty()) {
-        block.Rows.clear();
+    if (f.Empty())
         return result;
-    }
-    block.Rows.resize(f.Rows());
+    TCellTable::TRewrite rewrite(t, f);
     for (int r = 0; r < f.Rows(); ++r) {
         auto& cells = block.Rows[r];
-        cells.resize(f.Cols()); // a short row empties the rest; what does not fit goes
+        const auto target = t.RowForRewrite(f.Top + r).subspan(f.Left, f.Cols());
         for (int c = 0; c < f.Cols(); ++c) {
+            if (c >= static_cast<int>(cells.size())) { // a short row empties the rest
+                target[c].clear();
+                continue;
+            }
             if (cells[c].size() > MaxPastedText)
                 cells[c].resize(MaxPastedText);
-            std::string old = t.Cells(f.Left + c, f.Top + r);
-            t.SetCell(f.Left + c, f.Top + r, std::move(cells[c]));
-            cells[c] = std::move(old);
+            target[c] = std::move(cells[c]);
         }
     }
     return result;
 }
 
-void ClearRange(TCellTable& t, const TDataRange& range) {
-    const TDataRange r = ClipToData(range, t);
+void ClearRange(TCellTable& t, const TCellRange& range) {
+    const TCellRange r = ClipToData(range, t);
+    if (r.Empty())
+        return;
+    TCellTable::TRewrite rewrite(t, r);
     for (int y = r.Top; y <= r.Bottom; ++y)
-        for (int x = r.Left; x <= r.Right; ++x)
-            t.SetCell(x, y, std::string());
+        for (std::string& cell : t.RowForRewrite(y).subspan(r.Left, r.Cols()))
+            cell.clear();
 }

@@ -6,30 +6,20 @@
 
 #include "document/CellTable.h"
 
-// A block of data cells in table coordinates, both corners included. Field
-// names (row 0) and record numbers (column 0) never belong to one.
-struct TDataRange {
-    int Left = 1, Top = 1, Right = 1, Bottom = 1;
+// A range of cells for the range commands is a TCellRange (corners in table
+// coordinates) of data cells only: field names (row 0) and record numbers
+// (column 0) never belong to one.
 
-    int Cols() const { return Right - Left + 1; }
-    int Rows() const { return Bottom - Top + 1; }
-    bool IsSingleCell() const { return Left == Right && Top == Bottom; }
-    bool Empty() const { return Right < Left || Bottom < Top; }
-    friend bool operator==(const TDataRange&, const TDataRange&) = default;
-};
-
-// Every data cell of the table.
-TDataRange AllDataCells(const TCellTable& t);
 // The part of range that lies on data cells of the table (may be empty).
-TDataRange ClipToData(const TDataRange& range, const TCellTable& t);
+TCellRange ClipToData(const TCellRange& range, const TCellTable& t);
 
 // The block as spreadsheets exchange it, in UTF-8: cells separated by tabs,
 // every row ended by a line break; a cell holding a tab, a line break or a
 // double quote goes in double quotes, its quotes doubled.
-std::string RangeToText(const TCellTable& t, const TDataRange& range);
+std::string RangeToText(const TCellTable& t, const TCellRange& range);
 // The same cells as an HTML table, in UTF-8, so that an office suite keeps
 // them apart.
-std::string RangeToHtml(const TCellTable& t, const TDataRange& range);
+std::string RangeToHtml(const TCellTable& t, const TCellRange& range);
 
 // Rows of cells read from such text; cells are code page 1252 bytes.
 struct TTextBlock {
@@ -50,14 +40,13 @@ bool IsBlockText(std::string_view text);
 // block is as wide as its widest row, and the part of a shorter row beyond
 // its last cell is emptied. What would lie beyond the last field or record
 // is left out; the table does not grow. Each cell is cut to MaxPastedText
-// characters. Afterwards block holds what the filled cells held before, in
-// the same shape (for taking the paste back).
+// characters. The cells are rewritten as one change.
 inline constexpr std::size_t MaxPastedText = 199;
 struct TPasteResult {
-    TDataRange Filled;     // empty when nothing fitted
+    TCellRange Filled;     // empty when nothing fitted
     long long LeftOut = 0; // cells of the block that did not fit
 };
-TPasteResult PasteBlock(TCellTable& t, int col, int row, TTextBlock& block);
+TPasteResult PasteBlock(TCellTable& t, int col, int row, TTextBlock block);
 
-// Empties the data cells of range.
-void ClearRange(TCellTable& t, const TDataRange& range);
+// Empties the data cells of range, as one change.
+void ClearRange(TCellTable& t, const TCellRange& range);

@@ -161,6 +161,9 @@ public:
     TSorter(TCellTable& table, int col, int direction, char sep)
         : Table_(table), Col_(col), Dir_(direction) {
         int rows = table.RowCount();
+        Order_.resize(rows > 1 ? rows - 1 : 0);
+        for (int r = 1; r < rows; ++r)
+            Order_[r - 1] = r;
         Num_.resize(rows);
         Val_.resize(rows);
         for (int r = 1; r < rows; ++r) {
@@ -204,6 +207,9 @@ public:
         }
     }
 
+    // Row r holds the data cells row order[r - 1] held before the sort.
+    std::vector<int> TakeOrder() { return std::move(Order_); }
+
 private:
     TKey Key(int r) const { return {&Table_.Cells(Col_, r), Num_[r] != 0, Val_[r]}; }
 
@@ -220,6 +226,7 @@ private:
         Table_.ExchangeRowData(a, b);
         std::swap(Num_[a], Num_[b]);
         std::swap(Val_[a], Val_[b]);
+        std::swap(Order_[a - 1], Order_[b - 1]);
     }
 
     TCellTable& Table_;
@@ -227,17 +234,20 @@ private:
     int Dir_;
     std::vector<unsigned char> Num_;
     std::vector<long double> Val_;
+    std::vector<int> Order_;
 };
 
 } // namespace
 
-void SortByColumn(TDocument& doc, TUserPort& port, int direction, char decimalSeparator) {
+std::vector<int> SortByColumn(TDocument& doc, TUserPort& port, int direction,
+                              char decimalSeparator) {
     TCellTable& t = doc.Table;
     int col = t.Col();
     if (col < 1 || col >= t.ColCount() || t.RowCount() < 2)
-        return;
+        return {};
     TBusyPointer busy(port);
     TCellTable::TRewrite rewrite(t, t.DataRange());
     TSorter sorter(t, col, direction, decimalSeparator);
     sorter.Sort(1, t.RowCount() - 1);
+    return sorter.TakeOrder();
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/Document.h"
 #include "document/UserPort.h"
@@ -20,4 +21,7 @@ bool SortLess(const std::string& a, const std::string& b, int direction, char de
 // Puts rows 1..RowCount-1 in order by the current column (direction +1 or -1).
 // Only data cells move; column 0, names, widths, the current cell and Modified
 // stay as they were.
-void SortByColumn(TDocument& doc, TUserPort& port, int direction, char decimalSeparator);
+// Returns the order left: row r holds the data cells row order[r - 1] held
+// (empty when nothing was sorted).
+std::vector<int> SortByColumn(TDocument& doc, TUserPort& port, int direction,
+                              char decimalSeparator);

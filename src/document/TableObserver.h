@@ -9,6 +9,8 @@ struct TDateTime;
 struct TCellRange {
     int Left = 0, Top = 0, Right = -1, Bottom = -1;
     bool Empty() const { return Right < Left || Bottom < Top; }
+    int Cols() const { return Right - Left + 1; }
+    int Rows() const { return Bottom - Top + 1; }
     friend bool operator==(const TCellRange&, const TCellRange&) = default;
 };
 

@@ -22,7 +22,7 @@ TCellTable MakeTable(int fields, int records) {
     return t;
 }
 
-TRows Cells(const TCellTable& t, const TDataRange& range) {
+TRows Cells(const TCellTable& t, const TCellRange& range) {
     TRows rows;
     for (int r = range.Top; r <= range.Bottom; ++r) {
         rows.emplace_back();
@@ -33,7 +33,7 @@ TRows Cells(const TCellTable& t, const TDataRange& range) {
 }
 
 TRows AllCells(const TCellTable& t) {
-    return Cells(t, TDataRange{0, 0, t.ColCount() - 1, t.RowCount() - 1});
+    return Cells(t, TCellRange{0, 0, t.ColCount() - 1, t.RowCount() - 1});
 }
 
 } // namespace
@@ -46,10 +46,10 @@ TEST(RangeText, CopyQuotesOnlyCellsThatNeedItAndWritesUtf8) {
     t.SetCell(2, 3, "caf\xE9 \x80");
     t.SetCell(3, 3, "");
     t.SetCell(4, 3, "a\"");
-    EXPECT_EQ(RangeToText(t, TDataRange{2, 2, 4, 3}),
+    EXPECT_EQ(RangeToText(t, TCellRange{2, 2, 4, 3}),
               "\"tab\there\"\t\"say \"\"hi\"\"\"\t\"two\r\nlines\"\n"
               "caf\xC3\xA9 \xE2\x82\xAC\t\t\"a\"\"\"\n");
-    EXPECT_EQ(RangeToText(t, TDataRange{1, 1, 1, 1}), "c1r1\n");
+    EXPECT_EQ(RangeToText(t, TCellRange{1, 1, 1, 1}), "c1r1\n");
 }
 
 TEST(RangeText, PasteReadsWhatOfficeSuitesPutThere) {
@@ -91,7 +91,7 @@ TEST(RangeText, WhatCopyWritesPasteReadsBack) {
                 ch = pieces[rng() % sizeof pieces];
             t.SetCell(c, r, cell);
         }
-    const TDataRange range{2, 3, 6, 40};
+    const TCellRange range{2, 3, 6, 40};
     EXPECT_EQ(ReadRangeText(RangeToText(t, range)).Rows, Cells(t, range));
 }
 
@@ -101,7 +101,7 @@ TEST(RangeText, HtmlTableKeepsCellsApartAndEscapes) {
     t.SetCell(2, 1, "one\r\ntwo\nthree");
     t.SetCell(1, 2, "\xE9");
     t.SetCell(2, 2, "");
-    const std::string html = RangeToHtml(t, TDataRange{1, 1, 2, 2});
+    const std::string html = RangeToHtml(t, TCellRange{1, 1, 2, 2});
     EXPECT_NE(html.find("<table>\n"
                         "<tr><td>a&lt;b &amp; &quot;c&quot;</td><td>one<br>two<br>three</td></tr>\n"
                         "<tr><td>\xC3\xA9</td><td></td></tr>\n"
@@ -125,7 +125,7 @@ TEST(CellRange, PasteFillsFromTheCornerAndLeavesOutWhatDoesNotFit) {
         const char* Name;
         int Col, Row;
         std::string Text;
-        TDataRange Filled;
+        TCellRange Filled;
         long long LeftOut;
     } cases[] = {
         {"fits", 2, 2, "a\tb\nc\td\n", {2, 2, 3, 3}, 0},
@@ -139,13 +139,11 @@ TEST(CellRange, PasteFillsFromTheCornerAndLeavesOutWhatDoesNotFit) {
         const TCellTable before = t;
         TTextBlock block = ReadRangeText(c.Text);
         const TRows pasted = block.Rows;
-        const TPasteResult result = PasteBlock(t, c.Col, c.Row, block);
+        const TPasteResult result = PasteBlock(t, c.Col, c.Row, std::move(block));
         EXPECT_EQ(result.Filled, c.Filled) << c.Name;
         EXPECT_EQ(result.LeftOut, c.LeftOut) << c.Name;
         EXPECT_EQ(t.ColCount(), 5) << c.Name;
         EXPECT_EQ(t.RowCount(), 5) << c.Name;
-        // The block afterwards is what the filled cells held.
-        EXPECT_EQ(block.Rows, Cells(before, result.Filled)) << c.Name;
         for (int r = 0; r <= 4; ++r)
             for (int col = 0; col <= 4; ++col) {
                 const bool in = col >= c.Filled.Left && col <= c.Filled.Right &&
@@ -163,8 +161,7 @@ TEST(CellRange, PasteFillsFromTheCornerAndLeavesOutWhatDoesNotFit) {
 
 TEST(CellRange, PastedCellsAreCutTo199Characters) {
     TCellTable t = MakeTable(2, 1);
-    TTextBlock block = ReadRangeText(std::string(250, 'x') + "\t" + std::string(199, 'y') + "\n");
-    PasteBlock(t, 1, 1, block);
+    PasteBlock(t, 1, 1, ReadRangeText(std::string(250, 'x') + "\t" + std::string(199, 'y') + "\n"));
     EXPECT_EQ(t.Cells(1, 1), std::string(199, 'x'));
     EXPECT_EQ(t.Cells(2, 1), std::string(199, 'y'));
 }
@@ -172,10 +169,9 @@ TEST(CellRange, PastedCellsAreCutTo199Characters) {
 TEST(CellRange, ClearEmptiesOnlyDataCellsOfTheRange) {
     TCellTable t = MakeTable(4, 4);
     TCellTable want = t;
-    ClearRange(t, TDataRange{0, 0, 2, 3}); // headers are never part of it
+    ClearRange(t, TCellRange{0, 0, 2, 3}); // headers are never part of it
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 2; ++c)
             want.SetCell(c, r, "");
     EXPECT_EQ(AllCells(t), AllCells(want));
-    EXPECT_EQ(AllDataCells(t), (TDataRange{1, 1, 4, 4}));
 }

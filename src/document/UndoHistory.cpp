@@ -1,0 +1,639 @@
+#include "document/UndoHistory.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+std::size_t TextBytes(const std::string& s) {
+    // The heap part only where the text does not fit the string itself.
+    return sizeof(std::string) + (s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0);
+}
+
+// The number n when text is RecordNumberText(n), else -1.
+int RecordNumberOf(const std::string& text) {
+    if (text.size() < 4 || text.size() > 9)
+        return -1;
+    int n = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9')
+            return -1;
+        n = n * 10 + (ch - '0');
+    }
+    return text.size() == 4 || text[0] != '0' ? n : -1;
+}
+
+} // namespace
+
+struct TUndoHistory::TEdit {
+    virtual ~TEdit() = default;
+    virtual void Undo(TDocument& doc) = 0;
+    virtual void Redo(TDocument& doc) = 0;
+    virtual std::size_t Bytes() const = 0;
+    // Whether a rewrite of range right after this edit loses nothing this
+    // edit has not kept already.
+    virtual bool Covers(const TCellRange&) const { return false; }
+};
+
+namespace {
+
+using TEditBase = TUndoHistory::TEdit;
+
+// Rewritten cells: the texts the range held before, row by row. A range in
+// column 0 usually holds record numbers, perhaps shifted by a row or two:
+// runs of those are kept as their shift only.
+class TCellsEdit : public TEditBase {
+public:
+    TCellsEdit(const TCellTable& t, const TCellRange& range) : Range_(range) {
+        std::vector<std::string> cells;
+        cells.reserve(static_cast<std::size_t>(range.Right - range.Left + 1) *
+                      (range.Bottom - range.Top + 1));
+        for (int r = range.Top; r <= range.Bottom; ++r) {
+            const auto row = t.RowCells(r);
+            cells.insert(cells.end(), row.begin() + range.Left, row.begin() + range.Right + 1);
+        }
+        Keep(std::move(cells));
+    }
+    void Undo(TDocument& doc) override { Swap(doc.Table); }
+    void Redo(TDocument& doc) override { Swap(doc.Table); }
+    std::size_t Bytes() const override {
+        std::size_t n = sizeof *this + Runs_.capacity() * sizeof(TRun);
+        for (const std::string& s : Cells_)
+            n += TextBytes(s);
+        return n + (Cells_.capacity() - Cells_.size()) * sizeof(std::string);
+    }
+    bool Covers(const TCellRange& range) const override { return range == Range_; }
+
+private:
+    // Rows of record numbers shifted by Shift, or (Literal) texts from Cells_.
+    struct TRun {
+        int Rows;
+        bool Literal;
+        int Shift;
+    };
+
+    void Keep(std::vector<std::string> cells) {
+        Runs_.clear();
+        if (Range_.Left != 0 || Range_.Right != 0) {
+            Cells_ = std::move(cells);
+            return;
+        }
+        Cells_.clear();
+        for (int r = Range_.Top; r <= Range_.Bottom; ++r) {
+            std::string& text = cells[r - Range_.Top];
+            const int n = RecordNumberOf(text);
+            const bool literal = n < 0;
+            const int shift = literal ? 0 : n - r;
+            if (!Runs_.empty() && Runs_.back().Literal == literal &&
+                (literal || Runs_.back().Shift == shift))
+                ++Runs_.back().Rows;
+            else
+                Runs_.push_back({1, literal, shift});
+            if (literal)
+                Cells_.push_back(std::move(text));
+        }
+        Cells_.shrink_to_fit();
+    }
+
+    void Swap(TCellTable& t) {
+        std::vector<std::string> now;
+        now.reserve(static_cast<std::size_t>(Range_.Right - Range_.Left + 1) *
+                    (Range_.Bottom - Range_.Top + 1));
+        TCellTable::TRewrite rewrite(t, Range_);
+        // Column 0 is filled in from the runs below, other cells from Cells_.
+        const bool runs = !Runs_.empty();
+        std::size_t next = 0;
+        for (int r = Range_.Top; r <= Range_.Bottom; ++r)
+            for (int c = Range_.Left; c <= Range_.Right; ++c) {
+                std::string& cell = t.CellForRewrite(c, r);
+                now.push_back(std::move(cell));
+                cell = runs ? std::string() : std::move(Cells_[next++]);
+            }
+        if (!Runs_.empty()) {
+            int r = Range_.Top;
+            for (const TRun& run : Runs_)
+                for (int i = 0; i < run.Rows; ++i, ++r)
+                    t.CellForRewrite(0, r) =
+                        run.Literal ? std::move(Cells_[next++]) : RecordNumberText(r + run.Shift);
+        }
+        Keep(std::move(now));
+    }
+
+    TCellRange Range_;
+    std::vector<TRun> Runs_;
+    std::vector<std::string> Cells_;
+};
+
+// Rows inserted or removed; while they are out of the table their cells
+// are kept here.
+class TRowsEdit : public TEditBase {
+public:
+    // Rows that a change has just inserted.
+    TRowsEdit(int first, int count) : First_(first), Count_(count), Present_(true) {}
+    // Rows that a change is about to remove.
+    TRowsEdit(const TCellTable& t, int first, int count)
+        : First_(first), Count_(count), Present_(false) {
+        for (int r = first; r < first + count; ++r) {
+            const auto row = t.RowCells(r);
+            Rows_.emplace_back(row.begin(), row.end());
+        }
+    }
+    void Undo(TDocument& doc) override { Toggle(doc.Table); }
+    void Redo(TDocument& doc) override { Toggle(doc.Table); }
+    std::size_t Bytes() const override {
+        std::size_t n = sizeof *this;
+        for (const auto& row : Rows_) {
+            n += sizeof row;
+            for (const std::string& s : row)
+                n += TextBytes(s);
+        }
+        return n;
+    }
+
+private:
+    void Toggle(TCellTable& t) {
+        if (Present_)
+            TakeOut(t);
+        else
+            PutBack(t);
+        Present_ = !Present_;
+    }
+
+    void TakeOut(TCellTable& t) {
+        Rows_.clear();
+        {
+            TCellTable::TRewrite rewrite(t, {0, First_, t.ColCount() - 1, First_ + Count_ - 1});
+            for (int r = First_; r < First_ + Count_; ++r) {
+                const auto row = t.RowForRewrite(r);
+                Rows_.emplace_back(std::make_move_iterator(row.begin()),
+                                   std::make_move_iterator(row.end()));
+            }
+        }
+        if (First_ + Count_ == t.RowCount())
+            t.SetRowCount(First_);
+        else
+            for (int i = 0; i < Count_; ++i)
+                t.RemoveRowAt(First_);
+    }
+
+    void PutBack(TCellTable& t) {
+        if (First_ == t.RowCount())
+            t.SetRowCount(First_ + Count_);
+        else
+            for (int i = 0; i < Count_; ++i)
+                t.InsertRowAt(First_);
+        TCellTable::TRewrite rewrite(t, {0, First_, t.ColCount() - 1, First_ + Count_ - 1});
+        for (int i = 0; i < Count_; ++i) {
+            const auto row = t.RowForRewrite(First_ + i);
+            const std::size_t n = std::min(row.size(), Rows_[i].size());
+            std::move(Rows_[i].begin(), Rows_[i].begin() + n, row.begin());
+        }
+        Rows_.clear();
+        Rows_.shrink_to_fit();
+    }
+
+    int First_, Count_;
+    bool Present_;
+    std::vector<std::vector<std::string>> Rows_;
+};
+
+// Columns inserted or removed, with their widths.
+class TColumnsEdit : public TEditBase {
+public:
+    TColumnsEdit(int first, int count) : First_(first), Count_(count), Present_(true) {}
+    TColumnsEdit(const TCellTable& t, int first, int count)
+        : First_(first), Count_(count), Present_(false) {
+        for (int c = first; c < first + count; ++c) {
+            Widths_.push_back(t.ColWidths(c));
+            auto& column = Columns_.emplace_back();
+            column.reserve(t.RowCount());
+            for (int r = 0; r < t.RowCount(); ++r)
+                column.push_back(t.Cells(c, r));
+        }
+    }
+    void Undo(TDocument& doc) override { Toggle(doc.Table); }
+    void Redo(TDocument& doc) override { Toggle(doc.Table); }
+    std::size_t Bytes() const override {
+        std::size_t n = sizeof *this + Widths_.capacity() * sizeof(int);
+        for (const auto& column : Columns_) {
+            n += sizeof column + (column.capacity() - column.size()) * sizeof(std::string);
+            for (const std::string& s : column)
+                n += TextBytes(s);
+        }
+        return n;
+    }
+
+private:
+    void Toggle(TCellTable& t) {
+        if (Present_)
+            TakeOut(t);
+        else
+            PutBack(t);
+        Present_ = !Present_;
+    }
+
+    void TakeOut(TCellTable& t) {
+        Columns_.clear();
+        Widths_.clear();
+        {
+            TCellTable::TRewrite rewrite(t, {First_, 0, First_ + Count_ - 1, t.RowCount() - 1});
+            for (int c = First_; c < First_ + Count_; ++c) {
+                Widths_.push_back(t.ColWidths(c));
+                auto& column = Columns_.emplace_back();
+                column.reserve(t.RowCount());
+                for (int r = 0; r < t.RowCount(); ++r)
+                    column.push_back(std::move(t.CellForRewrite(c, r)));
+            }
+        }
+        if (First_ + Count_ == t.ColCount())
+            t.SetColCount(First_);
+        else
+            for (int i = 0; i < Count_; ++i)
+                t.RemoveColumnAt(First_);
+    }
+
+    void PutBack(TCellTable& t) {
+        if (First_ == t.ColCount()) {
+            t.SetColCount(First_ + Count_);
+            for (int i = 0; i < Count_; ++i)
+                t.SetColWidth(First_ + i, Widths_[i]);
+        } else {
+            for (int i = Count_ - 1; i >= 0; --i)
+                t.InsertColumnAt(First_, Widths_[i]);
+        }
+        TCellTable::TRewrite rewrite(t, {First_, 0, First_ + Count_ - 1, t.RowCount() - 1});
+        for (int i = 0; i < Count_; ++i) {
+            const int rows = std::min(t.RowCount(), static_cast<int>(Columns_[i].size()));
+            for (int r = 0; r < rows; ++r)
+                t.CellForRewrite(First_ + i, r) = std::move(Columns_[i][r]);
+        }
+        Columns_.clear();
+        Columns_.shrink_to_fit();
+        Widths_.clear();
+    }
+
+    int First_, Count_;
+    bool Present_;
+    std::vector<std::vector<std::string>> Columns_;
+    std::vector<int> Widths_;
+};
+
+// A dragged record or field.
+class TMoveEdit : public TEditBase {
+public:
+    TMoveEdit(bool rows, int from, int to) : Rows_(rows), From_(from), To_(to) {}
+    void Undo(TDocument& doc) override { Move(doc.Table, To_, From_); }
+    void Redo(TDocument& doc) override { Move(doc.Table, From_, To_); }
+    std::size_t Bytes() const override { return sizeof *this; }
+
+private:
+    void Move(TCellTable& t, int from, int to) const {
+        if (Rows_)
+            t.MoveRow(from, to);
+        else
+            t.MoveColumn(from, to);
+    }
+    bool Rows_;
+    int From_, To_;
+};
+
+// The data cells of rows 1.. put in another order: new row i + 1 holds what
+// row Order_[i] held.
+class TReorderEdit : public TEditBase {
+public:
+    explicit TReorderEdit(std::vector<int> order) : Order_(std::move(order)) {}
+    void Undo(TDocument& doc) override {
+        std::vector<int> inverse(Order_.size());
+        for (std::size_t i = 0; i < Order_.size(); ++i)
+            inverse[Order_[i] - 1] = static_cast<int>(i) + 1;
+        Apply(doc.Table, inverse);
+    }
+    void Redo(TDocument& doc) override { Apply(doc.Table, Order_); }
+    std::size_t Bytes() const override { return sizeof *this + Order_.capacity() * sizeof(int); }
+
+private:
+    static void Apply(TCellTable& t, const std::vector<int>& order) {
+        const int rows = static_cast<int>(order.size());
+        if (rows == 0 || rows + 1 > t.RowCount() || t.ColCount() < 2)
+            return;
+        TCellTable::TRewrite rewrite(t, {1, 1, t.ColCount() - 1, rows});
+        std::vector<bool> placed(rows + 1, false);
+        std::vector<std::string> held(t.ColCount());
+        auto data = [&](int r) { return t.RowForRewrite(r).subspan(1); };
+        for (int start = 1; start <= rows; ++start) {
+            if (placed[start] || order[start - 1] == start)
+                continue;
+            // Follow the cycle through start: each row takes the data of
+            // the row it comes from; the first row's data waits in held.
+            auto first = data(start);
+            std::move(first.begin(), first.end(), held.begin());
+            int r = start;
+            while (true) {
+                placed[r] = true;
+                const int from = order[r - 1];
+                auto to = data(r);
+                if (from == start) {
+                    std::move(held.begin(), held.begin() + to.size(), to.begin());
+                    break;
+                }
+                auto source = data(from);
+                std::move(source.begin(), source.end(), to.begin());
+                r = from;
+            }
+        }
+    }
+    std::vector<int> Order_;
+};
+
+class TNameEdit : public TEditBase {
+public:
+    explicit TNameEdit(std::string old) : Other_(std::move(old)) {}
+    void Undo(TDocument& doc) override { Swap(doc); }
+    void Redo(TDocument& doc) override { Swap(doc); }
+    std::size_t Bytes() const override { return sizeof *this + TextBytes(Other_); }
+
+private:
+    void Swap(TDocument& doc) {
+        std::string now = doc.DatabaseName();
+        doc.SetDatabaseName(std::move(Other_));
+        Other_ = std::move(now);
+    }
+    std::string Other_;
+};
+
+} // namespace
+
+struct TUndoHistory::TStep {
+    std::string Name;
+    bool CountsAsChange = true;
+    std::vector<std::unique_ptr<TEdit>> Edits;
+    int ColBefore = 0, RowBefore = 0, ColAfter = 0, RowAfter = 0;
+    std::size_t Bytes = 0;
+
+    std::size_t Measure() const {
+        std::size_t n = sizeof *this + Name.capacity() + Edits.capacity() * sizeof(void*);
+        for (const auto& e : Edits)
+            n += e->Bytes();
+        return n;
+    }
+};
+
+TUndoHistory::TUndoHistory(TDocument& doc) : Doc_(doc) {
+    ModifiedAt_.push_back(doc.Modified());
+    Doc_.AddObserver(this);
+}
+
+TUndoHistory::~TUndoHistory() {
+    Doc_.RemoveObserver(this);
+}
+
+void TUndoHistory::BeginStep(std::string name, bool countsAsChange) {
+    if (Depth_++ > 0)
+        return;
+    CloseLooseStep();
+    ModifiedAt_[Done_] = Doc_.Modified();
+    Open_ = std::make_unique<TStep>();
+    Open_->Name = std::move(name);
+    Open_->CountsAsChange = countsAsChange;
+    Open_->ColBefore = Doc_.Table.Col();
+    Open_->RowBefore = Doc_.Table.Row();
+}
+
+void TUndoHistory::EndStep() {
+    if (Depth_ == 0)
+        return;
+    if (--Depth_ == 0)
+        CloseStep();
+}
+
+void TUndoHistory::CloseLooseStep() {
+    if (Depth_ == 0 && Open_)
+        CloseStep();
+}
+
+TUndoHistory::TStep& TUndoHistory::OpenStep() {
+    if (!Open_) { // a change no command announced: a step of its own
+        Open_ = std::make_unique<TStep>();
+        Open_->Name = "Change";
+        Open_->ColBefore = Doc_.Table.Col();
+        Open_->RowBefore = Doc_.Table.Row();
+    }
+    return *Open_;
+}
+
+void TUndoHistory::Add(std::unique_ptr<TEdit> edit) {
+    TStep& step = OpenStep();
+    const bool first = step.Edits.empty();
+    step.Edits.push_back(std::move(edit));
+    if (first && Depth_ == 0)
+        Changed(); // a loose change can be undone from now on
+}
+
+void TUndoHistory::CloseStep() {
+    std::unique_ptr<TStep> step = std::move(Open_);
+    if (!step)
+        return;
+    if (step->Edits.empty()) {
+        ModifiedAt_[Done_] = Doc_.Modified();
+        return;
+    }
+    step->ColAfter = Doc_.Table.Col();
+    step->RowAfter = Doc_.Table.Row();
+    step->Bytes = step->Measure();
+    for (std::size_t i = Done_; i < Steps_.size(); ++i)
+        Bytes_ -= Steps_[i]->Bytes;
+    Steps_.resize(Done_);
+    ModifiedAt_.resize(Done_ + 1);
+    Bytes_ += step->Bytes;
+    Steps_.push_back(std::move(step));
+    ModifiedAt_.push_back(Doc_.Modified());
+    ++Done_;
+    Trim();
+    Changed();
+}
+
+void TUndoHistory::Trim() {
+    while (Bytes_ > Limit_ && Steps_.size() > 1 && Done_ > 0) {
+        Bytes_ -= Steps_.front()->Bytes;
+        Steps_.erase(Steps_.begin());
+        ModifiedAt_.erase(ModifiedAt_.begin());
+        --Done_;
+    }
+}
+
+void TUndoHistory::SetMemoryLimit(std::size_t bytes) {
+    Limit_ = bytes;
+    Trim();
+    Changed();
+}
+
+void TUndoHistory::RecordReorder(const std::function<std::vector<int>()>& change) {
+    std::vector<int> order;
+    ++Paused_;
+    try {
+        order = change();
+    } catch (...) {
+        --Paused_;
+        throw;
+    }
+    --Paused_;
+    bool moved = false;
+    for (std::size_t i = 0; i < order.size() && !moved; ++i)
+        moved = order[i] != static_cast<int>(i) + 1;
+    if (moved)
+        Add(std::make_unique<TReorderEdit>(std::move(order)));
+}
+
+bool TUndoHistory::CanUndo() const {
+    return Done_ > 0 || (Depth_ == 0 && Open_ && !Open_->Edits.empty());
+}
+
+bool TUndoHistory::CanRedo() const {
+    return !(Depth_ == 0 && Open_ && !Open_->Edits.empty()) && Done_ < Steps_.size();
+}
+
+std::string TUndoHistory::UndoName() const {
+    if (Depth_ == 0 && Open_ && !Open_->Edits.empty())
+        return Open_->Name;
+    return Done_ > 0 ? Steps_[Done_ - 1]->Name : std::string();
+}
+
+std::string TUndoHistory::RedoName() const {
+    return CanRedo() ? Steps_[Done_]->Name : std::string();
+}
+
+void TUndoHistory::Undo() {
+    if (Depth_ > 0)
+        return;
+    CloseLooseStep();
+    if (Done_ == 0)
+        return;
+    TStep& step = *Steps_[Done_ - 1];
+    ++Paused_;
+    for (auto it = step.Edits.rbegin(); it != step.Edits.rend(); ++it)
+        (*it)->Undo(Doc_);
+    --Done_;
+    TCellTable& t = Doc_.Table;
+    t.SetCurrent(std::clamp(step.ColBefore, 1, std::max(1, t.ColCount() - 1)),
+                 std::clamp(step.RowBefore, 1, std::max(1, t.RowCount() - 1)));
+    Doc_.SetModified(ModifiedAt_[Done_]);
+    --Paused_;
+    Bytes_ -= step.Bytes;
+    step.Bytes = step.Measure();
+    Bytes_ += step.Bytes;
+    Changed();
+}
+
+void TUndoHistory::Redo() {
+    if (Depth_ > 0)
+        return;
+    CloseLooseStep();
+    if (Done_ >= Steps_.size())
+        return;
+    TStep& step = *Steps_[Done_];
+    ++Paused_;
+    for (auto& edit : step.Edits)
+        edit->Redo(Doc_);
+    ++Done_;
+    TCellTable& t = Doc_.Table;
+    t.SetCurrent(std::clamp(step.ColAfter, 1, std::max(1, t.ColCount() - 1)),
+                 std::clamp(step.RowAfter, 1, std::max(1, t.RowCount() - 1)));
+    Doc_.SetModified(ModifiedAt_[Done_]);
+    --Paused_;
+    Bytes_ -= step.Bytes;
+    step.Bytes = step.Measure();
+    Bytes_ += step.Bytes;
+    Changed();
+}
+
+void TUndoHistory::Clear() {
+    Steps_.clear();
+    if (Open_)
+        Open_->Edits.clear();
+    if (Depth_ == 0)
+        Open_.reset();
+    ModifiedAt_.assign(1, Doc_.Modified());
+    Done_ = 0;
+    Bytes_ = 0;
+    Changed();
+}
+
+void TUndoHistory::MarkClean() {
+    // The document now matches its file here; so does every point reached
+    // from here through steps that are no change; every other point differs.
+    for (std::size_t i = 0; i < ModifiedAt_.size(); ++i)
+        ModifiedAt_[i] = true;
+    ModifiedAt_[Done_] = false;
+    for (std::size_t i = Done_; i < Steps_.size() && !Steps_[i]->CountsAsChange; ++i)
+        ModifiedAt_[i + 1] = false;
+    for (std::size_t i = Done_; i > 0 && !Steps_[i - 1]->CountsAsChange; --i)
+        ModifiedAt_[i - 1] = false;
+}
+
+void TUndoHistory::Changed() {
+    if (OnChanged)
+        OnChanged();
+}
+
+// --- Announcements -----------------------------------------------------------
+
+void TUndoHistory::CellsChanging(const TCellRange& range) {
+    if (!Recording() || range.Empty())
+        return;
+    if (Open_ && !Open_->Edits.empty() && Open_->Edits.back()->Covers(range))
+        return; // typing into the same cell again
+    Add(std::make_unique<TCellsEdit>(Doc_.Table, range));
+}
+
+void TUndoHistory::RowsInserted(int first, int count) {
+    if (Recording() && count > 0)
+        Add(std::make_unique<TRowsEdit>(first, count));
+}
+
+void TUndoHistory::RowsRemoving(int first, int count) {
+    if (Recording() && count > 0)
+        Add(std::make_unique<TRowsEdit>(Doc_.Table, first, count));
+}
+
+void TUndoHistory::RowMoved(int from, int to) {
+    if (Recording() && from != to)
+        Add(std::make_unique<TMoveEdit>(true, from, to));
+}
+
+void TUndoHistory::ColumnsInserted(int first, int count) {
+    if (Recording() && count > 0)
+        Add(std::make_unique<TColumnsEdit>(first, count));
+}
+
+void TUndoHistory::ColumnsRemoving(int first, int count) {
+    if (Recording() && count > 0)
+        Add(std::make_unique<TColumnsEdit>(Doc_.Table, first, count));
+}
+
+void TUndoHistory::ColumnMoved(int from, int to) {
+    if (Recording() && from != to)
+        Add(std::make_unique<TMoveEdit>(false, from, to));
+}
+
+void TUndoHistory::TableReplaced() {
+    if (Recording())
+        Clear(); // a whole new table: nothing before it can be undone
+}
+
+void TUndoHistory::ModifiedChanged(bool) {
+    if (!Recording() || Depth_ > 0)
+        return; // a step takes the value it ends with
+    if (Open_) {
+        if (Doc_.Modified())
+            return;
+        CloseStep(); // a save after loose changes: they are a step before it
+    }
+    ModifiedAt_[Done_] = Doc_.Modified();
+    if (!Doc_.Modified())
+        MarkClean();
+}
+
+void TUndoHistory::DatabaseNameChanged(const std::string& old) {
+    if (Recording())
+        Add(std::make_unique<TNameEdit>(old));
+}
