@@ -16,9 +16,11 @@ TRecoveryKeeper::TRecoveryKeeper(TDocument& doc, TUserPort& port, TMainHooks& ho
     Timer_->setInterval(kLookMs);
     connect(Timer_, &QTimer::timeout, this, &TRecoveryKeeper::Check);
     Timer_->start();
+    Doc_.AddObserver(this);
 }
 
 TRecoveryKeeper::~TRecoveryKeeper() {
+    Doc_.RemoveObserver(this);
     Store_.Remove();
 }
 
@@ -40,9 +42,10 @@ void TRecoveryKeeper::Check() {
         }
         return;
     }
-    if (!Written_.empty() && SinceBuilt_.isValid() && SinceBuilt_.elapsed() < kRebuildMs)
+    if (!Written_.empty() && (!Changed_ || SinceBuilt_.elapsed() < kRebuildMs))
         return;
     SinceBuilt_.start();
+    Changed_ = false;
     std::string copy = BuildRecoveryCopy(Doc_, NowLocal());
     if (copy.empty() || SameRecoveryContents(copy, Written_))
         return;
