@@ -49,13 +49,19 @@ TBenchFiles& Files() {
     return files;
 }
 
-std::unique_ptr<TMainForm> MakeMainForm(TDocument& doc, TUserPort& port) {
-    TMainForm::TSetup setup;
-    setup.Doc = &doc;
-    setup.Port = &port;
-    setup.Registry = std::make_unique<TRegistryFile>(Files().Dir.filePath("none.reg"));
-    setup.Profile = MakeIniFileProfile(QStringToPath(Files().Dir.filePath("Velmo_PC.ini")));
-    return std::make_unique<TMainForm>(std::move(setup));
+// The main window with the state it works with, which outlives it.
+struct TMainWindow {
+    TMainWindow(TDocument& doc, TUserPort& port)
+        : State(doc, port, std::make_unique<TRegistryFile>(Files().Dir.filePath("none.reg")),
+                MakeIniFileProfile(QStringToPath(Files().Dir.filePath("Velmo_PC.ini")))),
+          Form(std::make_unique<TMainForm>(State)) {}
+    TMainForm* operator->() { return Form.get(); }
+    TAppState State;
+    std::unique_ptr<TMainForm> Form;
+};
+
+std::unique_ptr<TMainWindow> MakeMainForm(TDocument& doc, TUserPort& port) {
+    return std::make_unique<TMainWindow>(doc, port);
 }
 
 // A plain table view over the same table, for comparison.
@@ -86,8 +92,8 @@ static void BM_StartUpToShown(benchmark::State& state) {
     for (auto _ : state) {
         TDocument doc;
         auto form = MakeMainForm(doc, port);
-        form->show();
-        form->repaint();
+        (*form)->show();
+        (*form)->repaint();
         QApplication::processEvents();
     }
 }
@@ -111,11 +117,11 @@ static void BM_OpenToShown(benchmark::State& state) {
     TQuietPort port;
     TDocument doc;
     auto form = MakeMainForm(doc, port);
-    form->show();
-    form->AddRecentFile(Files().Database);
+    (*form)->show();
+    (*form)->AddRecentFile(Files().Database);
     for (auto _ : state) {
-        form->F1Click();
-        form->repaint();
+        (*form)->F1Click();
+        (*form)->repaint();
         QApplication::processEvents();
     }
     if (doc.Table.RowCount() != 5001)
@@ -138,10 +144,10 @@ static void BM_PageDown(benchmark::State& state) {
     TQuietPort port;
     TDocument doc;
     auto form = MakeMainForm(doc, port);
-    form->show();
-    form->AddRecentFile(Files().Database);
-    form->F1Click();
-    TStringGrid* grid = form->StringGrid;
+    (*form)->show();
+    (*form)->AddRecentFile(Files().Database);
+    (*form)->F1Click();
+    auto* grid = (*form)->findChild<TStringGrid*>(QStringLiteral("StringGrid"));
     for (auto _ : state) {
         if (doc.Table.Row() >= 4990)
             grid->setCurrentIndex(grid->model()->index(0, 0));

@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -115,21 +116,146 @@ QString RecentFileCaption(int i, const std::string& path) {
     return QLatin1Char('&') + QString::number(i + 1) + QStringLiteral("  ") + name;
 }
 
-TMainForm::TMainForm(TSetup setup, QWidget* parent)
-    : QMainWindow(parent), OwnPort_(setup.Port ? nullptr : std::make_unique<TQtUserPort>()),
-      Doc(*setup.Doc), Port(setup.Port ? *setup.Port : *OwnPort_),
-      Registry_(std::move(setup.Registry)), Profile_(std::move(setup.Profile)),
-      Printer_(MakeTablePrinter()) {
-    ChoosePrinter = [this](QPrinter& printer) { return RunPrintDialog(printer, this); };
-    if (!Registry_)
-        Registry_ = MakePlatformRegistry();
-    if (!Profile_)
-        Profile_ = MakePlatformProfile("Velmo_PC.ini");
+namespace {
 
+// When a command can be given.
+enum class TEnable {
+    Always,
+    TableOpen,
+    Install, // a table is open and Palm Desktop has a user
+    Paste,   // a table is open and the clipboard held text when last looked at
+};
+
+// One command: its menu item (or pop-up item) and, where it has one, its
+// tool button, which is the same action. Shortcuts shown after a tab in the
+// caption are the window's own (EditShortcut).
+struct TCommand {
+    const char* Name; // the action's object name
+    const char* Caption;
+    QKeyCombination Shortcut;
+    void (TMainForm::*Handler)();
+    TEnable Enable;
+    const char* Button = nullptr; // the tool button's object name
+    const char* Hint = nullptr;
+    TToolPicture Picture = TToolPicture::Application;
+    int ButtonWidth = 25;
+};
+
+constexpr QKeyCombination kNoKey = QKeyCombination(Qt::Key_unknown);
+
+using M = TMainForm;
+using P = TToolPicture;
+using E = TEnable;
+const TCommand kCommands[] = {
+    {"New1", "&New...", Qt::CTRL | Qt::Key_N, &M::New1Click, E::Always, "B_New", "New", P::New},
+    {"Open1", "&Open...", Qt::CTRL | Qt::Key_O, &M::Open1Click, E::Always, "B_Open", "Open",
+     P::Open},
+    {"Close1", "&Close", kNoKey, &M::Close1Click, E::TableOpen},
+    {"Save1", "S&ave", Qt::CTRL | Qt::Key_S, &M::Save1Click, E::TableOpen, "B_Save", "Save",
+     P::Save},
+    {"SaveAs1", "Save as...", kNoKey, &M::SaveAs1Click, E::TableOpen},
+    {"Install1", "&Install", Qt::CTRL | Qt::Key_I, &M::Install1Click, E::Install, "B_Install1",
+     "Install Database for Hotsync", P::Install, 30},
+    {"Import1", "I&mport...", kNoKey, &M::Import1Click, E::Always, "B_Import", "Import", P::Import},
+    {"Export1", "&Export...", kNoKey, &M::Export1Click, E::TableOpen, "B_Export", "Export",
+     P::Export},
+    {"Print1", "&Print", kNoKey, &M::Print1Click, E::TableOpen, "B_Print", "Print", P::Print},
+    {"F1", "&1", kNoKey, &M::F1Click, E::Always},
+    {"F2", "&2", kNoKey, &M::F2Click, E::Always},
+    {"F3", "&3", kNoKey, &M::F3Click, E::Always},
+    {"F4", "&4", kNoKey, &M::F4Click, E::Always},
+    {"F5", "&5", kNoKey, &M::F5Click, E::Always},
+    {"Exit1", "E&xit", Qt::ALT | Qt::Key_F4, &M::Exit1Click, E::Always},
+
+    {"Edit1", "Fi&eld", kNoKey, &M::Edit1Click, E::TableOpen, "B_Edit1", "Edit Cell", P::EditCell},
+    {"Properties", "&DB Properties", kNoKey, &M::PropertiesClick, E::TableOpen},
+    {"Cut1", "Cu&t Cell\tF8", kNoKey, &M::Cut1Click, E::TableOpen, "B_Cut1", " Cut Cell", P::Cut,
+     26},
+    {"Copy1", "&Copy Cell\tF9", kNoKey, &M::Copy1Click, E::TableOpen, "B_Copy1", "Copy Cell",
+     P::Copy},
+    {"Paste1", "&Paste Cell\tF10", kNoKey, &M::Paste1Click, E::Paste, "B_Paste1", "Paste Cell",
+     P::Paste},
+
+    {"Find1", "&Find", Qt::CTRL | Qt::Key_F, &M::Find1Click, E::TableOpen, "B_Find1", "Find",
+     P::Find},
+    {"Sortnormal", "Sort &normal", kNoKey, &M::SortnormalClick, E::TableOpen, "B_Sort_normal",
+     "Sort normal", P::SortNormal},
+    {"SortReverse", "Sort &reverse", kNoKey, &M::SortReverseClick, E::TableOpen, "B_Sort_reverse",
+     "Sort reverse", P::SortReverse},
+    {"Append_row", "&Append Row", kNoKey, &M::Append_rowClick, E::TableOpen, "B_Append_Row",
+     "Append Row", P::AppendRow},
+    {"Insert_Row", "&Insert Row", kNoKey, &M::Insert_RowClick, E::TableOpen, "B_Insert_Row",
+     "Insert Row", P::InsertRow},
+    {"Deleterow1", "&Delete Row", kNoKey, &M::Delete_Row1Click, E::TableOpen, "B_Delete_row",
+     "DeleteRow", P::DeleteRow},
+    {"Append_Column", "A&ppend Column", kNoKey, &M::Append_ColumnClick, E::TableOpen,
+     "B_Append_column", "Append Column", P::AppendColumn},
+    {"Insert_Column", "I&nsert Column", kNoKey, &M::Insert_ColumnClick, E::TableOpen,
+     "B_Insert_column", "Insert Column", P::InsertColumn},
+    {"DeleteColumn1", "Dele&te Column", kNoKey, &M::Delete_Column1Click, E::TableOpen,
+     "B_Delete_column", "Delete Column", P::DeleteColumn},
+
+    {"Readme1", "&Read me...", QKeyCombination(Qt::Key_F1), &M::Readme1Click, E::Always, "B_Readme",
+     "Read me!", P::ReadMe},
+    {"About1", "&About...", kNoKey, &M::About1Click, E::Always},
+
+    // The pop-up menu's items differ from the menu's in caption, and are
+    // there only while a table is shown.
+    {"Cut2", "Cu&t  Cell", kNoKey, &M::Cut1Click, E::Always},
+    {"Copy2", "&Copy Cell", kNoKey, &M::Copy1Click, E::Always},
+    {"Paste2", "&Paste Cell", kNoKey, &M::Paste1Click, E::Always},
+    {"Edit2", "&Edit Field", kNoKey, &M::Edit1Click, E::Always},
+    {"Properties2", "&DB Properties", kNoKey, &M::PropertiesClick, E::Always},
+};
+
+// Menus, pop-up and tool bar by command name; "-Name" is a separator of
+// that name, "|" one of the tool bar.
+const char* const kFileMenu[] = {
+    "New1", "Open1",  "Close1", "-N12", "Save1", "SaveAs1", "Install1", "-N4", "Import1", "Export1",
+    "-N6",  "Print1", "-N1",    "F1",   "F2",    "F3",      "F4",       "F5",  "-N13",    "Exit1"};
+const char* const kEditMenu[] = {"Edit1", "-N8", "Properties", "-N15", "Cut1", "Copy1", "Paste1"};
+const char* const kToolsMenu[] = {"Find1", "-N10",          "Sortnormal",    "SortReverse",
+                                  "-N11",  "Append_row",    "Insert_Row",    "Deleterow1",
+                                  "-N7",   "Append_Column", "Insert_Column", "DeleteColumn1"};
+const char* const kHelpMenu[] = {"Readme1", "-N2", "About1"};
+const char* const kPopupMenu[] = {"Cut2", "Copy2", "Paste2", "-N9", "Edit2", "Properties2"};
+const char* const kToolBar[] = {"New1",
+                                "Open1",
+                                "Save1",
+                                "Install1",
+                                "|",
+                                "Print1",
+                                "Import1",
+                                "Export1",
+                                "|",
+                                "Cut1",
+                                "Copy1",
+                                "Paste1",
+                                "|",
+                                "Edit1",
+                                "Find1",
+                                "|",
+                                "Sortnormal",
+                                "SortReverse",
+                                "|",
+                                "Append_row",
+                                "Insert_Row",
+                                "Deleterow1",
+                                "|",
+                                "Append_Column",
+                                "DeleteColumn1",
+                                "Insert_Column",
+                                "|",
+                                "Readme1"};
+
+} // namespace
+
+TMainForm::TMainForm(TAppState& state, QWidget* parent)
+    : QMainWindow(parent), State_(state), Doc(state.Doc), Port(state.Port) {
     setWindowTitle(QStringLiteral("Velmo Edit"));
     setFont(FormFont(13, kDesignPpi));
     setWindowIcon(DrawnIcon(TToolPicture::Application));
-    BuildMenus();
+    BuildCommands();
     BuildToolBar();
     BuildGrid();
     BuildStatusBar();
@@ -152,10 +278,10 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate() {
     SetTableOpen(false);
-    RecentFiles.Read(*Profile_);
+    State_.RecentFiles.Read(*State_.Profile);
     RebuildRecentMenu();
-    UserData = std::make_unique<TUserData>(*Registry_, Port);
-    InstallUserIndex = UserData->GetCurrentUser();
+    State_.Palm.Data = std::make_unique<TUserData>(*State_.Registry, Port);
+    State_.Palm.InstallUserIndex = State_.Palm.Data->GetCurrentUser();
 }
 
 void TMainForm::CreateForms() {
@@ -163,88 +289,94 @@ void TMainForm::CreateForms() {
     // order: HelpForm, AboutForm, BankForm, DateiForm, FindForm, PropertiesForm.
     HelpForm = new THelpForm(this);
     AboutForm = new TAboutForm(this);
+    AboutForm->setObjectName(QStringLiteral("AboutForm"));
     BankForm = new TBankForm(Doc, Port, this);
+    BankForm->setObjectName(QStringLiteral("BankForm"));
     DateiForm = new TDateiForm(Doc, Port, *this, this);
+    DateiForm->setObjectName(QStringLiteral("DateiForm"));
     FindForm = new TFindForm(Doc, Port, this);
-    PropertiesForm = new TPropertiesForm(Doc, UserData.get(), InstallUserIndex, Port, this);
+    PropertiesForm = new TPropertiesForm(Doc, State_.Palm, Port, this);
 }
 
 // --- Building the window ---------------------------------------------------
 
-void TMainForm::BuildMenus() {
-    auto item = [this](QMenu* menu, const char* caption, void (TMainForm::*handler)(),
-                       const QKeySequence& shortcut = QKeySequence()) {
-        QAction* a = menu->addAction(QString::fromLatin1(caption));
-        if (!shortcut.isEmpty())
-            a->setShortcut(shortcut);
-        connect(a, &QAction::triggered, this, handler);
-        return a;
+void TMainForm::BuildCommands() {
+    for (const TCommand& c : kCommands) {
+        auto* a = new QAction(QString::fromLatin1(c.Caption), this);
+        a->setObjectName(QLatin1String(c.Name));
+        if (c.Shortcut.key() != Qt::Key_unknown)
+            a->setShortcut(QKeySequence(c.Shortcut));
+        if (c.Button) {
+            a->setIcon(ToolIcon(c.Picture));
+            a->setIconVisibleInMenu(false);
+            a->setToolTip(QString::fromLatin1(c.Hint));
+        }
+        connect(a, &QAction::triggered, this, c.Handler);
+        // F8, F9 and F10 refresh Paste Cell before they run; the menu only
+        // shows them.
+        if (std::strchr(c.Caption, '\t') && c.Enable != TEnable::Always)
+            EditShortcut(a, c.Handler);
+        Actions_.push_back(a);
+    }
+    for (int i = 0; i < TRecentFiles::Count; ++i)
+        RecentItems_[i] = Command(("F" + std::to_string(i + 1)).c_str());
+
+    auto menu = [this](const char* caption, const char* name, const auto& items) {
+        QMenu* m = menuBar()->addMenu(QString::fromLatin1(caption));
+        m->setObjectName(QLatin1String(name));
+        BuildMenu(m, items, std::size(items));
+        return m;
     };
-
-    File1 = menuBar()->addMenu(QStringLiteral("&File"));
-    New1 = item(File1, "&New...", &TMainForm::New1Click, QKeySequence(Qt::CTRL | Qt::Key_N));
-    Open1 = item(File1, "&Open...", &TMainForm::Open1Click, QKeySequence(Qt::CTRL | Qt::Key_O));
-    Close1 = item(File1, "&Close", &TMainForm::Close1Click);
-    N12 = File1->addSeparator();
-    Save1 = item(File1, "S&ave", &TMainForm::Save1Click, QKeySequence(Qt::CTRL | Qt::Key_S));
-    SaveAs1 = item(File1, "Save as...", &TMainForm::SaveAs1Click);
-    Install1 =
-        item(File1, "&Install", &TMainForm::Install1Click, QKeySequence(Qt::CTRL | Qt::Key_I));
-    N4 = File1->addSeparator();
-    Import1 = item(File1, "I&mport...", &TMainForm::Import1Click);
-    Export1 = item(File1, "&Export...", &TMainForm::Export1Click);
-    N6 = File1->addSeparator();
-    Print1 = item(File1, "&Print", &TMainForm::Print1Click);
-    N1 = File1->addSeparator();
-    F1 = item(File1, "&1", &TMainForm::F1Click);
-    F2 = item(File1, "&2", &TMainForm::F2Click);
-    F3 = item(File1, "&3", &TMainForm::F3Click);
-    F4 = item(File1, "&4", &TMainForm::F4Click);
-    F5 = item(File1, "&5", &TMainForm::F5Click);
-    N13 = File1->addSeparator();
-    Exit1 = item(File1, "E&xit", &TMainForm::Exit1Click, QKeySequence(Qt::ALT | Qt::Key_F4));
-
-    Edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    connect(Edit, &QMenu::aboutToShow, this, &TMainForm::EditMenuClick);
-    Edit1 = item(Edit, "Fi&eld", &TMainForm::Edit1Click);
-    N8 = Edit->addSeparator();
-    Properties = item(Edit, "&DB Properties", &TMainForm::PropertiesClick);
-    N15 = Edit->addSeparator();
-    // F8, F9 and F10 refresh Paste Cell before they run (EditShortcut); the
-    // menu only shows them.
-    Cut1 = item(Edit, "Cu&t Cell\tF8", &TMainForm::Cut1Click);
-    Copy1 = item(Edit, "&Copy Cell\tF9", &TMainForm::Copy1Click);
-    Paste1 = item(Edit, "&Paste Cell\tF10", &TMainForm::Paste1Click);
-    EditShortcut(Cut1, &TMainForm::Cut1Click);
-    EditShortcut(Copy1, &TMainForm::Copy1Click);
-    EditShortcut(Paste1, &TMainForm::Paste1Click);
-
-    Modify1 = menuBar()->addMenu(QStringLiteral("&Tools"));
-    Find1 = item(Modify1, "&Find", &TMainForm::Find1Click, QKeySequence(Qt::CTRL | Qt::Key_F));
-    N10 = Modify1->addSeparator();
-    Sortnormal = item(Modify1, "Sort &normal", &TMainForm::SortnormalClick);
-    SortReverse = item(Modify1, "Sort &reverse", &TMainForm::SortReverseClick);
-    N11 = Modify1->addSeparator();
-    Append_row = item(Modify1, "&Append Row", &TMainForm::Append_rowClick);
-    Insert_Row = item(Modify1, "&Insert Row", &TMainForm::Insert_RowClick);
-    Deleterow1 = item(Modify1, "&Delete Row", &TMainForm::Delete_Row1Click);
-    N7 = Modify1->addSeparator();
-    Append_Column = item(Modify1, "A&ppend Column", &TMainForm::Append_ColumnClick);
-    Insert_Column = item(Modify1, "I&nsert Column", &TMainForm::Insert_ColumnClick);
-    DeleteColumn1 = item(Modify1, "Dele&te Column", &TMainForm::Delete_Column1Click);
-
-    N5 = menuBar()->addMenu(QStringLiteral("&Help"));
-    Readme1 = item(N5, "&Read me...", &TMainForm::Readme1Click, QKeySequence(Qt::Key_F1));
-    N2 = N5->addSeparator();
-    About1 = item(N5, "&About...", &TMainForm::About1Click);
-
+    menu("&File", "File1", kFileMenu);
+    QMenu* edit = menu("&Edit", "Edit", kEditMenu);
+    connect(edit, &QMenu::aboutToShow, this, &TMainForm::EditMenuClick);
+    menu("&Tools", "Modify1", kToolsMenu);
+    menu("&Help", "N5", kHelpMenu);
     PopupMenu1 = new QMenu(this);
-    Cut2 = item(PopupMenu1, "Cu&t  Cell", &TMainForm::Cut1Click);
-    Copy2 = item(PopupMenu1, "&Copy Cell", &TMainForm::Copy1Click);
-    Paste2 = item(PopupMenu1, "&Paste Cell", &TMainForm::Paste1Click);
-    N9 = PopupMenu1->addSeparator();
-    Edit2 = item(PopupMenu1, "&Edit Field", &TMainForm::Edit1Click);
-    Properties2 = item(PopupMenu1, "&DB Properties", &TMainForm::PropertiesClick);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    BuildMenu(PopupMenu1, kPopupMenu, std::size(kPopupMenu));
+}
+
+void TMainForm::BuildMenu(QMenu* menu, const char* const* names, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (names[i][0] != '-') {
+            menu->addAction(Command(names[i]));
+            continue;
+        }
+        QAction* separator = menu->addSeparator();
+        separator->setObjectName(QLatin1String(names[i] + 1));
+        if (std::strcmp(names[i], "-N1") == 0)
+            RecentSeparator_ = separator;
+        else if (std::strcmp(names[i], "-N13") == 0)
+            ExitSeparator_ = separator;
+    }
+}
+
+QAction* TMainForm::Command(const char* name) const {
+    for (std::size_t i = 0; i < std::size(kCommands); ++i)
+        if (std::strcmp(kCommands[i].Name, name) == 0)
+            return Actions_[i];
+    return nullptr;
+}
+
+void TMainForm::UpdateCommandState() {
+    for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+        bool enabled = true;
+        switch (kCommands[i].Enable) {
+        case TEnable::Always:
+            break;
+        case TEnable::TableOpen:
+            enabled = TableOpen_;
+            break;
+        case TEnable::Install:
+            enabled = TableOpen_ && State_.Palm.CanInstall();
+            break;
+        case TEnable::Paste:
+            enabled = TableOpen_ && ClipboardHasText_;
+            break;
+        }
+        Actions_[i]->setEnabled(enabled);
+    }
 }
 
 void TMainForm::EditShortcut(QAction* item, void (TMainForm::*handler)()) {
@@ -271,49 +403,21 @@ void TMainForm::BuildToolBar() {
     ToolBar1->setFixedHeight(std::max(buttonHeight + 4, Scaled(27)));
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-    auto button = [&](TToolPicture picture, const char* hint, void (TMainForm::*handler)(),
-                      int width = 25) {
-        QAction* a = ToolBar1->addAction(ToolIcon(picture), QString::fromLatin1(hint));
-        a->setToolTip(QString::fromLatin1(hint));
-        connect(a, &QAction::triggered, this, handler);
-        if (QWidget* w = ToolBar1->widgetForAction(a))
-            w->setFixedSize(std::max(iconSide + 4, Scaled(width)), buttonHeight);
-        return a;
-    };
-
-    B_New = button(TToolPicture::New, "New", &TMainForm::New1Click);
-    B_Open = button(TToolPicture::Open, "Open", &TMainForm::Open1Click);
-    B_Save = button(TToolPicture::Save, "Save", &TMainForm::Save1Click);
-    B_Install1 = button(TToolPicture::Install, "Install Database for Hotsync",
-                        &TMainForm::Install1Click, 30);
-    ToolBar1->addSeparator();
-    B_Print = button(TToolPicture::Print, "Print", &TMainForm::Print2Click);
-    B_Import = button(TToolPicture::Import, "Import", &TMainForm::Import1Click);
-    B_Export = button(TToolPicture::Export, "Export", &TMainForm::Export1Click);
-    ToolBar1->addSeparator();
-    B_Cut1 = button(TToolPicture::Cut, " Cut Cell", &TMainForm::Cut1Click, 26);
-    B_Copy1 = button(TToolPicture::Copy, "Copy Cell", &TMainForm::Copy1Click);
-    B_Paste1 = button(TToolPicture::Paste, "Paste Cell", &TMainForm::Paste1Click);
-    ToolBar1->addSeparator();
-    B_Edit1 = button(TToolPicture::EditCell, "Edit Cell", &TMainForm::Edit1Click);
-    B_Find1 = button(TToolPicture::Find, "Find", &TMainForm::Find1Click);
-    ToolBar1->addSeparator();
-    B_Sort_normal = button(TToolPicture::SortNormal, "Sort normal", &TMainForm::SortnormalClick);
-    B_Sort_reverse =
-        button(TToolPicture::SortReverse, "Sort reverse", &TMainForm::SortReverseClick);
-    ToolBar1->addSeparator();
-    B_Append_Row = button(TToolPicture::AppendRow, "Append Row", &TMainForm::Append_rowClick);
-    B_Insert_Row = button(TToolPicture::InsertRow, "Insert Row", &TMainForm::Insert_RowClick);
-    B_Delete_row = button(TToolPicture::DeleteRow, "DeleteRow", &TMainForm::Delete_Row1Click);
-    ToolBar1->addSeparator();
-    B_Append_column =
-        button(TToolPicture::AppendColumn, "Append Column", &TMainForm::Append_ColumnClick);
-    B_Delete_column =
-        button(TToolPicture::DeleteColumn, "Delete Column", &TMainForm::Delete_Column1Click);
-    B_Insert_column =
-        button(TToolPicture::InsertColumn, "Insert Column", &TMainForm::Insert_ColumnClick);
-    ToolBar1->addSeparator();
-    B_Readme = button(TToolPicture::ReadMe, "Read me!", &TMainForm::Readme1Click);
+    for (const char* name : kToolBar) {
+        if (name[0] == '|') {
+            ToolBar1->addSeparator();
+            continue;
+        }
+        const auto c =
+            std::find_if(std::begin(kCommands), std::end(kCommands),
+                         [name](const TCommand& k) { return !std::strcmp(k.Name, name); });
+        QAction* a = Command(name);
+        ToolBar1->addAction(a);
+        if (QWidget* w = ToolBar1->widgetForAction(a)) {
+            w->setObjectName(QLatin1String(c->Button));
+            w->setFixedSize(std::max(iconSide + 4, Scaled(c->ButtonWidth)), buttonHeight);
+        }
+    }
 
     auto* style = new TToolBarStyle(std::max(3, Scaled(3)));
     style->setParent(ToolBar1);
@@ -328,7 +432,9 @@ void TMainForm::BuildGrid() {
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* layout = new QVBoxLayout(Panel1);
     layout->setContentsMargins(1, 1, 1, 1);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
     StringGrid = new TStringGrid(Doc.Table, Panel1);
+    StringGrid->setObjectName(QStringLiteral("StringGrid"));
     layout->addWidget(StringGrid);
     setCentralWidget(Panel1);
 
@@ -360,11 +466,14 @@ void TMainForm::ShowPopup(QWidget* from, const QPoint& pos) {
 
 void TMainForm::BuildStatusBar() {
     StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
     const int height = std::max(Scaled(20), fontMetrics().height() + 6);
     StatusBar1->setFixedHeight(height);
-    for (QLabel*& panel : StatusPanel) {
+    for (int i = 0; i < 3; ++i) {
+        QLabel*& panel = StatusPanel[i];
         panel = new QLabel(StatusBar1);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         panel->setContentsMargins(2, 0, 2, 0);
     }
@@ -386,31 +495,16 @@ void TMainForm::BuildStatusBar() {
     StatusBar1->addWidget(StatusPanel[2], 1);
 }
 
-QAction* TMainForm::RecentItem(int i) const {
-    QAction* const items[] = {F1, F2, F3, F4, F5};
-    return i >= 0 && i < 5 ? items[i] : nullptr;
-}
-
 // --- Command state and status ----------------------------------------------
 
 void TMainForm::SetTableOpen(bool open) {
     if (!open)
         Doc.SetFileName(std::string());
-    const bool install = open && UserData && UserData->GetUserCount() > 0;
-    Install1->setEnabled(install);
-    B_Install1->setEnabled(install);
+    TableOpen_ = open;
+    ClipboardHasText_ = true;
+    UpdateCommandState();
     StatusBar1->setVisible(open);
     StringGrid->setVisible(open);
-    for (QAction* a :
-         {Close1,        Save1,         SaveAs1,         Export1,         Print1,
-          B_Save,        B_Export,      B_Print,         Edit1,           Properties,
-          Cut1,          Copy1,         Paste1,          B_Edit1,         B_Cut1,
-          B_Copy1,       B_Paste1,      Find1,           Sortnormal,      SortReverse,
-          B_Find1,       B_Sort_normal, B_Sort_reverse,  Append_row,      Insert_Row,
-          Deleterow1,    B_Append_Row,  B_Insert_Row,    B_Delete_row,    Append_Column,
-          Insert_Column, DeleteColumn1, B_Append_column, B_Insert_column, B_Delete_column})
-        a->setEnabled(open);
-    TableOpen_ = open;
     if (open) {
         StringGrid->ShowCurrentCell();
         StringGrid->setFocus();
@@ -419,9 +513,8 @@ void TMainForm::SetTableOpen(bool open) {
 
 void TMainForm::RefreshPasteCommand() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const bool enabled = Save1->isEnabled() && data && data->hasText();
-    Paste1->setEnabled(enabled);
-    B_Paste1->setEnabled(enabled);
+    ClipboardHasText_ = data && data->hasText();
+    UpdateCommandState();
 }
 
 void TMainForm::StatusRefresh() {
@@ -470,20 +563,20 @@ bool TMainForm::KeepUnsavedChanges() {
 }
 
 void TMainForm::AddRecentFile(const std::string& path) {
-    if (RecentFiles.Add(path))
+    if (State_.RecentFiles.Add(path))
         RebuildRecentMenu();
 }
 
 void TMainForm::RebuildRecentMenu() {
     for (int i = 0; i < TRecentFiles::Count; ++i) {
-        QAction* item = RecentItem(i);
-        const std::string& entry = RecentFiles.Entry(i);
+        QAction* item = RecentItems_[i];
+        const std::string& entry = State_.RecentFiles.Entry(i);
         item->setVisible(!entry.empty());
         if (!entry.empty())
             item->setText(RecentFileCaption(i, entry));
     }
-    N1->setVisible(!RecentFiles.Entry(0).empty());
-    N13->setVisible(true);
+    RecentSeparator_->setVisible(!State_.RecentFiles.Entry(0).empty());
+    ExitSeparator_->setVisible(true);
 }
 
 void TMainForm::CloseTable() {
@@ -505,7 +598,7 @@ void TMainForm::Open1Click() {
 }
 
 void TMainForm::OpenRecent(int i) {
-    const std::string path = RecentFiles.Entry(i);
+    const std::string path = State_.RecentFiles.Entry(i);
     if (path.empty())
         return;
     StringGrid->FinishEditing();
@@ -556,13 +649,13 @@ bool TMainForm::FormCloseQuery() {
 
 void TMainForm::FormClose() {
     Timer1->stop();
-    if (!RecentFiles.Write(*Profile_)) {
+    if (!State_.RecentFiles.Write(*State_.Profile)) {
         // The list is lost for the next run, but nothing else is: say so and go.
         Port.MessageBox("The list of recent files could not be written to " +
-                            ToAnsi(PathToQString(Profile_->Location())) + ".",
+                            ToAnsi(PathToQString(State_.Profile->Location())) + ".",
                         "Warning", TMsgIcon::Warning, TMsgButtons::Ok);
     }
-    UserData.reset();
+    State_.Palm.Data.reset();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -583,32 +676,29 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::Install1Click() {
     StringGrid->FinishEditing();
-    if (UserData)
-        InstallForHotSync(Doc, Port, *UserData, InstallUserIndex,
+    if (State_.Palm.Data)
+        InstallForHotSync(Doc, Port, *State_.Palm.Data, State_.Palm.InstallUserIndex,
                           PropertiesForm->BackupAtHotsync());
 }
 
 void TMainForm::Import1Click() {
     StringGrid->FinishEditing();
-    ImportText(Doc, Port, *this, ImportState);
+    ImportText(Doc, Port, *this, State_.ImportState);
 }
 
 void TMainForm::Export1Click() {
     StringGrid->FinishEditing();
-    ExportText(Doc, Port, ExportState);
-}
-
-void TMainForm::PrintTableCommand() {
-    StringGrid->FinishEditing();
-    PrintTable(Doc, Printer_, Port, ChoosePrinter);
+    ExportText(Doc, Port, State_.ExportState);
 }
 
 void TMainForm::Print1Click() {
-    PrintTableCommand();
-}
-
-void TMainForm::Print2Click() {
-    PrintTableCommand();
+    StringGrid->FinishEditing();
+    if (State_.ChoosePrinter) {
+        PrintTable(Doc, State_.Printer, Port, State_.ChoosePrinter);
+        return;
+    }
+    PrintTable(Doc, State_.Printer, Port,
+               [this](QPrinter& printer) { return RunPrintDialog(printer, this); });
 }
 
 void TMainForm::PropertiesClick() {

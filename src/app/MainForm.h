@@ -5,15 +5,10 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include "app/AppState.h"
 #include "dbfile/MainHooks.h"
-#include "dbfile/Profile.h"
-#include "dbfile/RecentFiles.h"
-#include "dbfile/TextExchange.h"
-#include "document/Document.h"
-#include "document/UserPort.h"
-#include "palm/Registry.h"
-#include "palm/UserData.h"
-#include "print/render/PrintRender.h"
 
 class QAction;
 class QFrame;
@@ -39,17 +34,8 @@ class TStringGrid;
 class TMainForm : public QMainWindow, public TMainHooks {
     Q_OBJECT
 public:
-    // What the window works with. Left empty, the port is the window's own Qt
-    // port, the registry that of this platform and the settings file
-    // Velmo_PC.ini where this platform keeps it.
-    struct TSetup {
-        TDocument* Doc = nullptr; // required; the one document of the run
-        TUserPort* Port = nullptr;
-        std::unique_ptr<TRegistry> Registry;
-        std::unique_ptr<TProfile> Profile;
-    };
-
-    explicit TMainForm(TSetup setup, QWidget* parent = nullptr);
+    // The window works with the run's state, which outlives it.
+    explicit TMainForm(TAppState& state, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // TMainHooks.
@@ -81,7 +67,6 @@ public:
     void Import1Click();
     void Export1Click();
     void Print1Click();
-    void Print2Click();
     void Exit1Click();
     void EditMenuClick();
     void Edit1Click();
@@ -113,43 +98,43 @@ public:
     bool FormCloseQuery();
     void FormClose();
 
-    // The program-wide state the other windows share.
-private:
-    std::unique_ptr<TUserPort> OwnPort_; // before Port, which may refer to it
+    QString Caption() const { return windowTitle(); }
 
-public:
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildCommands();
+    void BuildMenu(QMenu* menu, const char* const* names, std::size_t count);
+    void BuildToolBar();
+    void BuildGrid();
+    void BuildStatusBar();
+    void FormCreate();
+    void CreateForms();
+    void UpdateCommandState();
+    void OpenRecent(int i);
+    void ShowPopup(QWidget* from, const QPoint& pos);
+    void EditShortcut(QAction* item, void (TMainForm::*handler)());
+    void RunTableCommand(void (*command)(TDocument&, TUserPort&));
+    QAction* Command(const char* name) const;
+
+    TAppState& State_;
     TDocument& Doc;
     TUserPort& Port;
-    std::unique_ptr<TUserData> UserData;
-    int InstallUserIndex = 0;
-    TRecentFiles RecentFiles;
 
-    // Controls.
-    QToolBar* ToolBar1;
-    QFrame* Panel1;
-    TStringGrid* StringGrid;
-    QStatusBar* StatusBar1;
-    QLabel* StatusPanel[3];
-    QMenu* PopupMenu1;
-    QTimer* Timer1;
-
-    QMenu* File1;
-    QAction *New1, *Open1, *Close1, *N12, *Save1, *SaveAs1, *Install1, *N4, *Import1, *Export1, *N6,
-        *Print1, *N1, *F1, *F2, *F3, *F4, *F5, *N13, *Exit1;
-    QMenu* Edit;
-    QAction *Edit1, *N8, *Properties, *N15, *Cut1, *Copy1, *Paste1;
-    QMenu* Modify1;
-    QAction *Find1, *N10, *Sortnormal, *SortReverse, *N11, *Append_row, *Insert_Row, *Deleterow1,
-        *N7, *Append_Column, *Insert_Column, *DeleteColumn1;
-    QMenu* N5;
-    QAction *Readme1, *N2, *About1;
-
-    QAction *B_New, *B_Open, *B_Save, *B_Install1, *B_Print, *B_Import, *B_Export, *B_Cut1,
-        *B_Copy1, *B_Paste1, *B_Edit1, *B_Find1, *B_Sort_normal, *B_Sort_reverse, *B_Append_Row,
-        *B_Insert_Row, *B_Delete_row, *B_Append_column, *B_Delete_column, *B_Insert_column,
-        *B_Readme;
-
-    QAction *Cut2, *Copy2, *Paste2, *N9, *Edit2, *Properties2;
+    // Controls; tests find them by their object names.
+    QToolBar* ToolBar1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    TStringGrid* StringGrid = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanel[3] = {};
+    QMenu* PopupMenu1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    // Every command's action, in the order of the command table.
+    std::vector<QAction*> Actions_;
+    QAction* RecentItems_[5] = {};
+    QAction* RecentSeparator_ = nullptr; // N1, above the recent files
+    QAction* ExitSeparator_ = nullptr;   // N13, below them
 
     // The other windows, in their order of creation.
     THelpForm* HelpForm = nullptr;
@@ -159,37 +144,8 @@ public:
     TFindForm* FindForm = nullptr;
     TPropertiesForm* PropertiesForm = nullptr;
 
-    // What the Import and Export dialogs keep for the run: folder, name, type.
-    TTextDialogState ImportState;
-    TTextDialogState ExportState;
-    // The printer of the Print command, kept so that the choice stays.
-    QPrinter& Printer() { return *Printer_; }
-    // Lets the user choose the printer; the print dialog unless replaced.
-    TChoosePrinter ChoosePrinter;
-
-    QAction* RecentItem(int i) const; // F1..F5 for i = 0..4
-    QString Caption() const { return windowTitle(); }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void BuildMenus();
-    void BuildToolBar();
-    void BuildGrid();
-    void BuildStatusBar();
-    void FormCreate();
-    void CreateForms();
-    void OpenRecent(int i);
-    void ShowPopup(QWidget* from, const QPoint& pos);
-    void EditShortcut(QAction* item, void (TMainForm::*handler)());
-    void RunTableCommand(void (*command)(TDocument&, TUserPort&));
-    void PrintTableCommand();
-
-    std::unique_ptr<TRegistry> Registry_;
-    std::unique_ptr<TProfile> Profile_;
-    std::unique_ptr<QPrinter> Printer_; // MakeTablePrinter, made with the window
     bool TableOpen_ = false;
+    bool ClipboardHasText_ = false; // as the Edit menu or F8..F10 found it last
     bool Closed_ = false;
     QString TimeFormat_;
     std::unique_ptr<TRecoveryKeeper> Recovery_; // last: it goes first, while the rest is there

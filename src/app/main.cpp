@@ -1,6 +1,8 @@
 #include <QApplication>
 
+#include "app/AppState.h"
 #include "app/MainForm.h"
+#include "app/QtUserPort.h"
 #include "dbfile/RecoveryStore.h"
 #include "document/Document.h"
 
@@ -12,11 +14,11 @@ int main(int argc, char** argv) {
     // task bar.
     QGuiApplication::setDesktopFileName(QStringLiteral("velmo-pc"));
 
-    // The one table document of the run.
+    // The one table document of the run and the state kept beside it.
     static TDocument Document;
-    TMainForm::TSetup setup;
-    setup.Doc = &Document;
-    TMainForm MainForm(std::move(setup));
+    TQtUserPort port;
+    TAppState state(Document, port);
+    TMainForm MainForm(state);
     MainForm.show();
     MainForm.StartRecovery(DefaultRecoveryFolder());
     return app.exec();

@@ -22,11 +22,10 @@ const char* const kNotAvailable = "Not available";
 constexpr std::size_t kMaxNameLength = 31;
 } // namespace
 
-TPropertiesForm::TPropertiesForm(TDocument& doc, const TUserData* userData, int& installUserIndex,
-                                 TUserPort& port, QWidget* parent)
+TPropertiesForm::TPropertiesForm(TDocument& doc, TPalmUsers& palm, TUserPort& port, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Doc_(doc), UserData_(userData), InstallUserIndex_(installUserIndex), Port_(port) {
+      Doc_(doc), Palm_(palm), Port_(port) {
     setObjectName("PropertiesForm");
     setWindowTitle("Properties");
 
@@ -126,15 +125,16 @@ void TPropertiesForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TPropertiesForm::FormShow() {
-    const int count = UserData_ ? UserData_->GetUserCount() : 0;
+    const TUserData* users = Palm_.Data.get();
+    const int count = users ? users->GetUserCount() : 0;
     if (count > 0) {
         CB_User->setEnabled(true);
         CB_User->clear();
         CB_User->clearEditText();
         for (int i = 0; i < count; ++i)
-            CB_User->addItem(FromAnsi(UserData_->GetUserName(i)));
+            CB_User->addItem(FromAnsi(users->GetUserName(i)));
         // The user Palm Desktop used last, not the one chosen here before.
-        CB_User->setCurrentIndex(UserData_->GetCurrentUser());
+        CB_User->setCurrentIndex(users->GetCurrentUser());
     } else {
         CB_User->setEnabled(false);
     }
@@ -159,7 +159,7 @@ void TPropertiesForm::B_OKClick() {
         return;
     }
     Doc_.SetDatabaseName(name);
-    InstallUserIndex_ = SelectedUser();
+    Palm_.InstallUserIndex = SelectedUser();
     Doc_.SetModified(true);
     accept();
 }

@@ -10,7 +10,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TUserData;
+struct TPalmUsers;
 
 // DB Properties: renames the database and chooses the Palm user that
 // Install prepares it for. Made once and kept, so the "Backup Database at
@@ -18,10 +18,9 @@ class TUserData;
 class TPropertiesForm : public QDialog {
     Q_OBJECT
 public:
-    // userData may be null (no Palm Desktop); installUserIndex is written
-    // at OK.
-    TPropertiesForm(TDocument& doc, const TUserData* userData, int& installUserIndex,
-                    TUserPort& port, QWidget* parent = nullptr);
+    // The users come from palm.Data, which may be null (no Palm Desktop);
+    // OK writes palm.InstallUserIndex.
+    TPropertiesForm(TDocument& doc, TPalmUsers& palm, TUserPort& port, QWidget* parent = nullptr);
 
     // Whether Install saves the database to its own file first.
     bool BackupAtHotsync() const;
@@ -45,7 +44,6 @@ private:
     int SelectedUser() const;
 
     TDocument& Doc_;
-    const TUserData* UserData_;
-    int& InstallUserIndex_;
+    TPalmUsers& Palm_;
     TUserPort& Port_;
 };

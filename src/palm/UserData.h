@@ -30,9 +30,9 @@ std::optional<TUsersFile> ParseUsersFile(std::string_view bytes, const std::stri
 // The Palm Desktop users, the last-used one and the desktop folder, read once
 // at start-up from the registry and users.dat.
 //
-// The user chosen for Install is no part of this object: the main window
-// keeps it as a plain int InstallUserIndex, set from GetCurrentUser() right
-// after creating the TUserData and replaced by DB Properties.
+// The user chosen for Install is no part of this object: TPalmUsers keeps
+// it beside, set from GetCurrentUser() right after creating the TUserData
+// and replaced by DB Properties.
 class TUserData {
 public:
     // Reads the registry and users.dat; errors go to the port.
@@ -68,4 +68,12 @@ private:
     char DesktopPath[257] = {};
     char LastUserName[33] = {};
     std::vector<TPalmUser> Users;
+};
+
+// The Palm users of the run and the one Install prepares for. Data is made
+// at start-up and freed at shutdown; it is null before and after.
+struct TPalmUsers {
+    std::unique_ptr<TUserData> Data;
+    int InstallUserIndex = 0;
+    bool CanInstall() const { return Data && Data->GetUserCount() > 0; }
 };

@@ -15,7 +15,7 @@ const char kWidthWarning[] = "The column width must be between 1 and 160.";
 
 class BankFormTest : public MainFormTest {
 protected:
-    TBankForm& Bank() { return *Form->BankForm; }
+    TBankForm& Bank() { return *Find<TBankForm>(); }
     void Show() {
         OpenTable(3, 3);
         SetCurrent(2, 1);

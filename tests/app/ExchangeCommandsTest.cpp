@@ -24,7 +24,7 @@ TEST_F(ExchangeCommandsTest, NewAsksFirstThenBuildsTheTableInTheDialog) {
             w->close();
     });
     Port.Answers = {TMsgResult::No};
-    Form->New1->trigger();
+    Action("New1")->trigger();
     QApplication::processEvents(); // the dialog would be up by now
     EXPECT_FALSE(shown);
     EXPECT_EQ(Doc.DatabaseName(), "Old");
@@ -34,41 +34,41 @@ TEST_F(ExchangeCommandsTest, NewAsksFirstThenBuildsTheTableInTheDialog) {
         auto* datei = ModalAs<TDateiForm>(w);
         if (!datei)
             return;
-        EXPECT_EQ(datei, Form->DateiForm);
+        EXPECT_EQ(datei, Find<TDateiForm>());
         datei->Edit->setText("Books");
         datei->ColBox->setEditText("3");
         datei->RowBox->setEditText("40");
         datei->B_NewDatabase->click();
     });
     Port.Answers = {TMsgResult::Yes};
-    Form->B_New->trigger();
+    Action("B_New")->trigger();
     EXPECT_EQ(Doc.DatabaseName(), "Books");
     EXPECT_EQ(Doc.FileName(), "Books.pdb");
     EXPECT_FALSE(Doc.Modified());
-    EXPECT_FALSE(Form->StringGrid->isHidden());
+    EXPECT_FALSE(Grid().isHidden());
     EXPECT_EQ(Grid().model()->columnCount(), 3);
     EXPECT_EQ(Grid().model()->rowCount(), 40);
     EXPECT_EQ(Header(3), "Field 3");
     EXPECT_EQ(Grid().currentIndex(), Grid().model()->index(0, 0));
     Form->StatusRefresh();
-    EXPECT_EQ(Form->StatusPanel[0]->text(), "Row 1 of 40   Col 1 of 3");
+    EXPECT_EQ(StatusPanel(0)->text(), "Row 1 of 40   Col 1 of 3");
 }
 
 TEST_F(ExchangeCommandsTest, ImportExportAndImportAgain) {
     const std::string csv = Dir.File("DATA.CSV");
     WriteFileBytes(csv, "Name,Phone\r\nAnn,123\r\nBob,456\r\n");
     Port.DialogAnswers.push_back(TFileDialogAnswer{csv, 1});
-    Form->B_Import->trigger(); // no table open yet
+    Action("B_Import")->trigger(); // no table open yet
     ASSERT_TRUE(Port.Boxes.empty()) << Port.LastText();
-    ASSERT_FALSE(Form->StringGrid->isHidden());
+    ASSERT_FALSE(Grid().isHidden());
     EXPECT_EQ(Doc.DatabaseName(), "DATA");
     EXPECT_EQ(Header(2), "Phone");
     EXPECT_EQ(Shown(1, 2), "Bob");
-    EXPECT_TRUE(Form->Export1->isEnabled());
+    EXPECT_TRUE(Action("Export1")->isEnabled());
 
     const std::string txt = Dir.File("data.TXT");
     Port.DialogAnswers.push_back(TFileDialogAnswer{txt, 3});
-    Form->Export1->trigger();
+    Action("Export1")->trigger();
     EXPECT_EQ(ReadFileBytes(txt), "Name\tPhone\r\nAnn\t123\r\nBob\t456\r\n");
     EXPECT_EQ(Doc.FileName(), "data.TXT");
     EXPECT_FALSE(Doc.Modified());
@@ -78,14 +78,14 @@ TEST_F(ExchangeCommandsTest, ImportExportAndImportAgain) {
     Doc.SetModified(true);
     Port.Answers = {TMsgResult::Yes};
     Port.DialogAnswers.push_back(TFileDialogAnswer{txt, 3});
-    Form->Import1->trigger();
+    Action("Import1")->trigger();
     EXPECT_EQ(Shown(1, 1), "Ann");
     EXPECT_EQ(Shown(2, 2), "456");
     EXPECT_EQ(Doc.FileName(), txt);
 
     // The dialogs keep their folder and type for the run.
-    Form->B_Import->trigger();
-    Form->B_Export->trigger();
+    Action("B_Import")->trigger();
+    Action("B_Export")->trigger();
     ASSERT_EQ(Port.Dialogs.size(), 5u);
     EXPECT_EQ(Port.Dialogs[0].Request.FilterIndex, 1);
     EXPECT_EQ(Port.Dialogs[3].Request.FilterIndex, 3);

@@ -36,10 +36,10 @@ TEST_F(FileCommandsTest, OpenTypeSaveAndReopen) {
     const std::string path = MakeFile("Books", "old");
     AnswerOpenDialog(path);
     Form->Open1Click();
-    ASSERT_FALSE(Form->StringGrid->isHidden());
+    ASSERT_FALSE(Grid().isHidden());
     EXPECT_EQ(Doc.FileName(), path);
-    EXPECT_EQ(Form->RecentFiles.Entry(0), path);
-    EXPECT_EQ(Form->F1->text().toStdString(), "&1  Books");
+    EXPECT_EQ(State->RecentFiles.Entry(0), path);
+    EXPECT_EQ(Action("F1")->text().toStdString(), "&1  Books");
     EXPECT_EQ(Grid().currentIndex(), Grid().model()->index(0, 0));
     Form->StatusRefresh();
     EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC  - Books");
@@ -52,10 +52,10 @@ TEST_F(FileCommandsTest, OpenTypeSaveAndReopen) {
     EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
 
     Form->Close1Click();
-    EXPECT_TRUE(Form->StringGrid->isHidden());
+    EXPECT_TRUE(Grid().isHidden());
     Form->F1Click(); // the recent file, without a dialog
     EXPECT_EQ(Port.Dialogs.size(), 1u);
-    ASSERT_FALSE(Form->StringGrid->isHidden());
+    ASSERT_FALSE(Grid().isHidden());
     EXPECT_EQ(Cell(1, 1), "new");
     EXPECT_EQ(Grid().model()->index(0, 0).data().toString().toStdString(), "new");
 }
@@ -86,15 +86,15 @@ TEST_F(FileCommandsTest, OpenAndRecentFileAskFirstAndStopOnNo) {
     EXPECT_EQ(Doc.DatabaseName(), "Other");
     EXPECT_EQ(Cell(1, 1), "other");
     EXPECT_FALSE(Doc.Modified());
-    EXPECT_EQ(Form->RecentFiles.Entry(0), other); // a recent file changes no order
+    EXPECT_EQ(State->RecentFiles.Entry(0), other); // a recent file changes no order
 
     Port.Boxes.clear();
     AnswerOpenDialog(books);
     Form->Open1Click(); // not modified: no question
     EXPECT_TRUE(Port.Boxes.empty());
     EXPECT_EQ(Doc.DatabaseName(), "Books");
-    EXPECT_EQ(Form->RecentFiles.Entry(0), books);
-    EXPECT_EQ(Form->RecentFiles.Entry(1), other);
+    EXPECT_EQ(State->RecentFiles.Entry(0), books);
+    EXPECT_EQ(State->RecentFiles.Entry(1), other);
 }
 
 TEST_F(FileCommandsTest, AKnownPathOpenedAgainKeepsItsPlace) {
@@ -104,9 +104,9 @@ TEST_F(FileCommandsTest, AKnownPathOpenedAgainKeepsItsPlace) {
     AnswerOpenDialog(a);
     Form->Open1Click();
     EXPECT_EQ(Doc.DatabaseName(), "A");
-    EXPECT_EQ(Form->RecentFiles.Entry(0), c);
-    EXPECT_EQ(Form->RecentFiles.Entry(2), a);
-    EXPECT_EQ(Form->F3->text().toStdString(), "&3  A");
+    EXPECT_EQ(State->RecentFiles.Entry(0), c);
+    EXPECT_EQ(State->RecentFiles.Entry(2), a);
+    EXPECT_EQ(Action("F3")->text().toStdString(), "&3  A");
 }
 
 TEST_F(FileCommandsTest, AFileThatFailsToOpenStaysInTheList) {
@@ -115,11 +115,11 @@ TEST_F(FileCommandsTest, AFileThatFailsToOpenStaysInTheList) {
     Form->Open1Click();
     ASSERT_EQ(Port.Boxes.size(), 1u);
     EXPECT_EQ(Port.Boxes[0].Caption, "Error");
-    EXPECT_EQ(Form->RecentFiles.Entry(0), gone);
+    EXPECT_EQ(State->RecentFiles.Entry(0), gone);
     Form->F1Click();
     EXPECT_EQ(Port.Boxes.size(), 2u);
-    EXPECT_TRUE(Form->F1->isVisible());
-    EXPECT_TRUE(Form->StringGrid->isHidden());
+    EXPECT_TRUE(Action("F1")->isVisible());
+    EXPECT_TRUE(Grid().isHidden());
     Form->close();
     EXPECT_EQ(ReadFileBytes(IniPath()),
               "[Files]\nFile1=" + gone + "\nFile2=\nFile3=\nFile4=\nFile5=\n");
@@ -140,12 +140,12 @@ TEST_F(FileCommandsTest, SaveAsAlwaysAsksForAName) {
 TEST_F(FileCommandsTest, InstallNeedsATableAndAPalmUser) {
     TPalmDesktop palm(Dir, ThreePalmUsers(), "Bob");
     MakeForm(std::make_unique<TRegistryFile>(QString::fromStdString(palm.RegistryPath)));
-    EXPECT_EQ(Form->UserData->GetUserCount(), 3);
-    EXPECT_EQ(Form->InstallUserIndex, 2);
-    EXPECT_FALSE(Form->Install1->isEnabled());
+    EXPECT_EQ(State->Palm.Data->GetUserCount(), 3);
+    EXPECT_EQ(State->Palm.InstallUserIndex, 2);
+    EXPECT_FALSE(Action("Install1")->isEnabled());
     OpenTable(2, 2);
-    EXPECT_TRUE(Form->Install1->isEnabled());
-    EXPECT_TRUE(Form->B_Install1->isEnabled());
+    EXPECT_TRUE(Action("Install1")->isEnabled());
+    EXPECT_TRUE(Action("B_Install1")->isEnabled());
     Form->Close1Click();
-    EXPECT_FALSE(Form->B_Install1->isEnabled());
+    EXPECT_FALSE(Action("B_Install1")->isEnabled());
 }

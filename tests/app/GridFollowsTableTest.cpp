@@ -108,25 +108,25 @@ TEST_F(GridFollowsTableTest, EveryTableCommand) {
              Type("ab");
              Key(Qt::Key_Return);
          }},
-        {"Cut", [&] { Form->Cut1->trigger(); }},
-        {"Paste", [&] { Form->Paste1->trigger(); }},
-        {"Sort normal", [&] { Form->Sortnormal->trigger(); }},
-        {"Sort reverse", [&] { Form->SortReverse->trigger(); }},
-        {"Append row", [&] { Form->Append_row->trigger(); }},
-        {"Insert row", [&] { Form->Insert_Row->trigger(); }},
-        {"Delete row", [&] { Form->Deleterow1->trigger(); }},
+        {"Cut", [&] { Action("Cut1")->trigger(); }},
+        {"Paste", [&] { Action("Paste1")->trigger(); }},
+        {"Sort normal", [&] { Action("Sortnormal")->trigger(); }},
+        {"Sort reverse", [&] { Action("SortReverse")->trigger(); }},
+        {"Append row", [&] { Action("Append_row")->trigger(); }},
+        {"Insert row", [&] { Action("Insert_Row")->trigger(); }},
+        {"Delete row", [&] { Action("Deleterow1")->trigger(); }},
         {"Delete last row",
          [&] {
              Doc.Table.SetRow(Doc.Table.RowCount() - 1);
-             Form->Deleterow1->trigger();
+             Action("Deleterow1")->trigger();
          }},
-        {"Append column", [&] { Form->Append_Column->trigger(); }},
-        {"Insert column", [&] { Form->Insert_Column->trigger(); }},
-        {"Delete column", [&] { Form->DeleteColumn1->trigger(); }},
+        {"Append column", [&] { Action("Append_Column")->trigger(); }},
+        {"Insert column", [&] { Action("Insert_Column")->trigger(); }},
+        {"Delete column", [&] { Action("DeleteColumn1")->trigger(); }},
         {"Delete last column",
          [&] {
              Doc.Table.SetCol(Doc.Table.ColCount() - 1);
-             Form->DeleteColumn1->trigger();
+             Action("DeleteColumn1")->trigger();
          }},
         {"drag a record down", [&] { Grid().verticalHeader()->moveSection(0, 3); }},
         {"drag a record up", [&] { Grid().verticalHeader()->moveSection(4, 1); }},
@@ -141,7 +141,7 @@ TEST_F(GridFollowsTableTest, EveryTableCommand) {
                      bank->B_Edit_okClick();
                  }
              });
-             Form->Edit1->trigger();
+             Action("Edit1")->trigger();
          }},
         {"Find",
          [&] {
@@ -153,28 +153,28 @@ TEST_F(GridFollowsTableTest, EveryTableCommand) {
                      find->B_Close->click();
                  }
              });
-             Form->Find1->trigger();
+             Action("Find1")->trigger();
          }},
         {"Open",
          [&] {
              Port.DialogAnswers.push_back(TFileDialogAnswer{SavedFile("Big", 6, 9), 1});
              Port.Answers = {TMsgResult::Yes};
-             Form->Open1->trigger();
+             Action("Open1")->trigger();
          }},
         {"failed Open",
          [&] {
              Port.DialogAnswers.push_back(TFileDialogAnswer{notVelmo, 1});
-             Form->Open1->trigger();
+             Action("Open1")->trigger();
          }},
         {"Open a smaller table",
          [&] {
              Port.DialogAnswers.push_back(TFileDialogAnswer{SavedFile("Small", 2, 2), 1});
-             Form->Open1->trigger();
+             Action("Open1")->trigger();
          }},
         {"Import",
          [&] {
              Port.DialogAnswers.push_back(TFileDialogAnswer{csv, 1});
-             Form->Import1->trigger();
+             Action("Import1")->trigger();
          }},
         {"New",
          [&] {
@@ -187,7 +187,7 @@ TEST_F(GridFollowsTableTest, EveryTableCommand) {
                  }
              });
              Port.Answers = {TMsgResult::Yes};
-             Form->New1->trigger();
+             Action("New1")->trigger();
          }},
         {"current cell set by the table", [&] { Doc.Table.SetCurrent(4, 11); }},
     };

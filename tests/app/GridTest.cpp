@@ -106,8 +106,8 @@ TEST_F(MainFormTest, ClipboardCommandsMoveOneCellsText) {
     Form->Cut1Click(); // an empty cell: an empty text, and Paste stays available
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
     Form->EditMenuClick();
-    EXPECT_TRUE(Form->Paste1->isEnabled());
-    EXPECT_TRUE(Form->B_Paste1->isEnabled());
+    EXPECT_TRUE(Action("Paste1")->isEnabled());
+    EXPECT_TRUE(Action("B_Paste1")->isEnabled());
 }
 
 TEST_F(MainFormTest, APictureOnTheClipboardDisablesPasteButNotThePopUpItem) {
@@ -117,20 +117,20 @@ TEST_F(MainFormTest, APictureOnTheClipboardDisablesPasteButNotThePopUpItem) {
     picture.fill(Qt::red);
     QGuiApplication::clipboard()->setImage(picture);
     Form->EditMenuClick();
-    EXPECT_FALSE(Form->Paste1->isEnabled());
-    EXPECT_FALSE(Form->B_Paste1->isEnabled());
+    EXPECT_FALSE(Action("Paste1")->isEnabled());
+    EXPECT_FALSE(Action("B_Paste1")->isEnabled());
     QTest::keyClick(Form.get(), Qt::Key_F10); // refreshes first, then finds Paste off
     EXPECT_EQ(Cell(1, 1), "keep?");
     EXPECT_FALSE(Doc.Modified());
 
-    Form->Paste2->trigger(); // the pop-up item works and empties the cell
+    Action("Paste2")->trigger(); // the pop-up item works and empties the cell
     EXPECT_EQ(Cell(1, 1), "");
     EXPECT_TRUE(Doc.Modified());
 
     QGuiApplication::clipboard()->setText(QStringLiteral("back"));
     QTest::keyClick(Form.get(), Qt::Key_F10); // enabled again by the refresh before it
     EXPECT_EQ(Cell(1, 1), "back");
-    EXPECT_TRUE(Form->B_Paste1->isEnabled());
+    EXPECT_TRUE(Action("B_Paste1")->isEnabled());
 }
 
 TEST_F(MainFormTest, TheViewsCurrentCellIsTheTables) {

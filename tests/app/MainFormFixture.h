@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -12,6 +16,7 @@
 
 #include "FakeUserPort.h"
 #include "TempDir.h"
+#include "app/AppState.h"
 #include "app/MainForm.h"
 #include "app/StringGrid.h"
 #include "dbfile/Profile.h"
@@ -57,6 +62,7 @@ protected:
     TTempDir Dir;
     TDocument Doc;
     TFakeUserPort Port;
+    std::unique_ptr<TAppState> State;
     std::unique_ptr<TMainForm> Form;
 
     std::string IniPath() const { return Dir.File("Velmo_PC.ini"); }
@@ -64,12 +70,10 @@ protected:
     void MakeForm(std::unique_ptr<TRegistry> registry = std::make_unique<TMemoryRegistry>(),
                   std::string iniPath = std::string()) {
         Form.reset();
-        TMainForm::TSetup setup;
-        setup.Doc = &Doc;
-        setup.Port = &Port;
-        setup.Registry = std::move(registry);
-        setup.Profile = MakeIniFileProfile(iniPath.empty() ? IniPath() : iniPath);
-        Form = std::make_unique<TMainForm>(std::move(setup));
+        State =
+            std::make_unique<TAppState>(Doc, Port, std::move(registry),
+                                        MakeIniFileProfile(iniPath.empty() ? IniPath() : iniPath));
+        Form = std::make_unique<TMainForm>(*State);
         Port.Boxes.clear(); // the Palm Desktop notice of start-up
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
@@ -78,7 +82,10 @@ protected:
     }
 
     void SetUp() override { MakeForm(); }
-    void TearDown() override { Form.reset(); }
+    void TearDown() override {
+        Form.reset();
+        State.reset();
+    }
 
     // A table as New would make it: names Field1.., empty cells, 60 pixels.
     void OpenTable(int fields, int records, const std::string& name = "Test") {
@@ -102,7 +109,24 @@ protected:
         Form->SetTableOpen(true);
     }
 
-    TStringGrid& Grid() { return *Form->StringGrid; }
+    // The window's controls and other windows, found by object name.
+    template <class T> T* Find(const char* name = nullptr) const {
+        T* found = name ? Form->findChild<T*>(QLatin1String(name)) : Form->findChild<T*>();
+        EXPECT_NE(found, nullptr) << (name ? name : "the window");
+        return found;
+    }
+    TStringGrid& Grid() { return *Find<TStringGrid>("StringGrid"); }
+    // A command by the object name of its menu item or of its tool button.
+    QAction* Action(const char* name) const {
+        if (name[0] == 'B' && name[1] == '_')
+            return Find<QToolButton>(name)->defaultAction();
+        return Find<QAction>(name);
+    }
+    QMenu* Menu(const char* name) const { return Find<QMenu>(name); }
+    QLabel* StatusPanel(int i) const {
+        return Find<QLabel>(("StatusPanel" + std::to_string(i)).c_str());
+    }
+    QToolBar* ToolBar() const { return Find<QToolBar>("ToolBar1"); }
     void SetCurrent(int c, int r) { Doc.Table.SetCurrent(c, r); }
     // The widget that gets typed keys: the cell's editor once it is open.
     QWidget* KeyTarget() {

@@ -42,43 +42,43 @@ std::vector<std::string> MenuNames(QMenuBar* bar) {
 TEST_F(MainFormTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
     EXPECT_EQ(MenuNames(Form->menuBar()),
               (std::vector<std::string>{"&File", "&Edit", "&Tools", "&Help"}));
-    EXPECT_EQ(Describe(Form->File1->actions()), (std::vector<std::string>{"&New... [Ctrl+N]",
-                                                                          "&Open... [Ctrl+O]",
-                                                                          "&Close off",
-                                                                          "-",
-                                                                          "S&ave [Ctrl+S] off",
-                                                                          "Save as... off",
-                                                                          "&Install [Ctrl+I] off",
-                                                                          "-",
-                                                                          "I&mport...",
-                                                                          "&Export... off",
-                                                                          "-",
-                                                                          "&Print off",
-                                                                          "(-)",
-                                                                          "(&1)",
-                                                                          "(&2)",
-                                                                          "(&3)",
-                                                                          "(&4)",
-                                                                          "(&5)",
-                                                                          "-",
-                                                                          "E&xit [Alt+F4]"}));
+    EXPECT_EQ(Describe(Menu("File1")->actions()), (std::vector<std::string>{"&New... [Ctrl+N]",
+                                                                            "&Open... [Ctrl+O]",
+                                                                            "&Close off",
+                                                                            "-",
+                                                                            "S&ave [Ctrl+S] off",
+                                                                            "Save as... off",
+                                                                            "&Install [Ctrl+I] off",
+                                                                            "-",
+                                                                            "I&mport...",
+                                                                            "&Export... off",
+                                                                            "-",
+                                                                            "&Print off",
+                                                                            "(-)",
+                                                                            "(&1)",
+                                                                            "(&2)",
+                                                                            "(&3)",
+                                                                            "(&4)",
+                                                                            "(&5)",
+                                                                            "-",
+                                                                            "E&xit [Alt+F4]"}));
     EXPECT_EQ(
-        Describe(Form->Edit->actions()),
+        Describe(Menu("Edit")->actions()),
         (std::vector<std::string>{"Fi&eld off", "-", "&DB Properties off", "-", "Cu&t Cell\tF8 off",
                                   "&Copy Cell\tF9 off", "&Paste Cell\tF10 off"}));
-    EXPECT_EQ(Describe(Form->Modify1->actions()),
+    EXPECT_EQ(Describe(Menu("Modify1")->actions()),
               (std::vector<std::string>{
                   "&Find [Ctrl+F] off", "-", "Sort &normal off", "Sort &reverse off", "-",
                   "&Append Row off", "&Insert Row off", "&Delete Row off", "-",
                   "A&ppend Column off", "I&nsert Column off", "Dele&te Column off"}));
-    EXPECT_EQ(Describe(Form->N5->actions()),
+    EXPECT_EQ(Describe(Menu("N5")->actions()),
               (std::vector<std::string>{"&Read me... [F1]", "-", "&About..."}));
-    EXPECT_EQ(Describe(Form->PopupMenu1->actions()),
+    EXPECT_EQ(Describe(Menu("PopupMenu1")->actions()),
               (std::vector<std::string>{"Cu&t  Cell", "&Copy Cell", "&Paste Cell", "-",
                                         "&Edit Field", "&DB Properties"}));
 
     std::vector<std::string> tools;
-    for (QAction* a : Form->ToolBar1->actions())
+    for (QAction* a : ToolBar()->actions())
         tools.push_back(
             a->isSeparator() ? "|" : a->toolTip().toStdString() + (a->isEnabled() ? "" : " off"));
     EXPECT_EQ(tools, (std::vector<std::string>{"New",
@@ -109,14 +109,14 @@ TEST_F(MainFormTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
                                                "Insert Column off",
                                                "|",
                                                "Read me!"}));
-    for (QAction* a : Form->ToolBar1->actions()) {
+    for (QAction* a : ToolBar()->actions()) {
         if (!a->isSeparator()) {
             EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
         }
     }
 
-    EXPECT_TRUE(Form->StringGrid->isHidden());
-    EXPECT_TRUE(Form->StatusBar1->isHidden());
+    EXPECT_TRUE(Grid().isHidden());
+    EXPECT_TRUE(Find<QStatusBar>("StatusBar1")->isHidden());
     EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo Edit");
     Form->StatusRefresh();
     EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC ");
@@ -124,24 +124,24 @@ TEST_F(MainFormTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
 
 TEST_F(MainFormTest, TableOpenEnablesTheTableCommandsButInstallNeedsAPalmUser) {
     OpenTable(3, 4);
-    EXPECT_FALSE(Form->StringGrid->isHidden());
-    EXPECT_FALSE(Form->StatusBar1->isHidden());
-    for (QAction* a : Form->File1->actions()) {
+    EXPECT_FALSE(Grid().isHidden());
+    EXPECT_FALSE(Find<QStatusBar>("StatusBar1")->isHidden());
+    for (QAction* a : Menu("File1")->actions()) {
         if (!a->isSeparator() && a->isVisible()) {
-            EXPECT_EQ(a->isEnabled(), a != Form->Install1) << a->text().toStdString();
+            EXPECT_EQ(a->isEnabled(), a != Action("Install1")) << a->text().toStdString();
         }
     }
-    for (QMenu* m : {Form->Edit, Form->Modify1, Form->N5})
+    for (QMenu* m : {Menu("Edit"), Menu("Modify1"), Menu("N5")})
         for (QAction* a : m->actions())
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-    for (QAction* a : Form->ToolBar1->actions())
-        EXPECT_EQ(a->isEnabled(), a != Form->B_Install1) << a->toolTip().toStdString();
+    for (QAction* a : ToolBar()->actions())
+        EXPECT_EQ(a->isEnabled(), a != Action("B_Install1")) << a->toolTip().toStdString();
 
     Doc.SetModified(true);
     Form->Close1Click();
-    EXPECT_TRUE(Form->StringGrid->isHidden());
-    EXPECT_FALSE(Form->Save1->isEnabled());
-    EXPECT_FALSE(Form->B_Paste1->isEnabled());
+    EXPECT_TRUE(Grid().isHidden());
+    EXPECT_FALSE(Action("Save1")->isEnabled());
+    EXPECT_FALSE(Action("B_Paste1")->isEnabled());
     EXPECT_EQ(Doc.FileName(), "");
     EXPECT_EQ(Doc.DatabaseName(), "");
     EXPECT_FALSE(Doc.Modified());
@@ -155,31 +155,30 @@ TEST_F(MainFormTest, StatusShowsNamePositionTimeFileAndMark) {
     SetCurrent(2, 3);
     Form->StatusRefresh();
     EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC  - Adresses");
-    EXPECT_EQ(Form->StatusPanel[0]->text().toStdString(), "Row 3 of 12   Col 2 of 5");
-    EXPECT_EQ(Form->StatusPanel[2]->text().toStdString(), "/data/Adresses.pdb ");
-    const QString time = Form->StatusPanel[1]->text();
+    EXPECT_EQ(StatusPanel(0)->text().toStdString(), "Row 3 of 12   Col 2 of 5");
+    EXPECT_EQ(StatusPanel(2)->text().toStdString(), "/data/Adresses.pdb ");
+    const QString time = StatusPanel(1)->text();
     for (const char* part : {"10", "48", "07"})
         EXPECT_TRUE(time.contains(QLatin1String(part))) << time.toStdString();
     EXPECT_FALSE(time.contains(QLatin1String("2024")));
-    EXPECT_GE(Form->StatusPanel[1]->width(),
-              Form->StatusPanel[1]->fontMetrics().horizontalAdvance(time));
+    EXPECT_GE(StatusPanel(1)->width(), StatusPanel(1)->fontMetrics().horizontalAdvance(time));
 
     Doc.SetModified(true);
     Form->StatusRefresh();
-    EXPECT_EQ(Form->StatusPanel[2]->text().toStdString(), "/data/Adresses.pdb  +");
+    EXPECT_EQ(StatusPanel(2)->text().toStdString(), "/data/Adresses.pdb  +");
 
     // A database without a name: caption only, the status bar stands still.
     Doc.SetDatabaseName(std::string());
     SetCurrent(1, 1);
     Form->StatusRefresh();
     EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC ");
-    EXPECT_EQ(Form->StatusPanel[0]->text().toStdString(), "Row 3 of 12   Col 2 of 5");
+    EXPECT_EQ(StatusPanel(0)->text().toStdString(), "Row 3 of 12   Col 2 of 5");
 }
 
 TEST_F(MainFormTest, OneRecordOneFieldAndTheTimer) {
     OpenTable(1, 1, "One");
     QTest::qWait(250); // the 100 ms timer refreshes on its own
-    EXPECT_EQ(Form->StatusPanel[0]->text().toStdString(), "Row 1 of 1   Col 1 of 1");
+    EXPECT_EQ(StatusPanel(0)->text().toStdString(), "Row 1 of 1   Col 1 of 1");
     EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC  - One");
 }
 
@@ -240,7 +239,7 @@ TEST_F(MainFormTest, CloseAndNewStopWhenTheUserKeepsTheTable) {
     Form->Close1Click();
     Form->New1Click();
     EXPECT_EQ(Port.Boxes.size(), 2u);
-    EXPECT_FALSE(Form->StringGrid->isHidden());
+    EXPECT_FALSE(Grid().isHidden());
     EXPECT_EQ(Doc.DatabaseName(), "Test");
     EXPECT_TRUE(Doc.Modified());
 }
@@ -259,7 +258,7 @@ TEST_F(MainFormTest, ExitAnsweredNoKeepsWindowAndSettings) {
     EXPECT_FALSE(Form->isVisible());
     EXPECT_EQ(ReadFileBytes(IniPath()),
               "[Files]\nFile1=/data/a.pdb\nFile2=\nFile3=\nFile4=\nFile5=\n");
-    EXPECT_EQ(Form->UserData, nullptr);
+    EXPECT_EQ(State->Palm.Data, nullptr);
 }
 
 TEST_F(MainFormTest, ExitWithoutChangesAsksNothing) {
@@ -288,21 +287,21 @@ TEST_F(MainFormTest, RecentMenuFollowsTheList) {
     Form->AddRecentFile("/d/C.pdb"); // another path: drops /d/e.pdb
     std::vector<std::string> items;
     for (int i = 0; i < 5; ++i)
-        items.push_back(Form->RecentItem(i)->text().toStdString());
+        items.push_back(Action(("F" + std::to_string(i + 1)).c_str())->text().toStdString());
     EXPECT_EQ(items, (std::vector<std::string>{"&1  C", "&2  a&&b", "&3  b", "&4  c", "&5  d"}));
-    EXPECT_TRUE(Form->N1->isVisible());
+    EXPECT_TRUE(Action("N1")->isVisible());
 }
 
 TEST_F(MainFormTest, SettingsWithFile1EmptyShowItem2Only) {
     WriteFileBytes(IniPath(), "[files]\nfile2=/home/ann/Palm/Addresses.pdb\n");
     MakeForm();
-    EXPECT_FALSE(Form->N1->isVisible());
-    EXPECT_FALSE(Form->F1->isVisible());
-    EXPECT_TRUE(Form->F2->isVisible());
-    EXPECT_EQ(Form->F2->text().toStdString(), "&2  Addresses");
-    for (QAction* a : {Form->F3, Form->F4, Form->F5})
+    EXPECT_FALSE(Action("N1")->isVisible());
+    EXPECT_FALSE(Action("F1")->isVisible());
+    EXPECT_TRUE(Action("F2")->isVisible());
+    EXPECT_EQ(Action("F2")->text().toStdString(), "&2  Addresses");
+    for (QAction* a : {Action("F3"), Action("F4"), Action("F5")})
         EXPECT_FALSE(a->isVisible());
-    EXPECT_TRUE(Form->N13->isVisible());
+    EXPECT_TRUE(Action("N13")->isVisible());
     Form->close();
     EXPECT_EQ(ReadFileBytes(IniPath()), "[files]\nFile2=/home/ann/Palm/Addresses.pdb\nFile1=\n"
                                         "File3=\nFile4=\nFile5=\n");

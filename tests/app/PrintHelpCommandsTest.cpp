@@ -29,19 +29,19 @@ TEST_F(PrintHelpCommandsTest, PrintWritesTheTableThroughTheWindowsPrinter) {
     struct Case {
         QAction* Command;
         bool Choose;
-    } cases[] = {{Form->Print1, false}, {Form->B_Print, true}, {Form->Print1, true}};
+    } cases[] = {{Action("Print1"), false}, {Action("B_Print"), true}, {Action("Print1"), true}};
     int run = 0;
     for (const Case& c : cases) {
         const std::string pdf = Dir.File("page" + std::to_string(++run) + ".pdf");
         QPrinter* given = nullptr;
-        Form->ChoosePrinter = [&](QPrinter& p) {
+        State->ChoosePrinter = [&](QPrinter& p) {
             given = &p;
             p.setOutputFormat(QPrinter::PdfFormat);
             p.setOutputFileName(QString::fromStdString(pdf));
             return c.Choose;
         };
         c.Command->trigger();
-        EXPECT_EQ(given, &Form->Printer());
+        EXPECT_EQ(given, &*State->Printer);
         if (!c.Choose) {
             EXPECT_FALSE(std::filesystem::exists(pdf));
             continue;
@@ -60,7 +60,7 @@ TEST_F(PrintHelpCommandsTest, PrintWritesTheTableThroughTheWindowsPrinter) {
 }
 
 TEST_F(PrintHelpCommandsTest, ReadMeIsBroughtForwardOnTheSecondF1) {
-    THelpForm* help = Form->HelpForm;
+    THelpForm* help = Find<THelpForm>();
     // The main window counts as active while a window of its own is; ask
     // which window has the focus itself.
     auto activeIs = [](QWidget* w) {
@@ -79,7 +79,7 @@ TEST_F(PrintHelpCommandsTest, ReadMeIsBroughtForwardOnTheSecondF1) {
         if (i == 0)
             QTest::keyClick(Form.get(), Qt::Key_F1);
         else
-            Form->B_Readme->trigger();
+            Action("B_Readme")->trigger();
         EXPECT_TRUE(activeIs(help)) << i;
         EXPECT_EQ(help->pos(), place); // the same window, where it was
     }
@@ -93,12 +93,12 @@ TEST_F(PrintHelpCommandsTest, AboutShowsTheVersionModally) {
         auto* about = ModalAs<TAboutForm>(w);
         if (!about)
             return;
-        modal = about == Form->AboutForm;
+        modal = about == Find<TAboutForm>();
         version = about->Label6->text();
         about->B_OK->click();
     });
-    Form->About1->trigger();
+    Action("About1")->trigger();
     EXPECT_TRUE(modal);
     EXPECT_EQ(version, "Version 1.05");
-    EXPECT_FALSE(Form->AboutForm->isVisible());
+    EXPECT_FALSE(Find<TAboutForm>()->isVisible());
 }

@@ -38,7 +38,7 @@ protected:
     void InDialog(QAction* item, const std::function<void(TPropertiesForm&)>& act) {
         bool shown = false;
         QTimer::singleShot(0, Form.get(), [&] {
-            TPropertiesForm& dlg = *Form->PropertiesForm;
+            TPropertiesForm& dlg = *Find<TPropertiesForm>();
             shown = dlg.isVisible() && QApplication::activeModalWidget() == &dlg;
             act(dlg);
             if (dlg.isVisible())
@@ -50,9 +50,9 @@ protected:
 };
 
 TEST_F(PropertiesInstallTest, BothPropertiesItemsOpenTheDialog) {
-    EXPECT_FALSE(Form->Properties->isEnabled());
+    EXPECT_FALSE(Action("Properties")->isEnabled());
     OpenTable(2, 2, "Old");
-    for (QAction* item : {Form->Properties, Form->Properties2}) {
+    for (QAction* item : {Action("Properties"), Action("Properties2")}) {
         Doc.SetModified(false);
         InDialog(item, [&](TPropertiesForm& dlg) {
             EXPECT_EQ(dlg.E_Name->text(), "Old");
@@ -62,7 +62,7 @@ TEST_F(PropertiesInstallTest, BothPropertiesItemsOpenTheDialog) {
             QTest::mouseClick(dlg.B_OK, Qt::LeftButton);
         });
         EXPECT_EQ(Doc.DatabaseName(), "New name");
-        EXPECT_EQ(Form->InstallUserIndex, 1);
+        EXPECT_EQ(State->Palm.InstallUserIndex, 1);
         EXPECT_TRUE(Doc.Modified());
         Doc.SetDatabaseName("Old");
     }
@@ -71,17 +71,17 @@ TEST_F(PropertiesInstallTest, BothPropertiesItemsOpenTheDialog) {
 TEST_F(PropertiesInstallTest, InstallGoesToTheUserChosenInProperties) {
     OpenTable(2, 2, "Books");
     Doc.SetFileName(Dir.File("Books.pdb"));
-    InDialog(Form->Properties, [&](TPropertiesForm& dlg) {
+    InDialog(Action("Properties"), [&](TPropertiesForm& dlg) {
         dlg.CB_User->setCurrentIndex(0);
         dlg.CB_BackSyn->setChecked(false);
         QTest::mouseClick(dlg.B_OK, Qt::LeftButton);
     });
-    ASSERT_TRUE(Form->Install1->isEnabled());
+    ASSERT_TRUE(Action("Install1")->isEnabled());
     // An edit still open in the grid goes into the copy.
     SetCurrent(1, 1);
     Type("Emma");
     ASSERT_NE(Grid().Editor(), nullptr);
-    Form->Install1->trigger();
+    Action("Install1")->trigger();
 
     const std::string copy = Palm.InstallFolder("AnnF") + "/Books.pdb";
     TDocument read;
@@ -96,9 +96,9 @@ TEST_F(PropertiesInstallTest, InstallGoesToTheUserChosenInProperties) {
     EXPECT_EQ(Port.LastText(), "The Database is ready for Hotsync.");
 
     // The box stays cleared; checked again, the tool button saves first.
-    EXPECT_FALSE(Form->PropertiesForm->BackupAtHotsync());
-    Form->PropertiesForm->CB_BackSyn->setChecked(true);
-    Form->B_Install1->trigger();
+    EXPECT_FALSE(Find<TPropertiesForm>()->BackupAtHotsync());
+    Find<TPropertiesForm>()->CB_BackSyn->setChecked(true);
+    Action("B_Install1")->trigger();
     EXPECT_TRUE(std::filesystem::exists(Doc.FileName()));
     EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(Doc.FileName()));
     EXPECT_EQ(Port.LastText(), "The Database is saved and ready for Hotsync.");

@@ -152,8 +152,8 @@ TEST_F(RecoveryTest, YesRestoresTheKilledEditorsTable) {
     EXPECT_EQ(Doc.FileName(), file);
     EXPECT_EQ(Doc.DatabaseName(), "Books");
     EXPECT_TRUE(Doc.Modified());
-    EXPECT_TRUE(Form->StringGrid->isVisible());
-    EXPECT_TRUE(Form->Save1->isEnabled());
+    EXPECT_TRUE(Grid().isVisible());
+    EXPECT_TRUE(Action("Save1")->isEnabled());
     // The table is this editor's now: its copy alone is left.
     EXPECT_EQ(RecoveryFiles(),
               std::vector<std::string>{fs::path(Form->Recovery()->Store().OwnPath()).filename()});
@@ -171,7 +171,7 @@ TEST_F(RecoveryTest, NoKeepsTheTableInTheRecoveryFolder) {
     EditAndKill(file, kEdits);
     Restart({TMsgResult::No});
     ASSERT_EQ(Port.Boxes.size(), 2u);
-    EXPECT_FALSE(Form->StringGrid->isVisible());
+    EXPECT_FALSE(Grid().isVisible());
     ASSERT_EQ(RecoveryFiles().size(), 1u);
     const std::string kept = DefaultRecoveryFolder() + "/" + RecoveryFiles()[0];
     EXPECT_EQ(Port.Boxes[1].Text, "The unsaved changes to " + file + " are kept in " + kept + ".");
@@ -193,7 +193,7 @@ TEST_F(RecoveryTest, DamagedCopyIsReportedOnce) {
     Restart();
     ASSERT_EQ(Port.Boxes.size(), 1u);
     EXPECT_EQ(Port.Boxes[0].Text.rfind("A recovery copy cannot be read: " + copy, 0), 0u);
-    EXPECT_FALSE(Form->StringGrid->isVisible());
+    EXPECT_FALSE(Grid().isVisible());
     Port.Boxes.clear();
     Restart();
     EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
@@ -228,7 +228,7 @@ TEST_F(RecoveryTest, CopyFollowsTheTable) {
     ASSERT_TRUE(ReadRecoveryCopy(ReadFileBytes(Form->Recovery()->Store().OwnPath()), copy));
     EXPECT_EQ(copy.Doc.Table.Cells(2, 1), "x");
     Port.Answers = {TMsgResult::Yes}; // lose the changes
-    Form->Close1->trigger();
+    Action("Close1")->trigger();
     Form->Recovery()->Check();
     EXPECT_TRUE(RecoveryFiles().empty());
 }
@@ -261,9 +261,9 @@ protected:
 TEST_F(OutsideChangeWindowTest, SaveAsksAndNoSavesNothing) {
     const std::string question =
         Path + " was changed by another program since it was opened. Replace it with this table?";
-    for (QAction* command : {Form->Save1, Form->B_Save, Form->Install1}) {
+    for (QAction* command : {Action("Save1"), Action("B_Save"), Action("Install1")}) {
         SCOPED_TRACE(command->text().toStdString());
-        Form->PropertiesForm->CB_BackSyn->setChecked(true);
+        Find<TPropertiesForm>()->CB_BackSyn->setChecked(true);
         Port.Boxes.clear();
         Port.Answers = {TMsgResult::No};
         command->trigger();
@@ -277,7 +277,7 @@ TEST_F(OutsideChangeWindowTest, SaveAsksAndNoSavesNothing) {
     }
     Port.Boxes.clear();
     Port.Answers = {TMsgResult::Yes};
-    Form->Save1->trigger();
+    Action("Save1")->trigger();
     ASSERT_EQ(Port.Boxes.size(), 1u);
     EXPECT_FALSE(Doc.Modified());
     EXPECT_EQ(ReadFileBytes(Dir.File("Books.pd_")), Theirs);

@@ -17,12 +17,9 @@ TEST_F(MainFormTest, AUsersFileThatCannotBeReadIsNamedAtStartUp) {
 
     Form.reset();
     Port.Boxes.clear();
-    TMainForm::TSetup setup;
-    setup.Doc = &Doc;
-    setup.Port = &Port;
-    setup.Registry = std::move(registry);
-    setup.Profile = MakeIniFileProfile(IniPath());
-    Form = std::make_unique<TMainForm>(std::move(setup));
+    State =
+        std::make_unique<TAppState>(Doc, Port, std::move(registry), MakeIniFileProfile(IniPath()));
+    Form = std::make_unique<TMainForm>(*State);
 
     QFile probe(PathToQString(file));
     ASSERT_FALSE(probe.open(QIODevice::ReadOnly));
@@ -30,7 +27,7 @@ TEST_F(MainFormTest, AUsersFileThatCannotBeReadIsNamedAtStartUp) {
     EXPECT_EQ(Port.Boxes[0].Text, ToAnsi(PathToQString(file) + ": " + probe.errorString()));
     EXPECT_EQ(Port.Boxes[0].Caption, "Velmo-PC");
     EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Error);
-    EXPECT_EQ(Form->UserData->GetUserCount(), 0);
+    EXPECT_EQ(State->Palm.Data->GetUserCount(), 0);
     Form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
 }

@@ -41,10 +41,10 @@ TEST_F(ToolsCommandsTest, RowAndColumnCommandsKeepTheGridOnTheTable) {
         std::pair<int, int> Current;
         int Fields, Records;
     } steps[] = {
-        {"insert row", Form->Insert_Row, {2, 2}, 3, 4},
-        {"append row", Form->B_Append_Row, {1, 5}, 3, 5},
-        {"insert column", Form->Insert_Column, {1, 5}, 4, 5},
-        {"append column", Form->B_Append_column, {5, 1}, 5, 5},
+        {"insert row", Action("Insert_Row"), {2, 2}, 3, 4},
+        {"append row", Action("B_Append_Row"), {1, 5}, 3, 5},
+        {"insert column", Action("Insert_Column"), {1, 5}, 4, 5},
+        {"append column", Action("B_Append_column"), {5, 1}, 5, 5},
     };
     for (const Step& s : steps) {
         s.Command->trigger();
@@ -75,8 +75,8 @@ TEST_F(ToolsCommandsTest, DeleteAsksAndNoChangesNothing) {
     SetCurrent(3, 4);
 
     Port.Answers = {TMsgResult::No, TMsgResult::No};
-    Form->Deleterow1->trigger();
-    Form->B_Delete_column->trigger();
+    Action("Deleterow1")->trigger();
+    Action("B_Delete_column")->trigger();
     ASSERT_EQ(Port.Boxes.size(), 2u);
     EXPECT_EQ(Port.Boxes[0].Text, "Do you really want to delete the selected row?");
     EXPECT_EQ(Port.Boxes[1].Text, "Do you really want to delete the selected column?");
@@ -89,8 +89,8 @@ TEST_F(ToolsCommandsTest, DeleteAsksAndNoChangesNothing) {
     // Yes on the last record and the last field: the grid moves to the new
     // last ones.
     Port.Answers = {TMsgResult::Yes, TMsgResult::Yes};
-    Form->B_Delete_row->trigger();
-    Form->DeleteColumn1->trigger();
+    Action("B_Delete_row")->trigger();
+    Action("DeleteColumn1")->trigger();
     EXPECT_TRUE(Doc.Modified());
     EXPECT_EQ(Grid().model()->rowCount(), 3);
     EXPECT_EQ(Grid().model()->columnCount(), 2);
@@ -100,7 +100,7 @@ TEST_F(ToolsCommandsTest, DeleteAsksAndNoChangesNothing) {
 
 TEST_F(ToolsCommandsTest, AppendedRowOfALongTableIsScrolledIntoView) {
     OpenTable(2, 80);
-    Form->Append_row->trigger();
+    Action("Append_row")->trigger();
     EXPECT_EQ(GridCell(), std::pair(1, 81));
     EXPECT_TRUE(CurrentCellInView());
 }
@@ -118,8 +118,8 @@ TEST_F(ToolsCommandsTest, SortOrdersTheShownRecordsAndLeavesModified) {
         bool ModifiedBefore;
         QStringList Keys, Partners;
     } cases[] = {
-        {Form->B_Sort_normal, false, {"", "9", "10", "b"}, {"rec4", "rec3", "rec1", "rec2"}},
-        {Form->SortReverse, true, {"b", "10", "9", ""}, {"rec2", "rec1", "rec3", "rec4"}},
+        {Action("B_Sort_normal"), false, {"", "9", "10", "b"}, {"rec4", "rec3", "rec1", "rec2"}},
+        {Action("SortReverse"), true, {"b", "10", "9", ""}, {"rec2", "rec1", "rec3", "rec4"}},
     };
     for (const Case& c : cases) {
         Doc.SetModified(c.ModifiedBefore);
@@ -150,7 +150,7 @@ TEST_F(ToolsCommandsTest, FindMovesTheGridAndTheCloseBoxKeepsTheSearchGoing) {
             auto* find = ModalAs<TFindForm>(w);
             if (!find)
                 return;
-            EXPECT_EQ(find, Form->FindForm);
+            EXPECT_EQ(find, Find<TFindForm>());
             find->E_Find->setText("abc");
             for (int i = 0; i < presses && find->isVisible(); ++i) {
                 find->B_FindNext->click();
@@ -164,7 +164,7 @@ TEST_F(ToolsCommandsTest, FindMovesTheGridAndTheCloseBoxKeepsTheSearchGoing) {
             else
                 find->close(); // the window's close box
         });
-        Form->B_Find1->trigger();
+        Action("B_Find1")->trigger();
     };
 
     search(1, false);

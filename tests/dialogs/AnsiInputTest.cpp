@@ -15,6 +15,7 @@
 #include "dialogs/DateiForm.h"
 #include "dialogs/FindForm.h"
 #include "dialogs/PropertiesForm.h"
+#include "palm/UserData.h"
 #include "widgets/Beep.h"
 
 // Every box whose text becomes a table text, a name or a search text: a
@@ -62,9 +63,9 @@ protected:
     TDocument Doc;
     TFakeUserPort Port;
     TFakeMainHooks Hooks;
-    int InstallUserIndex = 0;
+    TPalmUsers Users;
     TFindForm Find{Doc, Port};
-    TPropertiesForm Properties{Doc, nullptr, InstallUserIndex, Port};
+    TPropertiesForm Properties{Doc, Users, Port};
     TDateiForm Datei{Doc, Port, Hooks};
     TBankForm Bank{Doc, Port};
 

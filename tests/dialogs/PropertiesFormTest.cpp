@@ -21,9 +21,10 @@ struct PropertiesFormTest : ::testing::Test {
     TTempDir Dir;
     TPalmDesktop Palm{Dir, ThreePalmUsers(), "Bob"}; // Bob is entry 2
     TDocument Doc;
-    int InstallUserIndex = 0;
+    TPalmUsers Users{std::move(Palm.Data)};
+    int& InstallUserIndex = Users.InstallUserIndex;
     TFakeUserPort Port;
-    TPropertiesForm Form{Doc, Palm.Data.get(), InstallUserIndex, Port};
+    TPropertiesForm Form{Doc, Users, Port};
 
     PropertiesFormTest() { Doc.SetDatabaseName("Books"); }
 };
@@ -128,13 +129,13 @@ TEST(PropertiesFormNoUsers, UserBoxIsDisabledAndOkStoresMinusOne) {
     TTempDir dir;
     TPalmDesktop none(dir, {}, "Bob");
     ASSERT_EQ(none.Data->GetUserCount(), 0);
-    const TUserData* const sources[] = {nullptr, none.Data.get()};
-    for (const TUserData* data : sources) {
+    for (bool palmDesktop : {false, true}) {
         TDocument doc;
         doc.SetDatabaseName("Books");
-        int index = 5;
+        TPalmUsers users{palmDesktop ? std::move(none.Data) : nullptr, 5};
+        int& index = users.InstallUserIndex;
         TFakeUserPort port;
-        TPropertiesForm form(doc, data, index, port);
+        TPropertiesForm form(doc, users, port);
         form.show();
         EXPECT_FALSE(form.CB_User->isEnabled());
         EXPECT_EQ(form.CB_User->currentText(), "Not available");

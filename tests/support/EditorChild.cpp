@@ -74,16 +74,14 @@ int main(int argc, char** argv) {
 
     static TDocument Document;
     TPrintingPort port;
-    TMainForm::TSetup setup;
-    setup.Doc = &Document;
-    setup.Port = &port;
-    TMainForm form(std::move(setup));
+    TAppState state(Document, port);
+    TMainForm form(state);
     form.show();
     form.StartRecovery(DefaultRecoveryFolder());
     if (!OpenDatabase(Document, port, form, argv[1]))
         return 3;
 
-    TStringGrid& grid = *form.StringGrid;
+    TStringGrid& grid = *form.findChild<TStringGrid*>(QStringLiteral("StringGrid"));
     for (const TEdit& e : edits) {
         if (e.Col < 1 || e.Col >= Document.Table.ColCount() || e.Row < 1 ||
             e.Row >= Document.Table.RowCount())

@@ -1,0 +1,11 @@
+#include "app/AppState.h"
+
+TAppState::TAppState(TDocument& doc, TUserPort& port, std::unique_ptr<TRegistry> registry,
+                     std::unique_ptr<TProfile> profile)
+    : Doc(doc), Port(port), Registry(std::move(registry)), Profile(std::move(profile)),
+      Printer(MakeTablePrinter()) {
+    if (!Registry)
+        Registry = MakePlatformRegistry();
+    if (!Profile)
+        Profile = MakePlatformProfile("Velmo_PC.ini");
+}
