@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-struct TDocument;
+class TDocument;
 
 // A folder of this process's own for the files the checks write, removed
 // when the process ends.

@@ -1,6 +1,7 @@
 #include "dbfile/AtomicFile.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -134,8 +135,12 @@ bool FollowLinks(const std::string& path, std::string& target, bool& throughProc
             target = at;
             return true;
         }
+        // The size lstat gives may be 0 (links of /proc) or old.
         std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+        ssize_t n;
+        while ((n = ::readlink(at.c_str(), link.data(), link.size())) >= 0 &&
+               static_cast<std::size_t>(n) == link.size())
+            link.resize(2 * link.size());
         if (n < 0)
             return false;
         link.resize(static_cast<std::size_t>(n));
@@ -734,17 +739,31 @@ bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& by
         error = SystemText(EFBIG);
         return false;
     }
-    bytes.resize(static_cast<std::size_t>(in.Size()));
+    // Read to the end rather than to the size the system gives: files of
+    // /proc and the like say 0.
+    const std::uint64_t cap = limit == UINT64_MAX ? limit : limit + 1;
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(cap, in.Size() + 4096)));
     std::size_t have = 0;
-    while (have < bytes.size()) {
+    for (;;) {
+        if (have == bytes.size()) {
+            if (have >= cap) {
+                error = SystemText(EFBIG);
+                return false;
+            }
+            bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(cap, 2 * have)));
+        }
         const long long n = in.ReadAt(have, bytes.data() + have, bytes.size() - have);
         if (n < 0) {
             error = in.ErrorText();
             return false;
         }
         if (n == 0)
-            break; // cut short meanwhile
+            break;
         have += static_cast<std::size_t>(n);
+    }
+    if (have > limit) {
+        error = SystemText(EFBIG);
+        return false;
     }
     bytes.resize(have);
     return true;

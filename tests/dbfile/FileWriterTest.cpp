@@ -262,3 +262,40 @@ TEST_P(FileWriterTest, DeviceNodesStayDevicesAsRoot) {
 }
 
 } // namespace
+
+namespace {
+
+// The reader reads to the end, whatever size the system gives (files of
+// /proc say 0), and refuses what goes beyond the limit.
+TEST(FileReader, ReadsToTheEndAndNoFurtherThanTheLimit) {
+    TTempDir dir;
+    const std::string ten = dir.File("ten");
+    WriteFileBytes(ten, "0123456789");
+    const struct {
+        std::string Path;
+        std::uint64_t Limit;
+        bool Ok;
+    } cases[] = {
+        {ten, 10, true},
+        {ten, 9, false},
+        {"/dev/zero", 1000, false},
+        {"/proc/self/status", 1 << 20, true},
+        {dir.File("none"), 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path + " up to " + std::to_string(c.Limit));
+        std::string bytes, error;
+        EXPECT_EQ(ReadWholeFile(c.Path, c.Limit, bytes, error), c.Ok) << error;
+        if (c.Ok) {
+            EXPECT_FALSE(bytes.empty());
+            EXPECT_LE(bytes.size(), c.Limit);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    std::string bytes, error;
+    ASSERT_TRUE(ReadWholeFile(ten, 10, bytes, error));
+    EXPECT_EQ(bytes, "0123456789");
+}
+
+} // namespace
