@@ -25,8 +25,10 @@ constexpr std::uint64_t kWholeFileLimit = 64 * 1024 * 1024;
 // Stored widths for fields that a file gives no width: what the previous
 // Open left at that field position.
 std::array<int, kMaxWidthEntries> LastStoredWidths{};
-// The Open dialog remembers the file type chosen last.
+// The Open dialog remembers the file type chosen last, and the folder of the
+// database opened last, where it starts when no table with a folder is open.
 int OpenFilterIndex = 1;
+std::string LastOpenFolder;
 
 const char* FailureText(TReadFailure failure) {
     switch (failure) {
@@ -144,6 +146,9 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         request.FilterIndex = OpenFilterIndex;
         request.DefaultExt = "pdb";
         request.FileName = "";
+        request.InitialDir = FolderOf(doc.FileName);
+        if (request.InitialDir.empty())
+            request.InitialDir = LastOpenFolder;
         request.FileMustExist = true;
         const auto answer = port.OpenFileDialog(request);
         if (!answer)
@@ -152,6 +157,7 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         hooks.AddRecentFile(answer->Path);
         chosen = answer->Path;
     }
+    LastOpenFolder = FolderOf(chosen);
 
     // Opened for writing too: a file that another program holds, or that no
     // one may write to, is refused. Standard input is read whole, anything

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <filesystem>
 
 #include "MainFormFixture.h"
 #include "PalmDesktop.h"
@@ -95,6 +96,43 @@ TEST_F(FileCommandsTest, OpenAndRecentFileAskFirstAndStopOnNo) {
     EXPECT_EQ(Doc.DatabaseName(), "Books");
     EXPECT_EQ(State->RecentFiles.Entry(0), books);
     EXPECT_EQ(State->RecentFiles.Entry(1), other);
+}
+
+TEST_F(FileCommandsTest, OpenStartsInTheTablesFolderElseTheOneUsedLast) {
+    auto inFolder = [this](const std::string& folder, const std::string& name) {
+        std::filesystem::create_directories(Dir.File(folder));
+        const std::string path = Dir.File(folder + "/" + name + ".pdb");
+        std::filesystem::rename(MakeFile(name, name), path);
+        return path;
+    };
+    const std::string first = inFolder("one", "First"), second = inFolder("two", "Second");
+    const std::string imported = Dir.File("three/Sheet.csv");
+    std::filesystem::create_directories(Dir.File("three"));
+    WriteFileBytes(imported, "\"A\",\"B\"\r\n\"1\",\"2\"\r\n");
+    auto openStartsIn = [this] {
+        Form->Open1Click(); // the dialog cancelled
+        return Port.Dialogs.empty() ? std::string("no dialog")
+                                    : Port.Dialogs.back().Request.InitialDir;
+    };
+
+    AnswerOpenDialog(first);
+    Form->Open1Click();
+    ASSERT_EQ(Doc.DatabaseName, "First");
+    Form->AddRecentFile(second);
+    EXPECT_EQ(openStartsIn(), Dir.File("one")) << "the open table's folder";
+    Form->Close1Click();
+    EXPECT_EQ(openStartsIn(), Dir.File("one")) << "no table: the folder used last";
+
+    Form->F1Click(); // a recent file is opened from its folder too
+    ASSERT_EQ(Doc.DatabaseName, "Second");
+    EXPECT_EQ(openStartsIn(), Dir.File("two"));
+    OpenTable(2, 2, "Fresh"); // as New makes it: a file name without a folder
+    EXPECT_EQ(openStartsIn(), Dir.File("two")) << "a new table has no folder yet";
+
+    Port.DialogAnswers.push_back(TFileDialogAnswer{imported, 1});
+    Form->Import1Click();
+    ASSERT_EQ(Doc.FileName, imported);
+    EXPECT_EQ(openStartsIn(), Dir.File("three")) << "an imported table's folder";
 }
 
 TEST_F(FileCommandsTest, AKnownPathOpenedAgainKeepsItsPlace) {
