@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTime>
@@ -28,6 +29,7 @@
 #include "app/ToolIcons.h"
 #include "dbfile/AnsiText.h"
 #include "dbfile/DatabaseFile.h"
+#include "dbfile/WindowPlace.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/BankForm.h"
 #include "dialogs/DateiForm.h"
@@ -41,6 +43,7 @@
 #include "palm/Install.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Beep.h"
+#include "widgets/ElidedLabel.h"
 
 const char kUnsavedChangesText[] =
     "You have not saved the changes to this file and you will lose the changes if you close "
@@ -71,6 +74,8 @@ private:
 
 const int kTypedLimit = 199;
 const int kMaxCurrentColumnWidth = 240;
+// How much of a restored window must lie on a screen, in each direction.
+const int kGraspablePart = 32;
 const QColor kCurrentHeaderFill(0x00, 0x70, 0xC0);
 
 // The window is laid out in pixels at 120 dpi.
@@ -280,8 +285,26 @@ void TMainForm::FormCreate() {
     SetTableOpen(false);
     State_.RecentFiles.Read(*State_.Profile);
     RebuildRecentMenu();
+    if (const auto place = TWindowPlace::Read(*State_.Profile))
+        RestoreWindowPlace(*place);
     State_.Palm.Data = std::make_unique<TUserData>(*State_.Registry, Port);
     State_.Palm.InstallUserIndex = State_.Palm.Data->GetCurrentUser();
+}
+
+void TMainForm::RestoreWindowPlace(const TWindowPlace& place) {
+    resize(place.Width, place.Height);
+    // A place the screens have changed under (a monitor gone, a smaller
+    // resolution) must not leave the window out of reach: unless a part of
+    // it large enough to take hold of lies on a screen, it opens centred.
+    const QRect wanted(place.Left, place.Top, width(), height());
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect seen = screen->availableGeometry().intersected(wanted);
+        if (seen.width() >= kGraspablePart && seen.height() >= kGraspablePart) {
+            move(wanted.topLeft());
+            return;
+        }
+    }
+    CentreOnScreen(*this);
 }
 
 void TMainForm::CreateForms() {
@@ -472,7 +495,8 @@ void TMainForm::BuildStatusBar() {
     StatusBar1->setFixedHeight(height);
     for (int i = 0; i < 3; ++i) {
         QLabel*& panel = StatusPanel[i];
-        panel = new QLabel(StatusBar1);
+        // The file panel shows both ends of a long path: its name and the mark.
+        panel = i == 2 ? new TElidedLabel(StatusBar1) : new QLabel(StatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         panel->setContentsMargins(2, 0, 2, 0);
@@ -530,8 +554,9 @@ void TMainForm::StatusRefresh() {
     const TBrokenDownTime d = BreakDown(Doc.DatabaseDate());
     StatusPanel[1]->setText(
         QLocale::system().toString(QTime(d.Hour, d.Minute, d.Second, d.Millisecond), TimeFormat_));
-    StatusPanel[2]->setText(PathToQString(Doc.FileName()) + QLatin1Char(' ') +
-                            (Doc.Modified() ? QStringLiteral(" +") : QString()));
+    static_cast<TElidedLabel*>(StatusPanel[2])
+        ->SetFullText(PathToQString(Doc.FileName()) + QLatin1Char(' ') +
+                      (Doc.Modified() ? QStringLiteral(" +") : QString()));
     StatusPanel[0]->setText(QStringLiteral("Row %1 of %2   Col %3 of %4")
                                 .arg(row)
                                 .arg(t.RowCount() - 1)
@@ -649,7 +674,10 @@ bool TMainForm::FormCloseQuery() {
 
 void TMainForm::FormClose() {
     Timer1->stop();
-    if (!State_.RecentFiles.Write(*State_.Profile)) {
+    const QRect shown = isMaximized() || isFullScreen() ? normalGeometry() : QRect(pos(), size());
+    const bool written = State_.RecentFiles.Write(*State_.Profile);
+    if (!TWindowPlace{shown.x(), shown.y(), shown.width(), shown.height()}.Write(*State_.Profile) ||
+        !written) {
         // The list is lost for the next run, but nothing else is: say so and go.
         Port.MessageBox("The list of recent files could not be written to " +
                             ToAnsi(PathToQString(State_.Profile->Location())) + ".",

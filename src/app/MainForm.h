@@ -110,6 +110,7 @@ private:
     void BuildGrid();
     void BuildStatusBar();
     void FormCreate();
+    void RestoreWindowPlace(const struct TWindowPlace& place);
     void CreateForms();
     void UpdateCommandState();
     void OpenRecent(int i);

@@ -146,7 +146,7 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         request.FilterIndex = OpenFilterIndex;
         request.DefaultExt = "pdb";
         request.FileName = "";
-        request.InitialDir = FolderOf(doc.FileName);
+        request.InitialDir = FolderOf(doc.FileName());
         if (request.InitialDir.empty())
             request.InitialDir = LastOpenFolder;
         request.FileMustExist = true;

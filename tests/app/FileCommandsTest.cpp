@@ -117,21 +117,21 @@ TEST_F(FileCommandsTest, OpenStartsInTheTablesFolderElseTheOneUsedLast) {
 
     AnswerOpenDialog(first);
     Form->Open1Click();
-    ASSERT_EQ(Doc.DatabaseName, "First");
+    ASSERT_EQ(Doc.DatabaseName(), "First");
     Form->AddRecentFile(second);
     EXPECT_EQ(openStartsIn(), Dir.File("one")) << "the open table's folder";
     Form->Close1Click();
     EXPECT_EQ(openStartsIn(), Dir.File("one")) << "no table: the folder used last";
 
     Form->F1Click(); // a recent file is opened from its folder too
-    ASSERT_EQ(Doc.DatabaseName, "Second");
+    ASSERT_EQ(Doc.DatabaseName(), "Second");
     EXPECT_EQ(openStartsIn(), Dir.File("two"));
     OpenTable(2, 2, "Fresh"); // as New makes it: a file name without a folder
     EXPECT_EQ(openStartsIn(), Dir.File("two")) << "a new table has no folder yet";
 
     Port.DialogAnswers.push_back(TFileDialogAnswer{imported, 1});
     Form->Import1Click();
-    ASSERT_EQ(Doc.FileName, imported);
+    ASSERT_EQ(Doc.FileName(), imported);
     EXPECT_EQ(openStartsIn(), Dir.File("three")) << "an imported table's folder";
 }
 
@@ -158,9 +158,10 @@ TEST_F(FileCommandsTest, AFileThatFailsToOpenStaysInTheList) {
     EXPECT_EQ(Port.Boxes.size(), 2u);
     EXPECT_TRUE(Action("F1")->isVisible());
     EXPECT_TRUE(Grid().isHidden());
+    const std::string window = WindowSection();
     Form->close();
     EXPECT_EQ(ReadFileBytes(IniPath()),
-              "[Files]\nFile1=" + gone + "\nFile2=\nFile3=\nFile4=\nFile5=\n");
+              "[Files]\nFile1=" + gone + "\nFile2=\nFile3=\nFile4=\nFile5=\n" + window);
 }
 
 TEST_F(FileCommandsTest, SaveAsAlwaysAsksForAName) {

@@ -66,6 +66,13 @@ protected:
     std::unique_ptr<TMainForm> Form;
 
     std::string IniPath() const { return Dir.File("Velmo_PC.ini"); }
+    // The section that closing the window writes after the recent files,
+    // for where the window stands now.
+    std::string WindowSection() const {
+        return "\n[Window]\nLeft=" + std::to_string(Form->x()) +
+               "\nTop=" + std::to_string(Form->y()) + "\nWidth=" + std::to_string(Form->width()) +
+               "\nHeight=" + std::to_string(Form->height()) + "\n";
+    }
 
     void MakeForm(std::unique_ptr<TRegistry> registry = std::make_unique<TMemoryRegistry>(),
                   std::string iniPath = std::string()) {

@@ -254,10 +254,11 @@ TEST_F(MainFormTest, ExitAnsweredNoKeepsWindowAndSettings) {
     EXPECT_FALSE(std::filesystem::exists(IniPath()));
 
     Port.Answers = {TMsgResult::Yes};
+    const std::string window = WindowSection();
     EXPECT_TRUE(Form->close());
     EXPECT_FALSE(Form->isVisible());
     EXPECT_EQ(ReadFileBytes(IniPath()),
-              "[Files]\nFile1=/data/a.pdb\nFile2=\nFile3=\nFile4=\nFile5=\n");
+              "[Files]\nFile1=/data/a.pdb\nFile2=\nFile3=\nFile4=\nFile5=\n" + window);
     EXPECT_EQ(State->Palm.Data, nullptr);
 }
 
@@ -302,9 +303,11 @@ TEST_F(MainFormTest, SettingsWithFile1EmptyShowItem2Only) {
     for (QAction* a : {Action("F3"), Action("F4"), Action("F5")})
         EXPECT_FALSE(a->isVisible());
     EXPECT_TRUE(Action("N13")->isVisible());
+    const std::string window = WindowSection();
     Form->close();
     EXPECT_EQ(ReadFileBytes(IniPath()), "[files]\nFile2=/home/ann/Palm/Addresses.pdb\nFile1=\n"
-                                        "File3=\nFile4=\nFile5=\n");
+                                        "File3=\nFile4=\nFile5=\n" +
+                                            window);
 }
 
 TEST_F(MainFormTest, TheGridIsTheOnlyCopyOfTheTable) {

@@ -13,10 +13,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 tree=$scratch/tree
 mkdir -p "$tree/scripts" "$tree/build" "$scratch/bin" "$scratch/sudo-bin" "$scratch/log"
 cp "$source_dir"/scripts/*.sh "$tree/scripts/"
-chmod 777 "$scratch/log"
+chmod 777 "$scratch/log" "$tree"
 
 # The commands the scripts may use, and nothing else: no sudo unless asked.
-for tool in bash env id grep dirname nproc cat mktemp rm; do
+for tool in bash env id grep dirname nproc cat mktemp rm mkdir; do
   ln -s "$(command -v "$tool")" "$scratch/bin/$tool"
 done
 stub() { # name, body
@@ -27,7 +27,9 @@ log=$scratch/log/calls
 # Every package counts as installed except those listed in $MISSING.
 stub dpkg-query 'for m in $MISSING; do [ "$m" = "${!#}" ] && exit 1; done; echo "install ok installed"'
 stub apt-get "echo \"apt-get DEBIAN_FRONTEND=\${DEBIAN_FRONTEND:-} \$*\" >> $log"
-stub cmake "echo \"cmake \$*\" >> $log"
+# cmake makes the build folder it is given, as the real one does.
+stub cmake "echo \"cmake \$*\" >> $log"'
+prev=; for a in "$@"; do [ "$prev" = -B ] && mkdir -p "$a"; prev=$a; done'
 stub ctest "echo \"ctest \$*\" >> $log"
 stub wineboot ':'
 stub wineserver ':'

@@ -1,0 +1,103 @@
+#include <QScreen>
+#include <QStatusBar>
+
+#include "MainFormFixture.h"
+#include "widgets/ElidedLabel.h"
+
+// --- The file panel of the status bar ---------------------------------------
+
+TEST_F(MainFormTest, TheFilePanelKeepsTheEndOfTheNameAndTheMarkInSight) {
+    const std::string deep = "/home/ann/Documents/Palm/Backups/2024/Handheld/data/demo.pdb";
+    const struct {
+        std::string FileName;
+        bool Modified;
+        bool Elided; // at the window's first size
+    } cases[] = {
+        {deep, true, true},
+        {deep, false, true},
+        {"/d/demo.pdb", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FileName);
+        OpenTable(2, 2);
+        Doc.SetFileName(c.FileName);
+        Doc.SetModified(c.Modified);
+        Form->StatusRefresh();
+        QApplication::processEvents();
+        auto* panel = qobject_cast<TElidedLabel*>(StatusPanel(2));
+        ASSERT_NE(panel, nullptr);
+        const QString full = QString::fromStdString(c.FileName) + (c.Modified ? "  +" : " ");
+        EXPECT_EQ(panel->text(), full) << "the text itself stays whole";
+        EXPECT_EQ(panel->toolTip(), full);
+        ASSERT_TRUE(panel->isVisible());
+        const QString shown = panel->ShownText();
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(shown), panel->contentsRect().width());
+        EXPECT_EQ(shown != full, c.Elided) << shown.toStdString();
+        // Both ends of the text are drawn.
+        EXPECT_TRUE(shown.endsWith(c.Modified ? "demo.pdb  +" : "demo.pdb "))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(c.Elided ? "/home" : "/d/")) << shown.toStdString();
+    }
+    // Wide enough, the whole text shows; the panel never widens the window.
+    Form->resize(1200, Form->height());
+    QApplication::processEvents();
+    auto* panel = qobject_cast<TElidedLabel*>(StatusPanel(2));
+    OpenTable(2, 2);
+    Doc.SetFileName(deep);
+    Form->StatusRefresh();
+    QApplication::processEvents();
+    EXPECT_EQ(panel->ShownText(), panel->text());
+    EXPECT_EQ(panel->minimumSizeHint().width(), 0);
+}
+
+// --- Size and place kept between runs ----------------------------------------
+
+TEST_F(MainFormTest, TheWindowOpensWhereAndAsLargeAsItWasLeft) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    MakeForm();
+    const QSize first = Form->size();
+    const struct {
+        const char* What;
+        std::string Section; // "" writes no [Window] section
+        bool Placed;         // else centred
+        QSize Size;          // empty: the first size
+    } cases[] = {
+        {"no section", "", false, {}},
+        {"on the screen", "Left=30\nTop=40\nWidth=500\nHeight=350\n", true, {500, 350}},
+        {"off every screen", "Left=9000\nTop=-9000\nWidth=500\nHeight=350\n", false, {500, 350}},
+        {"a sliver on the screen",
+         "Left=" + std::to_string(screen.right() - 10) + "\nTop=40\nWidth=500\nHeight=350\n",
+         false,
+         {500, 350}},
+        {"not numbers", "Left=left\nTop=40\nWidth=500\nHeight=350\n", false, {}},
+        {"a key missing", "Left=30\nTop=40\nWidth=500\n", false, {}},
+        {"no size", "Left=30\nTop=40\nWidth=0\nHeight=350\n", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFileBytes(IniPath(), c.Section.empty() ? "[Files]\n" : "[Window]\n" + c.Section);
+        MakeForm();
+        EXPECT_EQ(Form->size(), c.Size.isEmpty() ? first : c.Size);
+        if (c.Placed) {
+            EXPECT_EQ(Form->pos(), QPoint(30, 40));
+        } else {
+            // Centred as the window always opens: made before it is shown, it
+            // knows no frame yet.
+            EXPECT_EQ(Form->pos(),
+                      screen.topLeft() + QPoint((screen.width() - Form->width()) / 2,
+                                                (screen.height() - Form->height()) / 2));
+        }
+    }
+
+    // Moved and widened, then closed: the next start opens it there.
+    MakeForm();
+    Form->resize(640, 300);
+    Form->move(70, 50);
+    QApplication::processEvents();
+    const QRect left(Form->pos(), Form->size());
+    ASSERT_TRUE(Form->close());
+    EXPECT_NE(ReadFileBytes(IniPath()).find("[Files]\nFile1=\n"), std::string::npos)
+        << "written with the recent files";
+    MakeForm();
+    EXPECT_EQ(QRect(Form->pos(), Form->size()), left);
+}
