@@ -213,7 +213,8 @@ TEST_F(RecoveryTest, RunningEditorsCopyIsNotOffered) {
     EXPECT_EQ(Port.Boxes[0].Text.rfind(kQuestionStart, 0), 0u);
 }
 
-// The copy follows the table: written after an edit, gone after Close.
+// The copy follows the table: written after an edit, gone after Close and
+// after a normal end.
 TEST_F(RecoveryTest, CopyFollowsTheTable) {
     Restart();
     OpenTable(2, 2);
@@ -230,6 +231,19 @@ TEST_F(RecoveryTest, CopyFollowsTheTable) {
     Port.Answers = {TMsgResult::Yes}; // lose the changes
     Action("Close1")->trigger();
     Form->Recovery()->Check();
+    EXPECT_TRUE(RecoveryFiles().empty());
+
+    // Quitting with changes given up ends the program normally: no copy is left.
+    OpenTable(2, 2);
+    SetCurrent(1, 1);
+    Type("y");
+    Key(Qt::Key_Return);
+    Form->Recovery()->Check();
+    ASSERT_TRUE(Form->Recovery()->Flush());
+    ASSERT_EQ(RecoveryFiles().size(), 1u);
+    Port.Answers = {TMsgResult::Yes};
+    EXPECT_TRUE(Form->close());
+    Form.reset();
     EXPECT_TRUE(RecoveryFiles().empty());
 }
 
