@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/QtUserPort.h"
@@ -41,6 +44,7 @@
 #include "document/Sort.h"
 #include "document/TableOps.h"
 #include "palm/Install.h"
+#include "print/render/PrintPreview.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Beep.h"
 #include "widgets/ElidedLabel.h"
@@ -165,6 +169,7 @@ const TCommand kCommands[] = {
     {"Export1", "&Export...", kNoKey, &M::Export1Click, E::TableOpen, "B_Export", "Export",
      P::Export},
     {"Print1", "&Print", kNoKey, &M::Print1Click, E::TableOpen, "B_Print", "Print", P::Print},
+    {"PrintPreview1", "Print Pre&view...", kNoKey, &M::PrintPreview1Click, E::TableOpen},
     {"F1", "&1", kNoKey, &M::F1Click, E::Always},
     {"F2", "&2", kNoKey, &M::F2Click, E::Always},
     {"F3", "&3", kNoKey, &M::F3Click, E::Always},
@@ -216,8 +221,9 @@ const TCommand kCommands[] = {
 // Menus, pop-up and tool bar by command name; "-Name" is a separator of
 // that name, "|" one of the tool bar.
 const char* const kFileMenu[] = {
-    "New1", "Open1",  "Close1", "-N12", "Save1", "SaveAs1", "Install1", "-N4", "Import1", "Export1",
-    "-N6",  "Print1", "-N1",    "F1",   "F2",    "F3",      "F4",       "F5",  "-N13",    "Exit1"};
+    "New1", "Open1",   "Close1",  "-N12", "Save1",  "SaveAs1",       "Install1",
+    "-N4",  "Import1", "Export1", "-N6",  "Print1", "PrintPreview1", "-N1",
+    "F1",   "F2",      "F3",      "F4",   "F5",     "-N13",          "Exit1"};
 const char* const kEditMenu[] = {"Edit1", "-N8", "Properties", "-N15", "Cut1", "Copy1", "Paste1"};
 const char* const kToolsMenu[] = {"Find1", "-N10",          "Sortnormal",    "SortReverse",
                                   "-N11",  "Append_row",    "Insert_Row",    "Deleterow1",
@@ -264,6 +270,7 @@ TMainForm::TMainForm(TAppState& state, QWidget* parent)
     BuildToolBar();
     BuildGrid();
     BuildStatusBar();
+    setAcceptDrops(true); // a database or text file dropped on the window
 
     // 562 by 395, but never so narrow that the tool bar is cut off.
     resize(std::max(Scaled(562), ToolBar1->sizeHint().width()), Scaled(395));
@@ -622,6 +629,48 @@ void TMainForm::Open1Click() {
     OpenDatabase(Doc, Port, *this, std::string());
 }
 
+void TMainForm::OpenFile(const std::string& path) {
+    StringGrid->FinishEditing();
+    OpenNamedFile(Doc, Port, *this, path);
+    TableChanged();
+}
+
+namespace {
+// The one local file of a drop that the window takes; "" for any other drop.
+std::string DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls()[0].isLocalFile())
+        return std::string();
+    const std::string path = QStringToPath(data->urls()[0].toLocalFile());
+    return IsOpenableName(path) ? path : std::string();
+}
+} // namespace
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedFile(event->mimeData()).empty())
+        event->ignore(); // the pointer shows the refusal
+    else
+        event->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+    if (DroppedFile(event->mimeData()).empty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const std::string path = DroppedFile(event->mimeData());
+    if (path.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // After the drop has ended, so that the program it came from is not kept
+    // waiting while the questions are asked.
+    QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
+}
+
 void TMainForm::OpenRecent(int i) {
     const std::string path = State_.RecentFiles.Entry(i);
     if (path.empty())
@@ -719,14 +768,22 @@ void TMainForm::Export1Click() {
     ExportText(Doc, Port, State_.ExportState);
 }
 
+void TMainForm::PrintPreview1Click() {
+    StringGrid->FinishEditing();
+    TProgressWindow progress(this, QStringLiteral("Preparing"));
+    PreviewTable(Doc, *State_.Printer, Port, this, &progress);
+}
+
 void TMainForm::Print1Click() {
     StringGrid->FinishEditing();
+    TProgressWindow progress(this, QStringLiteral("Printing"));
     if (State_.ChoosePrinter) {
-        PrintTable(Doc, State_.Printer, Port, State_.ChoosePrinter);
+        PrintTable(Doc, State_.Printer, Port, State_.ChoosePrinter, &progress);
         return;
     }
-    PrintTable(Doc, State_.Printer, Port,
-               [this](QPrinter& printer) { return RunPrintDialog(printer, this); });
+    PrintTable(
+        Doc, State_.Printer, Port,
+        [this](QPrinter& printer) { return RunPrintDialog(printer, this); }, &progress);
 }
 
 void TMainForm::PropertiesClick() {

@@ -11,6 +11,9 @@
 #include "dbfile/MainHooks.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -50,6 +53,10 @@ public:
     // Keeps recovery copies of the table in folder, and first offers those
     // that editors no longer running left there.
     void StartRecovery(const std::string& folder);
+    // A file named at start-up or dropped on the window: a database is
+    // opened as File > Open opens it, a .csv or .txt file imported as
+    // File > Import would import it.
+    void OpenFile(const std::string& path);
     TRecoveryKeeper* Recovery() const { return Recovery_.get(); }
 
     // Command handlers; the menu items, tool buttons and pop-up items call these.
@@ -67,6 +74,7 @@ public:
     void Import1Click();
     void Export1Click();
     void Print1Click();
+    void PrintPreview1Click();
     void Exit1Click();
     void EditMenuClick();
     void Edit1Click();
@@ -102,6 +110,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildCommands();

@@ -21,5 +21,9 @@ int main(int argc, char** argv) {
     TMainForm MainForm(state);
     MainForm.show();
     MainForm.StartRecovery(DefaultRecoveryFolder());
+    // Velmo_PC FILE, as the file manager starts it: argv holds the name as
+    // the system gave it, Qt's own options taken out.
+    if (argc > 1)
+        MainForm.OpenFile(argv[1]);
     return app.exec();
 }

@@ -10,6 +10,7 @@
 #include "dbfile/DatabaseLayout.h"
 #include "dbfile/FileStamp.h"
 #include "dbfile/PathNames.h"
+#include "dbfile/TextExchange.h"
 
 namespace {
 const char* const kOpenErrorText =
@@ -135,10 +136,13 @@ bool KeepOutsideChange(const TDocument& doc, TUserPort& port, const std::string&
 
 } // namespace
 
-bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path) {
+bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
+                  bool addToRecent) {
     if (hooks.KeepUnsavedChanges())
         return false;
     std::string chosen = path;
+    if (!chosen.empty() && addToRecent)
+        hooks.AddRecentFile(chosen);
     if (chosen.empty()) {
         TFileDialogRequest request;
         request.Title = "Open Velmo database";
@@ -300,4 +304,18 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
     busy.reset();
     doc.SetModified(false);
     return true;
+}
+
+bool IsOpenableName(const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    return ext == ".pdb" || ext == ".csv" || ext == ".txt";
+}
+
+bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    if (ext != ".csv" && ext != ".txt")
+        return OpenDatabase(doc, port, hooks, path, true);
+    if (doc.Modified() && hooks.KeepUnsavedChanges())
+        return false;
+    return ImportTextFile(doc, port, hooks, path, SuggestedImportType(path));
 }

@@ -9,8 +9,21 @@
 // Reads the database file at path into the document and makes it the open
 // table. An empty path asks with the Open dialog. Refusals are shown through
 // the port; the document is left as the failed step leaves it. True when the
-// table was replaced; false when stopped, cancelled or refused.
-bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path);
+// table was replaced; false when stopped, cancelled or refused. A path
+// given goes into the recent-file list, as a chosen one does, when
+// addToRecent is set.
+bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
+                  bool addToRecent = false);
+
+// A file named at start-up or dropped on the window: a ".csv" or ".txt" file
+// (any case) is imported as File > Import would import it, as the type
+// SuggestedImportType gives; any other is opened as File > Open opens a
+// database, the recent-file list included. True when the table was replaced.
+bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path);
+
+// True for a name that ends in ".pdb", ".csv" or ".txt" (any case): what a
+// drop on the window takes.
+bool IsOpenableName(const std::string& path);
 
 // Writes the document as a database file. target: empty = Save, "?" = Save
 // As, a path of two or more characters = exactly that path (no backup,

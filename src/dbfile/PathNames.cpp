@@ -53,3 +53,13 @@ std::filesystem::path ToFsPath(const std::string& path) {
     return std::filesystem::path(path);
 #endif
 }
+
+std::string LowerExtension(const std::string& path) {
+    const std::string name = FileNameOf(path);
+    const std::size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (char& ch : ext)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    return ext;
+}

@@ -26,5 +26,9 @@ std::string FolderOf(const std::string& path);
 // The file name part of path.
 std::string FileNameOf(const std::string& path);
 
+// The extension of path's file name from its last dot on, in lower case
+// ("" for a name without a dot).
+std::string LowerExtension(const std::string& path);
+
 // path for std::filesystem.
 std::filesystem::path ToFsPath(const std::string& path);

@@ -46,6 +46,12 @@ extern const char* const ExportSaveErrorText;
 // imports the chosen file.
 void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state);
 
+// The import type a file's name and first line suggest: 3 (tab) for a
+// ".txt" name; otherwise 2 (semicolon) when the first line holds more
+// semicolons than commas, else 1 (comma). A file that cannot be read is
+// taken as comma-separated; the import then says what is wrong with it.
+int SuggestedImportType(const std::string& path);
+
 // Imports path as the given import type (1..4) without a dialog. True when
 // the table was replaced; otherwise the failure or refusal has been shown
 // and the document is as that step leaves it.

@@ -578,6 +578,23 @@ bool ImportUtf8TextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, cons
         path, fileType);
 }
 
+int SuggestedImportType(const std::string& path) {
+    if (LowerExtension(path) == ".txt")
+        return 3;
+    TInputFile file;
+    if (!file.Open(path, TInputFile::TOptions()))
+        return 1;
+    // A first line longer than this holds enough of either to tell.
+    constexpr std::size_t kLook = 64 * 1024;
+    std::string head(kLook, '\0');
+    const long long got = file.ReadAt(0, head.data(), head.size());
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    head.resize(std::min(head.size(), head.find_first_of("\r\n")));
+    const auto semicolons = std::count(head.begin(), head.end(), ';');
+    const auto commas = std::count(head.begin(), head.end(), ',');
+    return semicolons > commas ? 2 : 1;
+}
+
 void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state) {
     if (doc.Modified() && hooks.KeepUnsavedChanges())
         return;

@@ -54,6 +54,7 @@ TEST_F(MainFormTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
                                                                             "&Export... off",
                                                                             "-",
                                                                             "&Print off",
+                                                                            "Print Pre&view... off",
                                                                             "(-)",
                                                                             "(&1)",
                                                                             "(&2)",

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -85,8 +86,6 @@ TPrintArea PrinterArea(QPrinter& printer) {
     return PrintAreaFromMillimetres(printer.widthMM(), printer.heightMM());
 }
 
-namespace {
-
 void DrawPage(QPainter& painter, const TPrinterFonts& fonts, const TPrintPage& page) {
     painter.setPen(Qt::black);
     painter.setBackground(Qt::white);
@@ -94,6 +93,9 @@ void DrawPage(QPainter& painter, const TPrinterFonts& fonts, const TPrintPage& p
     TPrintFont current = TPrintFont::Heading;
     painter.setFont(fonts.Font(current));
     QGlyphRun glyphs;
+    // Glyph runs where the engine writes them as glyphs; the preview records
+    // each as an outline, far slower than the text itself.
+    const bool runs = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
     for (const TPrintText& t : page.Texts) {
         if (t.Font != current) {
             current = t.Font;
@@ -101,12 +103,14 @@ void DrawPage(QPainter& painter, const TPrinterFonts& fonts, const TPrintPage& p
         }
         // Qt places a text by its baseline; ours stand by their top left.
         const QPointF at(fonts.ToDeviceX(t.X), fonts.ToDeviceY(t.Y) + fonts.Ascent(current));
-        if (fonts.Glyphs(current, t.Text, glyphs))
+        if (runs && fonts.Glyphs(current, t.Text, glyphs))
             painter.drawGlyphRun(at, glyphs); // as drawText would, without shaping again
         else
             painter.drawText(at, FromAnsi(t.Text));
     }
 }
+
+namespace {
 
 // A printer's failure; printing into a file fails with the writer's words
 // instead.
@@ -123,15 +127,22 @@ bool PrintsIntoFile(const QPrinter& printer) {
 }
 
 bool PrintPages(QPrinter& printer, const TPrinterFonts& fonts, const std::vector<TPrintPage>& pages,
-                QString& errorText) {
+                QString& errorText, TPrintProgress* progress) {
     QPainter painter;
     for (const TPrintJob& job : PlanPrintJobs(pages, PrintsIntoFile(printer))) {
+        if (progress && !progress->Next(static_cast<int>(job.Pages.front())))
+            return false;
         printer.setDocName(QString::fromStdString(job.Title));
         if (!painter.begin(&printer)) {
             errorText = PrinterErrorText(printer);
             return false;
         }
         for (std::size_t i = 0; i < job.Pages.size(); ++i) {
+            if (i > 0 && progress && !progress->Next(static_cast<int>(job.Pages[i]))) {
+                printer.abort(); // no half of a job
+                painter.end();
+                return false;
+            }
             if (i > 0 && !printer.newPage()) {
                 painter.end();
                 errorText = PrinterErrorText(printer);
@@ -177,9 +188,10 @@ namespace {
 // written as any other, complete or not at all, so that a failure keeps the
 // former file. layout gives the page, resolution and creator.
 bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::string& path,
-                   TUserPort& port) {
+                   TUserPort& port, TPrintProgress* progress) {
     QByteArray bytes;
     QString error;
+    bool stopped = false;
     {
         TBusyPointer busy(port);
         QBuffer buffer(&bytes);
@@ -193,6 +205,8 @@ bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::stri
             const auto pages =
                 LayoutPrintPages(doc.Table, doc.DatabaseName(), fonts,
                                  PrintAreaFromMillimetres(pdf.widthMM(), pdf.heightMM()));
+            if (progress)
+                progress->Start(static_cast<int>(pages.size()));
             QPainter painter;
             for (const TPrintJob& job : PlanPrintJobs(pages, true)) {
                 pdf.setTitle(QString::fromStdString(job.Title));
@@ -200,14 +214,21 @@ bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::stri
                     error = QStringLiteral("the pages could not be drawn");
                     break;
                 }
-                for (std::size_t i = 0; i < job.Pages.size(); ++i) {
+                for (std::size_t i = 0; i < job.Pages.size() && !stopped; ++i) {
+                    stopped = progress && !progress->Next(static_cast<int>(job.Pages[i]));
+                    if (stopped)
+                        break;
                     if (i > 0)
                         pdf.newPage();
                     DrawPage(painter, fonts, pages[job.Pages[i]]);
                 }
                 painter.end();
             }
+            if (progress)
+                progress->Finish();
         }
+        if (stopped)
+            return false; // the file stays as it was
         std::string why;
         if (error.isEmpty() &&
             !WriteWholeFile(path, std::string_view(bytes.constData(), bytes.size()), why))
@@ -223,11 +244,12 @@ bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::stri
 } // namespace
 
 bool PrintTable(const TDocument& doc, std::unique_ptr<QPrinter>& printer, TUserPort& port,
-                const TChoosePrinter& choosePrinter) {
+                const TChoosePrinter& choosePrinter, TPrintProgress* progress) {
     if (!choosePrinter(*printer))
         return false;
     if (PrintsIntoFile(*printer))
-        return PrintIntoFile(doc, *printer, QStringToPath(printer->outputFileName()), port);
+        return PrintIntoFile(doc, *printer, QStringToPath(printer->outputFileName()), port,
+                             progress);
     QString error;
     bool printed = false;
     {
@@ -235,11 +257,15 @@ bool PrintTable(const TDocument& doc, std::unique_ptr<QPrinter>& printer, TUserP
         const TPrinterFonts fonts(*printer);
         const auto pages =
             LayoutPrintPages(doc.Table, doc.DatabaseName(), fonts, PrinterArea(*printer));
-        printed = PrintPages(*printer, fonts, pages, error);
+        if (progress)
+            progress->Start(static_cast<int>(pages.size()));
+        printed = PrintPages(*printer, fonts, pages, error, progress);
+        if (progress)
+            progress->Finish();
         if (!printed)
             printer = RenewPrinter(*printer);
     }
-    if (!printed)
+    if (!printed && !error.isEmpty())
         port.MessageBox(ToAnsi(error), "Velmo-PC", TMsgIcon::Error, TMsgButtons::Ok);
     return printed;
 }
@@ -251,5 +277,5 @@ bool PrintTableToPdf(const TDocument& doc, const std::string& pdfPath, TUserPort
     printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                        QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
     printer->setCreator(QStringLiteral("Velmo-PC"));
-    return PrintIntoFile(doc, *printer, pdfPath, port);
+    return PrintIntoFile(doc, *printer, pdfPath, port, nullptr);
 }

@@ -15,6 +15,7 @@
 #include "print/render/TextAdvances.h"
 
 class QPaintDevice;
+class QPainter;
 class QPrinter;
 class QWidget;
 
@@ -74,11 +75,25 @@ TPrintArea PrinterArea(QPrinter& printer);
 // printer queue.
 bool PrintsIntoFile(const QPrinter& printer);
 
+// Shows how far a print has come and lets the user stop it between pages.
+class TPrintProgress {
+public:
+    virtual ~TPrintProgress() = default;
+    virtual void Start(int pages) = 0;
+    // Before the page of that index (from 0) is drawn; false to stop there.
+    virtual bool Next(int page) = 0;
+    virtual void Finish() = 0;
+};
+
 // Sends the pages to the printer as PlanPrintJobs arranges them, each job
 // under its title. False with errorText set when the printing platform
-// fails; the jobs ended before stay with the printer.
+// fails; the jobs ended before stay with the printer. False with errorText
+// empty when progress was told to stop: no job is begun after that.
 bool PrintPages(QPrinter& printer, const TPrinterFonts& fonts, const std::vector<TPrintPage>& pages,
-                QString& errorText);
+                QString& errorText, TPrintProgress* progress = nullptr);
+
+// Draws one page with the painter, as it is printed.
+void DrawPage(QPainter& painter, const TPrinterFonts& fonts, const TPrintPage& page);
 
 // Lets the user choose the printer; false when cancelled.
 using TChoosePrinter = std::function<bool(QPrinter&)>;
@@ -93,8 +108,10 @@ std::unique_ptr<QPrinter> MakeTablePrinter();
 // error box. The printer is kept from run to run so that the choice stays;
 // after a failure it is replaced by a fresh one with the same choice, since
 // a failed job leaves a printer unusable. True when the pages were printed.
+// With progress, the user can stop between pages; a print into a file that
+// is stopped writes nothing.
 bool PrintTable(const TDocument& doc, std::unique_ptr<QPrinter>& printer, TUserPort& port,
-                const TChoosePrinter& choosePrinter);
+                const TChoosePrinter& choosePrinter, TPrintProgress* progress = nullptr);
 
 // Prints the table into a PDF file, A4 with 5 mm margins (a usable area of
 // 200 by 277 mm), with no dialog. Errors go to the port.
