@@ -632,7 +632,6 @@ void TMainForm::Open1Click() {
 void TMainForm::OpenFile(const std::string& path) {
     StringGrid->FinishEditing();
     OpenNamedFile(Doc, Port, *this, path);
-    TableChanged();
 }
 
 namespace {
