@@ -10,6 +10,10 @@ foreach(program IN ITEMS Velmo_PC velmo)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+# velmo runs it for velmo print (src/cli/main.cpp looks for it here).
+if(TARGET velmo-print)
+  install(TARGETS velmo-print RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velmo-pc)
+endif()
 
 if(UNIX AND NOT APPLE)
   set(VELMO_PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)

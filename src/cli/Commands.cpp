@@ -9,13 +9,12 @@
 #include "dbfile/DatabaseFile.h"
 #include "dbfile/JsonLines.h"
 #include "dbfile/PathNames.h"
+#include "dbfile/RegionalSettings.h"
 #include "dbfile/TextExchange.h"
-#include "dialogs/RegionalSettings.h"
 #include "document/Sort.h"
 #include "palm/Install.h"
 #include "palm/Registry.h"
 #include "palm/UserData.h"
-#include "print/render/PrintRender.h"
 
 namespace {
 
@@ -64,7 +63,9 @@ struct TRun {
     }
     bool Import();
     bool Save() { return Open(Options.Files[0]) && SortIfAsked() && SaveExactly(Options.Files[1]); }
-    bool Print() { return Open(Options.Files[0]) && PrintTableToPdf(Doc, Options.Files[1], Port); }
+    bool Print(const TPdfPrinter& printPdf) {
+        return printPdf && Open(Options.Files[0]) && printPdf(Doc, Options.Files[1], Port);
+    }
     bool Users();
     bool Install();
 
@@ -174,7 +175,7 @@ bool TRun::Install() {
 
 } // namespace
 
-int RunCommand(const TCliOptions& options) {
+int RunCommand(const TCliOptions& options, const TPdfPrinter& printPdf) {
     TRun run(options);
     bool done = false;
     switch (options.Command) {
@@ -191,7 +192,7 @@ int RunCommand(const TCliOptions& options) {
         done = run.Save();
         break;
     case TCliCommand::Print:
-        done = run.Print();
+        done = run.Print(printPdf);
         break;
     case TCliCommand::Users:
         done = run.Users();

@@ -1,6 +1,7 @@
 #include "cli/ConsolePort.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,4 +60,24 @@ TMsgResult TConsolePort::MessageBox(const std::string& text, const std::string&,
         break;
     }
     return TMsgResult::Ok;
+}
+
+namespace {
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+} // namespace
+
+void ShowOnlyQtErrors() {
+    qInstallMessageHandler(QtMessage);
+}
+
+int FinishCommand(int status) {
+    std::string why;
+    if (!StandardOutputWritten(why)) {
+        std::fprintf(stderr, "velmo: cannot write to standard output: %s\n", why.c_str());
+        return 1;
+    }
+    return status;
 }

@@ -52,3 +52,12 @@ void PrintError(const std::string& utf8);
 // Flushes standard output; false, with the system's words in why, when any
 // write to it failed.
 bool StandardOutputWritten(std::string& why);
+
+// Lets through only Qt's errors: its notes (a missing runtime folder and the
+// like) are none of the commands' messages.
+void ShowOnlyQtErrors();
+// The exit status of a command given status: a command whose output did not
+// reach standard output (a full disk, a pipe that refuses it) has failed,
+// whatever it did besides. A reader that went away ends the program by
+// SIGPIPE before this, as for any other tool.
+int FinishCommand(int status);

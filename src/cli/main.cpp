@@ -1,6 +1,9 @@
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,23 +14,45 @@
 #include "cli/ConsolePort.h"
 
 namespace {
-// Qt's own notes (a missing runtime folder and the like) are none of the
-// commands' messages; only its errors get through.
-void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+// The drawing of velmo print lives in a helper program, so that the other
+// commands load no GUI library: beside velmo in the build, in
+// libexec/velmo-pc when installed.
+QString PrintHelper() {
+#ifdef _WIN32
+    const QString name = QStringLiteral("velmo-print.exe");
+#else
+    const QString name = QStringLiteral("velmo-print");
+#endif
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString& path :
+         {here.filePath(name), here.filePath(QStringLiteral("../libexec/velmo-pc/") + name)})
+        if (QFileInfo(path).isExecutable())
+            return QDir::cleanPath(path);
+    return QString();
 }
 
-// A command whose output did not reach standard output (a full disk, a
-// pipe that refuses it) has failed, whatever it did besides. A reader that
-// went away ends velmo by SIGPIPE before this, as for any other tool.
-int Finish(int status) {
-    std::string why;
-    if (!StandardOutputWritten(why)) {
-        std::fprintf(stderr, "velmo: cannot write to standard output: %s\n", why.c_str());
+// Runs the helper with velmo's own arguments, standard input, output and
+// error; its exit status is velmo's.
+int RunPrintHelper(int argc, char** argv) {
+    const QString helper = PrintHelper();
+    if (helper.isEmpty()) {
+        std::fprintf(stderr, "velmo: the print helper velmo-print is not installed\n");
         return 1;
     }
-    return status;
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process.start(helper, args);
+    if (!process.waitForStarted(-1) || !process.waitForFinished(-1) ||
+        process.exitStatus() != QProcess::NormalExit) {
+        std::fprintf(stderr, "velmo: the print helper failed: %s\n",
+                     process.errorString().toLocal8Bit().constData());
+        return 1;
+    }
+    return process.exitCode();
 }
 } // namespace
 
@@ -42,25 +67,19 @@ int main(int argc, char** argv) {
     }
     if (options.Command == TCliCommand::Help) {
         std::fputs(UsageText(), stdout);
-        return Finish(0);
+        return FinishCommand(0);
     }
     if (options.Command == TCliCommand::Version) {
         std::puts("Velmo-PC " VELMO_VERSION);
-        return Finish(0);
+        return FinishCommand(0);
     }
 
-    qInstallMessageHandler(QtMessage);
+    ShowOnlyQtErrors();
     // Qt sees no argument of ours: it would take some for its own options.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
-    std::unique_ptr<QCoreApplication> app;
-    if (options.Command == TCliCommand::Print) {
-        // Pages are drawn for a file only, so no display is needed.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
-    } else {
-        app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
-    }
-    return Finish(RunCommand(options));
+    QCoreApplication app(qtArgc, qtArgv);
+    if (options.Command == TCliCommand::Print)
+        return RunPrintHelper(argc, argv);
+    return FinishCommand(RunCommand(options));
 }

@@ -13,7 +13,7 @@ for tool in update-mime-database gio appstreamcli man lintian desktop-file-valid
   command -v "$tool" > /dev/null || fail "$tool is needed (scripts/deps.sh installs it)"
 done
 
-files=(bin/velmo share/applications/velmo-pc.desktop
+files=(bin/velmo libexec/velmo-pc/velmo-print share/applications/velmo-pc.desktop
        share/icons/hicolor/scalable/apps/velmo-pc.svg share/icons/hicolor/48x48/apps/velmo-pc.png
        share/icons/hicolor/scalable/mimetypes/application-x-velmo-database.svg
        share/mime/packages/velmo-pc.xml share/metainfo/org.example.velmo_pc.metainfo.xml
@@ -60,6 +60,10 @@ mkdir -p "$mime"
 printf 'Title,Year\r\nDune,1965\r\n' > "$mime/Books.csv"
 "$usr/bin/velmo" import "$mime/Books.csv" "$mime/Books.pdb" 2> /dev/null ||
   fail "velmo import for the file type"
+# The installed velmo finds its print helper.
+"$usr/bin/velmo" print "$mime/Books.pdb" "$scratch/Books.pdf" 2> /dev/null ||
+  fail "installed velmo print"
+head -c 5 "$scratch/Books.pdf" | grep -q '%PDF-' || fail "installed velmo print wrote no PDF"
 cp "$mime/Books.pdb" "$mime/Books.renamed"
 cp "$mime/Books.pdb" "$mime/Other.pdb"
 printf 'DATAothr' | dd of="$mime/Other.pdb" bs=1 seek=60 conv=notrunc status=none

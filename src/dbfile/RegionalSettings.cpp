@@ -1,4 +1,4 @@
-#include "dialogs/RegionalSettings.h"
+#include "dbfile/RegionalSettings.h"
 
 #include "dbfile/AnsiText.h"
 

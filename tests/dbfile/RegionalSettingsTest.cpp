@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dialogs/RegionalSettings.h"
+#include "dbfile/RegionalSettings.h"
 
 TEST(RegionalSettings, DecimalSeparatorAsACodePageByte) {
     EXPECT_EQ(DecimalSeparatorOf(QLocale(QLocale::English, QLocale::UnitedStates)), '.');

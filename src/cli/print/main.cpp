@@ -1,0 +1,29 @@
+#include <QGuiApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/ConsolePort.h"
+#include "print/render/PrintRender.h"
+
+// velmo-print: velmo's print command, run by velmo with its own arguments.
+// Apart from velmo because only the drawing needs the GUI libraries.
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    TCliOptions options;
+    std::string error;
+    if (!ParseCommandLine(args, options, error) || options.Command != TCliCommand::Print) {
+        std::fprintf(stderr, "velmo-print: run by velmo print FILE.pdb OUT.pdf\n");
+        return 2;
+    }
+    ShowOnlyQtErrors();
+    // Pages are drawn for a file only, so no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
+    return FinishCommand(RunCommand(options, PrintTableToPdf));
+}
