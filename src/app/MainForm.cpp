@@ -42,6 +42,7 @@
 #include "dialogs/HelpForm.h"
 #include "dialogs/PropertiesForm.h"
 #include "document/Sort.h"
+#include "document/TableLimits.h"
 #include "document/TableOps.h"
 #include "palm/Install.h"
 #include "print/render/PrintPreview.h"
@@ -76,7 +77,7 @@ private:
     int Separator_;
 };
 
-const int kTypedLimit = 199;
+const int kTypedLimit = static_cast<int>(kCellTextLimit);
 const int kMaxCurrentColumnWidth = 240;
 // How much of a restored window must lie on a screen, in each direction.
 const int kGraspablePart = 32;

@@ -17,7 +17,7 @@ enum TOption : unsigned {
     kJson = 128
 };
 
-struct TCommandSpec {
+struct TCommandEntry {
     const char* Name;
     TCliCommand Command;
     std::size_t FileCount;
@@ -25,7 +25,7 @@ struct TCommandSpec {
     int MaxType; // the largest --type; 0 when the command has none
 };
 
-const TCommandSpec kCommands[] = {
+const TCommandEntry kCommands[] = {
     {"info", TCliCommand::Info, 1, kJson, 0},
     {"export", TCliCommand::Export, 2, kType | kEncoding | kBom | kSort | kReverse, 3},
     {"import", TCliCommand::Import, 2, kType | kEncoding | kYes | kSort | kReverse, 4},
@@ -35,13 +35,13 @@ const TCommandSpec kCommands[] = {
     {"install", TCliCommand::Install, 1, kUser, 0},
 };
 
-struct TOptionSpec {
+struct TOptionEntry {
     const char* Name;
     TOption Flag;
     bool HasValue;
 };
 
-const TOptionSpec kOptions[] = {
+const TOptionEntry kOptions[] = {
     {"--type", kType, true}, {"--sort", kSort, true},  {"--reverse", kReverse, false},
     {"--yes", kYes, false},  {"--user", kUser, true},  {"--encoding", kEncoding, true},
     {"--bom", kBom, false},  {"--json", kJson, false},
@@ -100,10 +100,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         options.Command = first == "--version" ? TCliCommand::Version : TCliCommand::Help;
         return true;
     }
-    const TCommandSpec* command = nullptr;
-    for (const TCommandSpec& spec : kCommands)
-        if (first == spec.Name)
-            command = &spec;
+    const TCommandEntry* command = nullptr;
+    for (const TCommandEntry& entry : kCommands)
+        if (first == entry.Name)
+            command = &entry;
     if (!command) {
         error = (first.size() > 1 && first[0] == '-' ? "unknown option " : "unknown command ") +
                 Quoted(first);
@@ -131,10 +131,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
             options.Files.push_back(arg);
             continue;
         }
-        const TOptionSpec* option = nullptr;
-        for (const TOptionSpec& spec : kOptions)
-            if (arg == spec.Name && (command->Options & spec.Flag))
-                option = &spec;
+        const TOptionEntry* option = nullptr;
+        for (const TOptionEntry& entry : kOptions)
+            if (arg == entry.Name && (command->Options & entry.Flag))
+                option = &entry;
         if (!option) {
             error = "unknown option " + Quoted(arg) + " for " + command->Name;
             return false;

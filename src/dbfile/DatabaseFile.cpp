@@ -80,7 +80,8 @@ public:
 private:
     bool ReadFromWhole(std::uint64_t off, std::size_t n, TByteSpan& out) {
         if (!Whole_) {
-            Whole_.reset(new unsigned char[static_cast<std::size_t>(Size_) + 1]);
+            Whole_ = std::make_unique_for_overwrite<unsigned char[]>(
+                static_cast<std::size_t>(Size_) + 1);
             std::size_t have = 0;
             while (have < Size_) {
                 const long long got =
@@ -189,10 +190,10 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     // made since.
     TFileStamp stamp = StampOfFile(chosen);
     doc.SetFileName(ReplaceExtension(chosen, ".pdb"));
-    port.SetBusy(true);
+    std::optional<TBusyPointer> busy(std::in_place, port);
     TFileByteSource src(file);
     auto refuse = [&](const std::string& text, const char* caption) {
-        port.SetBusy(false);
+        busy.reset();
         file.Close();
         doc.SetFileName(oldFileName);
         doc.SetDatabaseName(oldName);
@@ -238,7 +239,7 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     }
 
     file.Close();
-    port.SetBusy(false);
+    busy.reset();
     doc.Table.SetCurrent(1, 1);
     hooks.SetTableOpen(true);
     doc.SetModified(false);

@@ -13,19 +13,15 @@
 
 #include "document/CellTable.h"
 #include "document/Document.h"
+#include "document/TableLimits.h"
 
 constexpr std::size_t kHeaderSize = 78;
 constexpr std::size_t kEntrySize = 8;
 constexpr std::size_t kAppInfoSize = 278;
 constexpr std::size_t kRecordBufferSize = 5000; // one data record is read in a window this big
-constexpr int kMaxFields = 20;
-constexpr int kMaxRecords = 5000;
 constexpr int kMaxWidthEntries = 21;
 constexpr std::size_t kMaxWidthText = 20;
-constexpr std::size_t kCellTextLimit = 199;
-constexpr std::size_t kFieldNameLimit = 253;
-constexpr std::size_t kDatabaseNameLimit = 31;
-constexpr int kColumn0Width = 34;
+constexpr int kColumn0Width = kRecordNumberWidth;
 constexpr int kMinColumnWidth = 10;
 constexpr int kNotANumberWidth = 60;
 

@@ -12,11 +12,12 @@
 #include "dbfile/AtomicFile.h"
 #include "dbfile/Utf8Text.h"
 #include "document/Cp1252.h"
+#include "document/TableLimits.h"
 #include "document/TableOps.h"
 
 namespace {
 constexpr std::size_t kChunk = 64 * 1024;
-constexpr std::size_t kMaxCellText = 199; // as a text import cuts
+constexpr std::size_t kMaxCellText = kCellTextLimit; // as a text import cuts
 
 // Every byte's form inside a JSON string, worked out once: the bytes that
 // need no care stand for themselves, quote and backslash are escaped, the

@@ -5,6 +5,7 @@
 
 #include "dbfile/AnsiText.h"
 #include "dbfile/PathNames.h"
+#include "document/TableLimits.h"
 
 namespace {
 // A whole decimal number with an optional sign, nothing else; nullopt when
@@ -71,11 +72,11 @@ std::string BuildNewDatabase(TDocument& doc, const std::string& name, const std:
     table.SetRowCount(0);
     table.SetColCount(*fields + 1);
     table.SetRowCount(*records + 1);
-    table.SetColWidth(0, 34);
+    table.SetColWidth(0, kRecordNumberWidth);
     WriteRecordNumbers(table);
     for (int c = 1; c < table.ColCount(); ++c) {
         table.SetCell(c, 0, "Field " + std::to_string(c));
-        table.SetColWidth(c, 60);
+        table.SetColWidth(c, kNewColumnWidth);
     }
     table.SetCurrent(1, 1);
     doc.SetModified(false);

@@ -12,6 +12,7 @@
 #include "dbfile/PathNames.h"
 #include "dbfile/TextExchange.h"
 #include "dbfile/Utf8Text.h"
+#include "document/TableLimits.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -23,9 +24,9 @@ constexpr char kLF = 10;
 constexpr char kEndOfFile = 26;
 constexpr char kQuote = 34;
 constexpr qint64 kChunk = 64 * 1024;
-constexpr size_t kMaxCellText = 199;
-constexpr std::int64_t kMaxCols = 21;   // 20 fields
-constexpr std::int64_t kMaxRows = 5001; // 5000 records
+constexpr size_t kMaxCellText = kCellTextLimit;
+constexpr std::int64_t kMaxCols = kMaxFields + 1;
+constexpr std::int64_t kMaxRows = kMaxRecords + 1;
 
 // Bit masks of one block of 64 bytes: bit i stands for byte i.
 struct TBlockMasks {
@@ -409,7 +410,7 @@ void PrepareTable(TCellTable& table, int cols, int rows) {
     table.SetColCount(cols);
     table.SetRowCount(rows);
     for (int c = oldCols; c < cols; ++c)
-        table.SetColWidth(c, 60);
+        table.SetColWidth(c, kNewColumnWidth);
     table.CellForRewrite(0, 0).clear();
     // The record numbers, "%.4d" without the cost of formatting.
     char digits[4];
@@ -503,9 +504,9 @@ void FinishImportedDocument(TDocument& doc, TMainHooks& hooks, const std::string
     doc.SetFileName(path);
     doc.OnDisk = {}; // its database file is yet to be written
     doc.SetDatabaseName(ToAnsi(PathToQString(ReplaceExtension(FileNameOf(path), ""))));
-    table.SetColWidth(0, 34);
+    table.SetColWidth(0, kRecordNumberWidth);
     for (int c = 1; c < table.ColCount(); ++c)
-        table.SetColWidth(c, 60);
+        table.SetColWidth(c, kNewColumnWidth);
     table.SetCurrent(1, 1);
     hooks.SetTableOpen(true);
     doc.SetModified(false);

@@ -16,11 +16,12 @@
 
 #include "dbfile/AnsiText.h"
 #include "dialogs/FormMetrics.h"
+#include "document/TableLimits.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Beep.h"
 
 namespace {
-const int kTypedLimit = 199;
+const int kTypedLimit = static_cast<int>(kCellTextLimit);
 
 const int kDesignPpi = 120;
 int Scaled(int px) {

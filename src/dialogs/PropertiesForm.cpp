@@ -13,13 +13,13 @@
 
 #include "dbfile/AnsiText.h"
 #include "dialogs/FormMetrics.h"
+#include "document/TableLimits.h"
 #include "palm/UserData.h"
 #include "widgets/AnsiInput.h"
 
 namespace {
 const char* const kNotAvailable = "Not available";
-// The name field of a database file holds 31 characters and a zero byte.
-constexpr std::size_t kMaxNameLength = 31;
+constexpr std::size_t kMaxNameLength = kDatabaseNameLimit;
 } // namespace
 
 TPropertiesForm::TPropertiesForm(TDocument& doc, TPalmUsers& palm, TUserPort& port, QWidget* parent)

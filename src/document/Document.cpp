@@ -8,14 +8,14 @@
 namespace {
 TClockFn TestClock = nullptr;
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+// Days since 1970-01-01 of a civil date (proleptic Gregorian); a month
+// outside 1..12 counts on into the next or previous years.
 std::int64_t DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+    using namespace std::chrono;
+    y += (m > 0 ? m - 1 : m - 12) / 12;
+    m = ((m - 1) % 12 + 12) % 12 + 1;
+    const sys_days first = year{y} / month{static_cast<unsigned>(m)} / day{1};
+    return first.time_since_epoch().count() + (d - 1);
 }
 } // namespace
 
@@ -39,20 +39,12 @@ TBrokenDownTime BreakDown(TDateTime t) {
         sod += 86400;
         --days;
     }
-    // Civil date from days (inverse of DaysFromCivil).
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    using namespace std::chrono;
+    const year_month_day date{sys_days{std::chrono::days{days}}};
     TBrokenDownTime b{};
-    b.Year = static_cast<int>(y + (m <= 2));
-    b.Month = static_cast<int>(m);
-    b.Day = static_cast<int>(d);
+    b.Year = static_cast<int>(date.year());
+    b.Month = static_cast<int>(static_cast<unsigned>(date.month()));
+    b.Day = static_cast<int>(static_cast<unsigned>(date.day()));
     b.Hour = static_cast<int>(sod / 3600);
     b.Minute = static_cast<int>(sod / 60 % 60);
     b.Second = static_cast<int>(sod % 60);

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "document/Document.h"
+#include "document/TableLimits.h"
 #include "document/UserPort.h"
 
 // The row and column commands. Each acts on the current cell of the table,
 // asks and refuses through the port, shows the busy pointer while it works
 // and sets Modified only when it changed the table. Column 0 reads
 // 0001, 0002, ... in row order afterwards.
-inline constexpr int MaxRecords = 5000;
-inline constexpr int MaxFields = 20;
-inline constexpr int NewColumnWidth = 60;
+inline constexpr int MaxRecords = kMaxRecords;
+inline constexpr int MaxFields = kMaxFields;
+inline constexpr int NewColumnWidth = kNewColumnWidth;
 
 void AppendRow(TDocument& doc, TUserPort& port);
 void InsertRow(TDocument& doc, TUserPort& port);

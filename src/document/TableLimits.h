@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+// The limits of a table and the widths a new table's columns start with.
+inline constexpr int kMaxFields = 20;
+inline constexpr int kMaxRecords = 5000;
+// A cell's text as typed, imported and written to a file.
+inline constexpr std::size_t kCellTextLimit = 199;
+// A field name as a file keeps it.
+inline constexpr std::size_t kFieldNameLimit = 253;
+// The name field of a database file holds 31 characters and a zero byte.
+inline constexpr std::size_t kDatabaseNameLimit = 31;
+// In pixels: the record-number column and a new field.
+inline constexpr int kRecordNumberWidth = 34;
+inline constexpr int kNewColumnWidth = 60;
