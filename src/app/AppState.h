@@ -7,6 +7,7 @@
 #include "dbfile/RecentFiles.h"
 #include "dbfile/TextExchange.h"
 #include "document/Document.h"
+#include "document/UndoHistory.h"
 #include "document/UserPort.h"
 #include "palm/Registry.h"
 #include "palm/UserData.h"
@@ -25,6 +26,9 @@ struct TAppState {
 
     TDocument& Doc;
     TUserPort& Port;
+    // Every change to the table as a step; Open, New, Import and Close
+    // start it anew.
+    TUndoHistory History{Doc};
     std::unique_ptr<TRegistry> Registry;
     std::unique_ptr<TProfile> Profile;
     TPalmUsers Palm;

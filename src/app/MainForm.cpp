@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtUserPort.h"
+#include "app/RangeClipboard.h"
 #include "app/Recovery.h"
 #include "app/StringGrid.h"
 #include "app/ToolIcons.h"
@@ -41,6 +42,8 @@
 #include "dialogs/FormMetrics.h"
 #include "dialogs/HelpForm.h"
 #include "dialogs/PropertiesForm.h"
+#include "document/CellRange.h"
+#include "document/Cp1252.h"
 #include "document/Sort.h"
 #include "document/TableLimits.h"
 #include "document/TableOps.h"
@@ -134,6 +137,8 @@ enum class TEnable {
     TableOpen,
     Install, // a table is open and Palm Desktop has a user
     Paste,   // a table is open and the clipboard held text when last looked at
+    Undo,    // a table is open and there is a step to undo
+    Redo,    // ... or to redo
 };
 
 // One command: its menu item (or pop-up item) and, where it has one, its
@@ -178,6 +183,8 @@ const TCommand kCommands[] = {
     {"F5", "&5", kNoKey, &M::F5Click, E::Always},
     {"Exit1", "E&xit", Qt::ALT | Qt::Key_F4, &M::Exit1Click, E::Always},
 
+    {"Undo1", "&Undo", Qt::CTRL | Qt::Key_Z, &M::Undo1Click, E::Undo, "B_Undo", "Undo", P::Undo},
+    {"Redo1", "&Redo", Qt::CTRL | Qt::Key_Y, &M::Redo1Click, E::Redo, "B_Redo", "Redo", P::Redo},
     {"Edit1", "Fi&eld", kNoKey, &M::Edit1Click, E::TableOpen, "B_Edit1", "Edit Cell", P::EditCell},
     {"Properties", "&DB Properties", kNoKey, &M::PropertiesClick, E::TableOpen},
     {"Cut1", "Cu&t Cell\tF8", kNoKey, &M::Cut1Click, E::TableOpen, "B_Cut1", " Cut Cell", P::Cut,
@@ -217,7 +224,15 @@ const TCommand kCommands[] = {
     {"Paste2", "&Paste Cell", kNoKey, &M::Paste1Click, E::Always},
     {"Edit2", "&Edit Field", kNoKey, &M::Edit1Click, E::Always},
     {"Properties2", "&DB Properties", kNoKey, &M::PropertiesClick, E::Always},
+
+    // The range commands have keys but no items.
+    {"SelectAll", "Select All", Qt::CTRL | Qt::Key_A, &M::SelectAllClick, E::TableOpen},
+    {"CopyRange", "Copy", Qt::CTRL | Qt::Key_C, &M::CopyRangeClick, E::TableOpen},
+    {"CutRange", "Cut", Qt::CTRL | Qt::Key_X, &M::CutRangeClick, E::TableOpen},
+    {"PasteRange", "Paste", Qt::CTRL | Qt::Key_V, &M::PasteRangeClick, E::TableOpen},
+    {"DeleteRange", "Delete", QKeyCombination(Qt::Key_Delete), &M::DeleteRangeClick, E::TableOpen},
 };
+const char* const kKeysOnly[] = {"SelectAll", "CopyRange", "CutRange", "PasteRange", "DeleteRange"};
 
 // Menus, pop-up and tool bar by command name; "-Name" is a separator of
 // that name, "|" one of the tool bar.
@@ -225,7 +240,8 @@ const char* const kFileMenu[] = {
     "New1", "Open1",   "Close1",  "-N12", "Save1",  "SaveAs1",       "Install1",
     "-N4",  "Import1", "Export1", "-N6",  "Print1", "PrintPreview1", "-N1",
     "F1",   "F2",      "F3",      "F4",   "F5",     "-N13",          "Exit1"};
-const char* const kEditMenu[] = {"Edit1", "-N8", "Properties", "-N15", "Cut1", "Copy1", "Paste1"};
+const char* const kEditMenu[] = {"Undo1",      "Redo1", "-N16", "Edit1", "-N8",
+                                 "Properties", "-N15",  "Cut1", "Copy1", "Paste1"};
 const char* const kToolsMenu[] = {"Find1", "-N10",          "Sortnormal",    "SortReverse",
                                   "-N11",  "Append_row",    "Insert_Row",    "Deleterow1",
                                   "-N7",   "Append_Column", "Insert_Column", "DeleteColumn1"};
@@ -258,12 +274,15 @@ const char* const kToolBar[] = {"New1",
                                 "DeleteColumn1",
                                 "Insert_Column",
                                 "|",
-                                "Readme1"};
+                                "Readme1",
+                                "|",
+                                "Undo1",
+                                "Redo1"};
 
 } // namespace
 
 TMainForm::TMainForm(TAppState& state, QWidget* parent)
-    : QMainWindow(parent), State_(state), Doc(state.Doc), Port(state.Port) {
+    : QMainWindow(parent), State_(state), Doc(state.Doc), Port(state.Port), History(state.History) {
     setWindowTitle(QStringLiteral("Velmo Edit"));
     setFont(FormFont(13, kDesignPpi));
     setWindowIcon(DrawnIcon(TToolPicture::Application));
@@ -272,6 +291,7 @@ TMainForm::TMainForm(TAppState& state, QWidget* parent)
     BuildGrid();
     BuildStatusBar();
     setAcceptDrops(true); // a database or text file dropped on the window
+    History.OnChanged = [this] { UpdateCommandState(); };
 
     // 562 by 395, but never so narrow that the tool bar is cut off.
     resize(std::max(Scaled(562), ToolBar1->sizeHint().width()), Scaled(395));
@@ -287,7 +307,13 @@ TMainForm::TMainForm(TAppState& state, QWidget* parent)
     Timer1->start();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The widgets go after the window's own members; an editor they close
+    // then has no typing step left to end here.
+    StringGrid->OnEditorClosed = nullptr;
+    History.OnChanged = nullptr;
+    EndTyping();
+}
 
 void TMainForm::FormCreate() {
     SetTableOpen(false);
@@ -351,6 +377,10 @@ void TMainForm::BuildCommands() {
     }
     for (int i = 0; i < TRecentFiles::Count; ++i)
         RecentItems_[i] = Command(("F" + std::to_string(i + 1)).c_str());
+    Command("Redo1")->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (const char* name : kKeysOnly)
+        addAction(Command(name));
 
     auto menu = [this](const char* caption, const char* name, const auto& items) {
         QMenu* m = menuBar()->addMenu(QString::fromLatin1(caption));
@@ -405,9 +435,25 @@ void TMainForm::UpdateCommandState() {
         case TEnable::Paste:
             enabled = TableOpen_ && ClipboardHasText_;
             break;
+        case TEnable::Undo:
+            enabled = TableOpen_ && History.CanUndo();
+            break;
+        case TEnable::Redo:
+            enabled = TableOpen_ && History.CanRedo();
+            break;
         }
         Actions_[i]->setEnabled(enabled);
     }
+    // Undo and Redo say what they would do: "Undo Sort normal".
+    const auto name = [this](bool on, const std::string& step) {
+        return on && !step.empty() ? QLatin1Char(' ') + FromAnsi(step) : QString();
+    };
+    const QString undo = name(TableOpen_ && History.CanUndo(), History.UndoName());
+    const QString redo = name(TableOpen_ && History.CanRedo(), History.RedoName());
+    Command("Undo1")->setText(QStringLiteral("&Undo") + undo);
+    Command("Undo1")->setToolTip(QStringLiteral("Undo") + undo);
+    Command("Redo1")->setText(QStringLiteral("&Redo") + redo);
+    Command("Redo1")->setToolTip(QStringLiteral("Redo") + redo);
 }
 
 void TMainForm::EditShortcut(QAction* item, void (TMainForm::*handler)()) {
@@ -480,6 +526,8 @@ void TMainForm::BuildGrid() {
     StringGrid->OnRowMoved = [this](int from, int to) { StringGridRowMoved(from, to); };
     // A change typed into a cell is a change, whichever key made it.
     StringGrid->Model().OnCellEdited = [this] { Doc.SetModified(true); };
+    // A typed edit is one step once the cell's editor closes.
+    StringGrid->OnEditorClosed = [this] { EndTyping(); };
 
     for (QWidget* w :
          {static_cast<QWidget*>(StringGrid), static_cast<QWidget*>(StringGrid->horizontalHeader()),
@@ -534,6 +582,8 @@ void TMainForm::SetTableOpen(bool open) {
         Doc.SetFileName(std::string());
     TableOpen_ = open;
     ClipboardHasText_ = true;
+    EndTyping();
+    History.Clear(); // a table opened, made, imported or closed
     UpdateCommandState();
     StatusBar1->setVisible(open);
     StringGrid->setVisible(open);
@@ -582,7 +632,37 @@ void TMainForm::EditMenuClick() {
 }
 
 void TMainForm::Timer1Timer() {
+    // A key that opened no editor (Tab, Escape) ends its typing step here.
+    if (Typing_ && !StringGrid->Editor())
+        EndTyping();
+    History.CloseLooseStep();
     StatusRefresh();
+}
+
+// --- Undo and redo ---------------------------------------------------------
+
+void TMainForm::FinishEditing() {
+    StringGrid->FinishEditing();
+    EndTyping();
+}
+
+void TMainForm::EndTyping() {
+    if (!Typing_)
+        return;
+    Typing_ = false;
+    History.EndStep();
+}
+
+void TMainForm::Undo1Click() {
+    FinishEditing();
+    History.Undo();
+    StringGrid->ShowCurrentCell();
+}
+
+void TMainForm::Redo1Click() {
+    FinishEditing();
+    History.Redo();
+    StringGrid->ShowCurrentCell();
 }
 
 // --- File commands ---------------------------------------------------------
@@ -619,19 +699,19 @@ void TMainForm::CloseTable() {
 }
 
 void TMainForm::New1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
     if (KeepUnsavedChanges())
         return;
     DateiForm->exec(); // its OK builds the table and opens it
 }
 
 void TMainForm::Open1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
     OpenDatabase(Doc, Port, *this, std::string());
 }
 
 void TMainForm::OpenFile(const std::string& path) {
-    StringGrid->FinishEditing();
+    FinishEditing();
     OpenNamedFile(Doc, Port, *this, path);
 }
 
@@ -675,7 +755,7 @@ void TMainForm::OpenRecent(int i) {
     const std::string path = State_.RecentFiles.Entry(i);
     if (path.empty())
         return;
-    StringGrid->FinishEditing();
+    FinishEditing();
     OpenDatabase(Doc, Port, *this, path);
 }
 
@@ -696,19 +776,19 @@ void TMainForm::F5Click() {
 }
 
 void TMainForm::Close1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
     if (KeepUnsavedChanges())
         return;
     CloseTable();
 }
 
 void TMainForm::Save1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
     SaveDatabase(Doc, Port, std::string());
 }
 
 void TMainForm::SaveAs1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
     SaveDatabase(Doc, Port, "?");
 }
 
@@ -717,7 +797,7 @@ void TMainForm::Exit1Click() {
 }
 
 bool TMainForm::FormCloseQuery() {
-    StringGrid->FinishEditing();
+    FinishEditing();
     return !KeepUnsavedChanges();
 }
 
@@ -752,30 +832,30 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // --- Commands of other windows ---------------------------------------------
 
 void TMainForm::Install1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
     if (State_.Palm.Data)
         InstallForHotSync(Doc, Port, *State_.Palm.Data, State_.Palm.InstallUserIndex,
                           PropertiesForm->BackupAtHotsync());
 }
 
 void TMainForm::Import1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
     ImportText(Doc, Port, *this, State_.ImportState);
 }
 
 void TMainForm::Export1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
     ExportText(Doc, Port, State_.ExportState);
 }
 
 void TMainForm::PrintPreview1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
     TProgressWindow progress(this, QStringLiteral("Preparing"));
     PreviewTable(Doc, *State_.Printer, Port, this, &progress);
 }
 
 void TMainForm::Print1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
     TProgressWindow progress(this, QStringLiteral("Printing"));
     if (State_.ChoosePrinter) {
         PrintTable(Doc, State_.Printer, Port, State_.ChoosePrinter, &progress);
@@ -787,52 +867,60 @@ void TMainForm::Print1Click() {
 }
 
 void TMainForm::PropertiesClick() {
-    StringGrid->FinishEditing();
+    FinishEditing();
+    TUndoStep step(History, "DB Properties");
     PropertiesForm->exec();
 }
 
 void TMainForm::Find1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
     FindForm->exec();
 }
 
-void TMainForm::RunTableCommand(void (*command)(TDocument&, TUserPort&)) {
-    StringGrid->FinishEditing();
+void TMainForm::RunTableCommand(void (*command)(TDocument&, TUserPort&), const char* name) {
+    FinishEditing();
+    TUndoStep step(History, name);
     command(Doc, Port);
 }
 
+void TMainForm::SortCommand(int direction, const char* name) {
+    FinishEditing();
+    // Sorting is no change to save; its step keeps only the order it left.
+    TUndoStep step(History, name, false);
+    History.RecordReorder(
+        [&] { return SortByColumn(Doc, Port, direction, SystemDecimalSeparator()); });
+}
+
 void TMainForm::SortnormalClick() {
-    StringGrid->FinishEditing();
-    SortByColumn(Doc, Port, +1, SystemDecimalSeparator());
+    SortCommand(+1, "Sort normal");
 }
 
 void TMainForm::SortReverseClick() {
-    StringGrid->FinishEditing();
-    SortByColumn(Doc, Port, -1, SystemDecimalSeparator());
+    SortCommand(-1, "Sort reverse");
 }
 
 void TMainForm::Append_rowClick() {
-    RunTableCommand(&AppendRow);
+    RunTableCommand(&AppendRow, "Append Row");
 }
 
 void TMainForm::Insert_RowClick() {
-    RunTableCommand(&InsertRow);
+    RunTableCommand(&InsertRow, "Insert Row");
 }
 
 void TMainForm::Delete_Row1Click() {
-    RunTableCommand(&DeleteRow);
+    RunTableCommand(&DeleteRow, "Delete Row");
 }
 
 void TMainForm::Append_ColumnClick() {
-    RunTableCommand(&AppendColumn);
+    RunTableCommand(&AppendColumn, "Append Column");
 }
 
 void TMainForm::Insert_ColumnClick() {
-    RunTableCommand(&InsertColumn);
+    RunTableCommand(&InsertColumn, "Insert Column");
 }
 
 void TMainForm::Delete_Column1Click() {
-    RunTableCommand(&DeleteColumn);
+    RunTableCommand(&DeleteColumn, "Delete Column");
 }
 
 void TMainForm::Readme1Click() {
@@ -846,12 +934,22 @@ void TMainForm::About1Click() {
 // --- Editing ---------------------------------------------------------------
 
 bool TMainForm::StringGridKeyPress(int code, const QString& text) {
+    // Outside the cell's editor Ctrl+A, C, V, X, Y and Z are commands; one
+    // that cannot be given now (nothing to redo) is no key for the cell.
+    constexpr int kCommandKeys[] = {1, 3, 22, 24, 25, 26};
+    if (!StringGrid->Editor() &&
+        std::find(std::begin(kCommandKeys), std::end(kCommandKeys), code) != std::end(kCommandKeys))
+        return false;
     if (code >= 32 && RefuseUnheldKey(text))
         return false;
     const TCellTable& t = Doc.Table;
     if (static_cast<int>(t.Cells(t.Col(), t.Row()).size()) >= kTypedLimit && code > 27) {
         Beep();
         return false;
+    }
+    if (!Typing_ && !History.StepOpen()) {
+        History.BeginStep("Typing");
+        Typing_ = true;
     }
     Doc.SetModified(true);
     return true;
@@ -889,22 +987,28 @@ void TMainForm::StringGridDrawCell(QPainter& painter, int c, int r, const QRect&
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
 }
 
+// The grid has moved the field or record already, outside any step: that
+// move and what follows it here are the step.
 void TMainForm::StringGridColumnMoved(int, int) {
     Doc.SetModified(true);
+    History.CloseLooseStep("Move Field");
 }
 
 void TMainForm::StringGridRowMoved(int, int) {
     Doc.SetModified(true);
     RenumberRecords(Doc, Port);
+    History.CloseLooseStep("Move Record");
 }
 
 void TMainForm::Edit1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
+    TUndoStep step(History, "Edit Cell");
     BankForm->exec();
 }
 
 void TMainForm::Cut1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
+    TUndoStep step(History, "Cut Cell");
     TCellTable& t = Doc.Table;
     QGuiApplication::clipboard()->setText(FromAnsi(t.Cells(t.Col(), t.Row())));
     t.SetCell(t.Col(), t.Row(), std::string());
@@ -912,16 +1016,71 @@ void TMainForm::Cut1Click() {
 }
 
 void TMainForm::Copy1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
     const TCellTable& t = Doc.Table;
     QGuiApplication::clipboard()->setText(FromAnsi(t.Cells(t.Col(), t.Row())));
 }
 
 void TMainForm::Paste1Click() {
-    StringGrid->FinishEditing();
+    FinishEditing();
+    TUndoStep step(History, "Paste Cell");
     TCellTable& t = Doc.Table;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const QString text = data && data->hasText() ? data->text() : QString();
     t.SetCell(t.Col(), t.Row(), ToAnsi(text));
+    Doc.SetModified(true);
+}
+
+// --- Ranges ------------------------------------------------------------------
+
+void TMainForm::SelectAllClick() {
+    FinishEditing();
+    StringGrid->SelectRange(Doc.Table.DataRange());
+}
+
+void TMainForm::CopyRangeClick() {
+    FinishEditing();
+    PutRangeOnClipboard(Doc.Table, StringGrid->SelectedRange());
+}
+
+void TMainForm::CutRangeClick() {
+    FinishEditing();
+    const TCellRange range = StringGrid->SelectedRange();
+    PutRangeOnClipboard(Doc.Table, range);
+    TUndoStep step(History, "Cut");
+    ClearRange(Doc.Table, range);
+    Doc.SetModified(true);
+}
+
+void TMainForm::PasteRangeClick() {
+    FinishEditing();
+    const std::optional<std::string> text = ClipboardTextUtf8();
+    if (!text)
+        return;
+    TCellTable& t = Doc.Table;
+    TUndoStep step(History, "Paste");
+    if (!IsBlockText(*text)) { // one line without tabs: the one cell, as Paste Cell
+        t.SetCell(t.Col(), t.Row(), Utf8ToCp1252(*text));
+        Doc.SetModified(true);
+        return;
+    }
+    const TPasteResult result = PasteBlock(t, t.Col(), t.Row(), ReadRangeText(*text));
+    Doc.SetModified(true);
+    StringGrid->SelectRange(result.Filled);
+    if (result.LeftOut > 0)
+        Port.MessageBox(std::to_string(result.LeftOut) +
+                            (result.LeftOut == 1
+                                 ? " cell did not fit into the table and was left out."
+                                 : " cells did not fit into the table and were left out."),
+                        "Information", TMsgIcon::Warning, TMsgButtons::Ok);
+}
+
+void TMainForm::DeleteRangeClick() {
+    FinishEditing();
+    const TCellRange range = StringGrid->SelectedRange();
+    if (range.Cols() <= 1 && range.Rows() <= 1)
+        return; // on one cell Delete does nothing, as it always did
+    TUndoStep step(History, "Delete");
+    ClearRange(Doc.Table, range);
     Doc.SetModified(true);
 }

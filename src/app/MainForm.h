@@ -77,11 +77,19 @@ public:
     void PrintPreview1Click();
     void Exit1Click();
     void EditMenuClick();
+    void Undo1Click();
+    void Redo1Click();
     void Edit1Click();
     void PropertiesClick();
     void Cut1Click();
     void Copy1Click();
     void Paste1Click();
+    // The range commands: Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V and Delete.
+    void SelectAllClick();
+    void CopyRangeClick();
+    void CutRangeClick();
+    void PasteRangeClick();
+    void DeleteRangeClick();
     void Find1Click();
     void SortnormalClick();
     void SortReverseClick();
@@ -127,12 +135,17 @@ private:
     void OpenRecent(int i);
     void ShowPopup(QWidget* from, const QPoint& pos);
     void EditShortcut(QAction* item, void (TMainForm::*handler)());
-    void RunTableCommand(void (*command)(TDocument&, TUserPort&));
+    void RunTableCommand(void (*command)(TDocument&, TUserPort&), const char* name);
+    void SortCommand(int direction, const char* name);
+    // Closes the cell's in-place editor and ends the typing step.
+    void FinishEditing();
+    void EndTyping();
     QAction* Command(const char* name) const;
 
     TAppState& State_;
     TDocument& Doc;
     TUserPort& Port;
+    TUndoHistory& History;
 
     // Controls; tests find them by their object names.
     QToolBar* ToolBar1 = nullptr;
@@ -159,6 +172,7 @@ private:
     bool TableOpen_ = false;
     bool ClipboardHasText_ = false; // as the Edit menu or F8..F10 found it last
     bool Closed_ = false;
+    bool Typing_ = false; // a typing step is open
     QString TimeFormat_;
     std::unique_ptr<TRecoveryKeeper> Recovery_; // last: it goes first, while the rest is there
 };

@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "dbfile/AnsiText.h"
+#include "document/CellRange.h"
 #include "widgets/AnsiInput.h"
 
 // --- TGridModel ------------------------------------------------------------
@@ -498,6 +499,38 @@ void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     if (event->button() == Qt::LeftButton && OnDblClick)
         OnDblClick();
+}
+
+TCellRange TStringGrid::SelectedRange() const {
+    TCellRange range;
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange& part : selection) {
+        const TCellRange cells{part.left() + 1, part.top() + 1, part.right() + 1,
+                               part.bottom() + 1};
+        range = range.Empty()
+                    ? cells
+                    : TCellRange{std::min(range.Left, cells.Left), std::min(range.Top, cells.Top),
+                                 std::max(range.Right, cells.Right),
+                                 std::max(range.Bottom, cells.Bottom)};
+    }
+    if (range.Empty())
+        range = {Table_.Col(), Table_.Row(), Table_.Col(), Table_.Row()};
+    return ClipToData(range, Table_);
+}
+
+void TStringGrid::SelectRange(const TCellRange& range) {
+    const TCellRange cells = ClipToData(range, Table_);
+    if (cells.Empty())
+        return;
+    selectionModel()->select(QItemSelection(Model_->index(cells.Top - 1, cells.Left - 1),
+                                            Model_->index(cells.Bottom - 1, cells.Right - 1)),
+                             QItemSelectionModel::ClearAndSelect);
+}
+
+void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableView::closeEditor(editor, hint);
+    if (OnEditorClosed)
+        OnEditorClosed();
 }
 
 void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -114,6 +114,11 @@ public:
 
     // Shows the table's current cell, selected alone.
     void ShowCurrentCell();
+    // The selected block of data cells in table coordinates; the current
+    // cell alone when nothing is selected.
+    TCellRange SelectedRange() const;
+    // Selects a block of data cells; the current cell stays where it is.
+    void SelectRange(const TCellRange& range);
     // The in-place editor, while one is open.
     class QLineEdit* Editor() const;
     // Closes an open in-place editor, its text kept.
@@ -126,6 +131,8 @@ public:
     std::function<void()> OnDblClick;
     std::function<void(int from, int to)> OnColumnMoved; // table column indexes
     std::function<void(int from, int to)> OnRowMoved;    // table row indexes
+    // After the in-place editor has closed, whichever way.
+    std::function<void()> OnEditorClosed;
     // Draws table cell (c, r); selected for data cells in the selected range.
     std::function<void(QPainter&, int c, int r, const QRect&, bool selected)> OnDrawCell;
 
@@ -146,6 +153,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void ApplyOutsideColour();

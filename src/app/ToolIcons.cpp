@@ -294,6 +294,29 @@ void Draw(QPainter& p, TToolPicture picture) {
     case TToolPicture::Application:
         Table(p, true, 0, kLightBlue);
         break;
+    case TToolPicture::Undo:
+    case TToolPicture::Redo: {
+        // A hook bent back to the left; Redo is its mirror image.
+        if (picture == TToolPicture::Redo) {
+            p.translate(16, 0);
+            p.scale(-1, 1);
+        }
+        QPainterPath hook;
+        hook.moveTo(12.0, 13.5);
+        hook.cubicTo(14.5, 8.0, 11.0, 5.5, 5.5, 6.0);
+        p.setPen(Pen(kBlue, 2.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(hook);
+        QPainterPath tip;
+        tip.moveTo(1.8, 6.0);
+        tip.lineTo(6.4, 2.4);
+        tip.lineTo(6.4, 9.6);
+        tip.closeSubpath();
+        p.setPen(Pen(kBlue, 1.0));
+        p.setBrush(kBlue);
+        p.drawPath(tip);
+        break;
+    }
     }
 }
 
@@ -370,6 +393,10 @@ const char* ThemeName(TToolPicture picture) {
         return "edit-find";
     case TToolPicture::ReadMe:
         return "help-contents";
+    case TToolPicture::Undo:
+        return "edit-undo";
+    case TToolPicture::Redo:
+        return "edit-redo";
     default:
         // The table pictures have no common theme names; ours keep them alike.
         return nullptr;

@@ -27,6 +27,8 @@ enum class TToolPicture {
     DeleteColumn,
     ReadMe,
     Application,
+    Undo,
+    Redo,
 };
 
 QIcon ToolIcon(TToolPicture picture);

@@ -172,6 +172,43 @@ the selected cell, finds text, and appends,
 inserts or deletes rows and columns.
 
 
+Undo, Redo and Ranges
+=====================
+
+Edit > Undo (Ctrl+Z) takes back the last change,
+Edit > Redo (Ctrl+Y or Ctrl+Shift+Z) makes it
+again; the menu names the change, for example
+"Undo Sort normal". Every change to the table is
+one step: a typed cell edit, the Edit Cell dialog,
+Cut and Paste, the row and column commands,
+sorting, dragging a record or a field, and the
+database name. Column widths and moving the cursor
+are not steps. Undo back to the last save and the
+"+" in the status bar goes away; a sort never sets
+it. Open, New, Import and Close start afresh. At
+least the last 100 steps are kept.
+
+Select a range of cells with the mouse or with
+Shift and the arrow keys; Ctrl+A selects all data
+cells. Field names and record numbers are never
+part of a range.
+
+Ctrl+C copies the range for a spreadsheet: cells
+separated by tabs, one line per record, and also
+as a table for office programs. Ctrl+X copies it
+and empties it; Delete empties it.
+
+Ctrl+V pastes text with tabs or several lines into
+a block that starts at the current cell. The table
+does not grow: what does not fit is left out, and
+a message says how many cells were. One line
+without tabs goes into the current cell alone.
+Each cell keeps at most 199 characters; characters
+outside the Western character set become "?".
+
+F8, F9 and F10 still cut, copy and paste one cell.
+
+
 Terms of Use
 ============
 

@@ -406,9 +406,12 @@ void TUndoHistory::EndStep() {
         CloseStep();
 }
 
-void TUndoHistory::CloseLooseStep() {
-    if (Depth_ == 0 && Open_)
-        CloseStep();
+void TUndoHistory::CloseLooseStep(std::string name) {
+    if (Depth_ > 0 || !Open_)
+        return;
+    if (!name.empty())
+        Open_->Name = std::move(name);
+    CloseStep();
 }
 
 TUndoHistory::TStep& TUndoHistory::OpenStep() {

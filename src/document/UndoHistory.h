@@ -36,8 +36,9 @@ public:
     bool StepOpen() const { return Depth_ > 0; }
 
     // Changes announced while no step is open are kept as a step of their
-    // own, open until the next step, undo, redo or CloseLooseStep.
-    void CloseLooseStep();
+    // own, open until the next step, undo, redo or CloseLooseStep, which
+    // may give it a name ("Change" otherwise).
+    void CloseLooseStep(std::string name = std::string());
 
     // Runs change, which rewrites the data cells of the table by moving
     // whole records, recording only the order it leaves instead of the

@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <set>
 
 #include "MainFormFixture.h"
 #include "dbfile/AnsiText.h"
@@ -65,8 +66,12 @@ TEST_F(MainFormTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
                                                                             "E&xit [Alt+F4]"}));
     EXPECT_EQ(
         Describe(Menu("Edit")->actions()),
-        (std::vector<std::string>{"Fi&eld off", "-", "&DB Properties off", "-", "Cu&t Cell\tF8 off",
+        (std::vector<std::string>{"&Undo [Ctrl+Z] off", "&Redo [Ctrl+Y] off", "-", "Fi&eld off",
+                                  "-", "&DB Properties off", "-", "Cu&t Cell\tF8 off",
                                   "&Copy Cell\tF9 off", "&Paste Cell\tF10 off"}));
+    EXPECT_EQ(Action("Redo1")->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
     EXPECT_EQ(Describe(Menu("Modify1")->actions()),
               (std::vector<std::string>{
                   "&Find [Ctrl+F] off", "-", "Sort &normal off", "Sort &reverse off", "-",
@@ -109,7 +114,10 @@ TEST_F(MainFormTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
                                                "Delete Column off",
                                                "Insert Column off",
                                                "|",
-                                               "Read me!"}));
+                                               "Read me!",
+                                               "|",
+                                               "Undo off",
+                                               "Redo off"}));
     for (QAction* a : ToolBar()->actions()) {
         if (!a->isSeparator()) {
             EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
@@ -132,11 +140,14 @@ TEST_F(MainFormTest, TableOpenEnablesTheTableCommandsButInstallNeedsAPalmUser) {
             EXPECT_EQ(a->isEnabled(), a != Action("Install1")) << a->text().toStdString();
         }
     }
+    // Undo and Redo wait for something to undo.
+    const std::set<QAction*> waiting{Action("Undo1"), Action("Redo1")};
     for (QMenu* m : {Menu("Edit"), Menu("Modify1"), Menu("N5")})
         for (QAction* a : m->actions())
-            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+            EXPECT_EQ(a->isEnabled(), !waiting.count(a)) << a->text().toStdString();
     for (QAction* a : ToolBar()->actions())
-        EXPECT_EQ(a->isEnabled(), a != Action("B_Install1")) << a->toolTip().toStdString();
+        EXPECT_EQ(a->isEnabled(), a != Action("B_Install1") && !waiting.count(a))
+            << a->toolTip().toStdString();
 
     Doc.SetModified(true);
     Form->Close1Click();

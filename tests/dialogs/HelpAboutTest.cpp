@@ -37,6 +37,7 @@ TEST(HelpForm, ReadMeTextHasTheTopicsInOrderAndOurLicence) {
                             "Exporting a Database",
                             "Installing a Database on the Handheld",
                             "Editing the Database Information",
+                            "Undo, Redo and Ranges",
                             "Terms of Use"};
     qsizetype at = -1;
     for (const char* topic : topics) {

@@ -1,0 +1,108 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QProcess>
+
+#include "../app/MainFormFixture.h"
+
+// The main window on a real X display, with xclip as the other program at
+// the other end of the clipboard.
+namespace {
+
+class XClipboardTest : public MainFormTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run by RunOnOwnDisplay.sh";
+        MainFormTest::SetUp();
+    }
+    void TearDown() override {
+        if (Owner_.state() != QProcess::NotRunning) {
+            Owner_.kill();
+            Owner_.waitForFinished();
+        }
+        MainFormTest::TearDown();
+    }
+
+    // What another program reads from the clipboard as target.
+    static QByteArray Read(const char* target) {
+        QProcess xclip;
+        xclip.start("xclip", {"-selection", "clipboard", "-o", "-t", target});
+        // The window answers xclip's request from its event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000))
+            << target;
+        EXPECT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().constData();
+        return xclip.readAllStandardOutput();
+    }
+
+    // Another program takes the clipboard with bytes as UTF-8 text.
+    void Offer(const QByteArray& bytes) {
+        Owner_.start("xclip", {"-selection", "clipboard", "-i", "-quiet", "-t", "UTF8_STRING"});
+        ASSERT_TRUE(Owner_.waitForStarted());
+        Owner_.write(bytes);
+        Owner_.closeWriteChannel();
+        const QString text = QString::fromUtf8(bytes);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() == text; }, 10000));
+    }
+
+    void Select(int left, int top, int right, int bottom) {
+        SetCurrent(left, top);
+        for (int c = left; c < right; ++c)
+            Key(Qt::Key_Right, Qt::ShiftModifier);
+        for (int r = top; r < bottom; ++r)
+            Key(Qt::Key_Down, Qt::ShiftModifier);
+    }
+
+private:
+    QProcess Owner_; // xclip while it holds the clipboard
+};
+
+} // namespace
+
+TEST_F(XClipboardTest, ARangeGoesOutAsTextAndAsATable) {
+    OpenTable(3, 3);
+    Doc.Table.SetCell(1, 1, "Name");
+    Doc.Table.SetCell(2, 1, "Note");
+    Doc.Table.SetCell(1, 2, "caf\xE9 \x80");
+    Doc.Table.SetCell(2, 2, "two\r\nlines");
+    Doc.Table.SetCell(1, 3, "say \"hi\"");
+    Doc.Table.SetCell(2, 3, "a\tb");
+    Doc.Table.SetCell(3, 3, "not in the range");
+    Select(1, 1, 2, 3);
+    Key(Qt::Key_C, Qt::ControlModifier);
+
+    EXPECT_EQ(Read("UTF8_STRING"), QByteArray("Name\tNote\n"
+                                              "caf\xC3\xA9 \xE2\x82\xAC\t\"two\r\nlines\"\n"
+                                              "\"say \"\"hi\"\"\"\t\"a\tb\"\n"));
+    const QByteArray html = Read("text/html");
+    EXPECT_TRUE(html.contains("<tr><td>caf\xC3\xA9 \xE2\x82\xAC</td><td>two<br>lines</td></tr>"))
+        << html.constData();
+    EXPECT_FALSE(html.contains("not in the range"));
+    EXPECT_FALSE(Doc.Modified());
+}
+
+TEST_F(XClipboardTest, OfficeSuiteTextIsPastedAsABlockAndUndoneAsOneStep) {
+    OpenTable(3, 3);
+    Doc.Table.SetCell(3, 3, "keep");
+    // Two columns by three rows, CR LF line ends, a quoted cell holding a
+    // line break, doubled quotes, characters inside and outside code page
+    // 1252, a line break after the last row.
+    Offer("Ann\t\"two\r\nlines\"\r\n"
+          "\"say \"\"hi\"\"\"\tcaf\xC3\xA9 \xE2\x82\xAC \xCE\xA9\r\n"
+          "left\tout\r\n");
+    SetCurrent(2, 2);
+    Key(Qt::Key_V, Qt::ControlModifier);
+
+    EXPECT_EQ(Cell(2, 2), "Ann");
+    EXPECT_EQ(Cell(3, 2), "two\r\nlines");
+    EXPECT_EQ(Cell(2, 3), "say \"hi\"");
+    EXPECT_EQ(Cell(3, 3), "caf\xE9 \x80 ?");
+    EXPECT_EQ(Cell(1, 2), "");
+    EXPECT_TRUE(Doc.Modified());
+    ASSERT_EQ(Port.Boxes.size(), 1u);
+    EXPECT_EQ(Port.Boxes[0].Text, "2 cells did not fit into the table and were left out.");
+
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cell(2, 2), "");
+    EXPECT_EQ(Cell(3, 3), "keep");
+    EXPECT_FALSE(Doc.Modified());
+}
