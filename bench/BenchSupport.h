@@ -35,4 +35,8 @@ public:
     bool KeepUnsavedChanges() override { return false; }
     void AddRecentFile(const std::string&) override {}
     void SetTableOpen(bool) override {}
+    TOpenMemory& OpenMemory() override { return Memory_; }
+
+private:
+    TOpenMemory Memory_;
 };

@@ -3,6 +3,7 @@
 #include <QPrinter>
 #include <memory>
 
+#include "dbfile/MainHooks.h"
 #include "dbfile/Profile.h"
 #include "dbfile/RecentFiles.h"
 #include "dbfile/TextExchange.h"
@@ -35,6 +36,7 @@ struct TAppState {
     TRecentFiles RecentFiles;
     TTextDialogState ImportState;
     TTextDialogState ExportState;
+    TOpenMemory OpenMemory;
     // The printer of the Print command, kept so that the choice stays.
     std::unique_ptr<QPrinter> Printer;
     // Lets the user choose the printer; left empty, the print dialog.

@@ -45,6 +45,7 @@ public:
     bool KeepUnsavedChanges() override;
     void AddRecentFile(const std::string& path) override;
     void SetTableOpen(bool open) override;
+    TOpenMemory& OpenMemory() override { return State_.OpenMemory; }
 
     void RebuildRecentMenu();
     void CloseTable();

@@ -39,8 +39,12 @@ public:
     bool KeepUnsavedChanges() override { return false; }
     void AddRecentFile(const std::string&) override {}
     void SetTableOpen(bool open) override { TableOpen = open; }
+    TOpenMemory& OpenMemory() override { return Memory_; }
 
     bool TableOpen = false;
+
+private:
+    TOpenMemory Memory_;
 };
 
 // A code page 1252 text as UTF-8, each line break (CR, CR LF) as a line

@@ -23,14 +23,6 @@ const char* const kSaveErrorText = "There was an error in saving the file. This 
 // fills) piece by piece.
 constexpr std::uint64_t kWholeFileLimit = 64 * 1024 * 1024;
 
-// Stored widths for fields that a file gives no width: what the previous
-// Open left at that field position.
-std::array<int, kMaxWidthEntries> LastStoredWidths{};
-// The Open dialog remembers the file type chosen last, and the folder of the
-// database opened last, where it starts when no table with a folder is open.
-int OpenFilterIndex = 1;
-std::string LastOpenFolder;
-
 const char* FailureText(TReadFailure failure) {
     switch (failure) {
     case TReadFailure::RecordPtr:
@@ -148,21 +140,21 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         TFileDialogRequest request;
         request.Title = "Open Velmo database";
         request.Filter = "Velmo database (*.pdb)|*.pdb|All Files (*.*)|*.*";
-        request.FilterIndex = OpenFilterIndex;
+        request.FilterIndex = hooks.OpenMemory().FilterIndex;
         request.DefaultExt = "pdb";
         request.FileName = "";
         request.InitialDir = FolderOf(doc.FileName());
         if (request.InitialDir.empty())
-            request.InitialDir = LastOpenFolder;
+            request.InitialDir = hooks.OpenMemory().Folder;
         request.FileMustExist = true;
         const auto answer = port.OpenFileDialog(request);
         if (!answer)
             return false;
-        OpenFilterIndex = answer->FilterIndex;
+        hooks.OpenMemory().FilterIndex = answer->FilterIndex;
         hooks.AddRecentFile(answer->Path);
         chosen = answer->Path;
     }
-    LastOpenFolder = FolderOf(chosen);
+    hooks.OpenMemory().Folder = FolderOf(chosen);
 
     // Opened for writing too: a file that another program holds, or that no
     // one may write to, is refused. Standard input is read whole, anything
@@ -217,9 +209,9 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     doc.SetModified(false);
 
     TRecordScan scan;
-    scan.StoredWidths = LastStoredWidths;
+    scan.StoredWidths = hooks.OpenMemory().StoredWidths;
     TReadFailure failure = ScanRecordList(src, info, scan);
-    LastStoredWidths = scan.StoredWidths;
+    hooks.OpenMemory().StoredWidths = scan.StoredWidths;
     // Filling cannot fail on a file held whole, so the table is filled in
     // place (reusing its storage); a file read in pieces may still fail, so
     // its table is built apart and replaces the old one only when complete.

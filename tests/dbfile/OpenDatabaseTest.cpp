@@ -23,8 +23,11 @@ protected:
 
     // An open table with unsaved values, to see what a failed Open keeps.
     void Reset() {
+        // Within the same run: what Open remembers stays.
+        const TOpenMemory memory = Hooks.Memory;
         Port = TFakeUserPort();
         Hooks = TFakeMainHooks();
+        Hooks.Memory = memory;
         Doc = MakeDoc(2, 3);
         Doc.Table.SetCol(2);
         Doc.Table.SetRow(3);

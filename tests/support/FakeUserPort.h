@@ -30,8 +30,8 @@ public:
 
     std::vector<Box> Boxes;
     std::vector<Dialog> Dialogs;
-    int BusyDepth = 0;    // busy on minus busy off
-    int BusyCalls = 0;    // how often busy was switched on
+    int BusyDepth = 0; // busy on minus busy off
+    int BusyCalls = 0; // how often busy was switched on
 
     TMsgResult MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
                           TMsgButtons buttons, TMsgResult defaultButton) override {
@@ -83,4 +83,6 @@ public:
     }
     void AddRecentFile(const std::string& path) override { Recent.push_back(path); }
     void SetTableOpen(bool open) override { TableOpenCalls.push_back(open); }
+    TOpenMemory& OpenMemory() override { return Memory; }
+    TOpenMemory Memory;
 };
