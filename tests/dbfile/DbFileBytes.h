@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "TableSupport.h"
 #include "document/Document.h"
 
 namespace dbtest {
@@ -148,41 +149,12 @@ inline std::string RecordBytes(const std::string& file, std::size_t k) {
 // A table of f fields and n records, all cells "c<col>r<row>", names
 // "F<col>", widths 60.
 inline TDocument MakeDoc(int f, int n) {
-    TDocument d;
-    d.Table.SetColCount(f + 1);
-    d.Table.SetRowCount(n + 1);
-    d.Table.SetColWidth(0, 34);
-    for (int c = 1; c <= f; ++c) {
-        d.Table.SetColWidth(c, 60);
-        d.Table.SetCell(c, 0, "F" + std::to_string(c));
-        for (int r = 1; r <= n; ++r)
-            d.Table.SetCell(c, r, "c" + std::to_string(c) + "r" + std::to_string(r));
-    }
-    for (int r = 1; r <= n; ++r)
-        d.Table.SetCell(0, r, RecordNumberText(r));
+    TDocument d = MakePlaceNamedDoc(f, n, [](int) { return 60; });
     d.SetDatabaseName("Test");
     return d;
 }
 
-// Everything a table shows, for comparing before and after.
-struct TTableShot {
-    std::vector<std::vector<std::string>> Cells;
-    std::vector<int> Widths;
-    int Col = 0, Row = 0;
-    friend bool operator==(const TTableShot&, const TTableShot&) = default;
-};
-inline TTableShot Shot(const TCellTable& t) {
-    TTableShot s;
-    for (int r = 0; r < t.RowCount(); ++r) {
-        s.Cells.emplace_back();
-        for (int c = 0; c < t.ColCount(); ++c)
-            s.Cells.back().push_back(t.Cells(c, r));
-    }
-    for (int c = 0; c < t.ColCount(); ++c)
-        s.Widths.push_back(t.ColWidths(c));
-    s.Col = t.Col();
-    s.Row = t.Row();
-    return s;
-}
+using ::Shot;
+using ::TTableShot;
 
 } // namespace dbtest

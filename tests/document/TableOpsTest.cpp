@@ -4,49 +4,18 @@
 #include <random>
 
 #include "FakeUserPort.h"
+#include "TableSupport.h"
 #include "document/TableOps.h"
 
 namespace {
 
 const std::string RecordLimit = "You can\xB4t have more than 5000 records";
 
-// A table whose cells name their place ("c2r3"), whose field names are
-// "Fc" and whose widths are 40 + c, so any move shows.
+// Widths 40 + c, so that any move shows.
 TDocument MakeDoc(int records, int fields, int col = 1, int row = 1) {
-    TDocument doc;
-    TCellTable& t = doc.Table;
-    t.SetColCount(fields + 1);
-    t.SetRowCount(records + 1);
-    t.SetColWidth(0, 34);
-    for (int c = 1; c <= fields; ++c) {
-        t.SetCell(c, 0, "F" + std::to_string(c));
-        t.SetColWidth(c, 40 + c);
-        for (int r = 1; r <= records; ++r)
-            t.SetCell(c, r, "c" + std::to_string(c) + "r" + std::to_string(r));
-    }
-    WriteRecordNumbers(t, 1);
-    t.SetCol(col);
-    t.SetRow(row);
+    TDocument doc = MakePlaceNamedDoc(fields, records, [](int c) { return 40 + c; });
+    doc.Table.SetCurrent(col, row);
     return doc;
-}
-
-struct TSnapshot {
-    std::vector<std::vector<std::string>> Cells; // [r][c]
-    std::vector<int> Widths;
-    int Col, Row;
-    bool operator==(const TSnapshot&) const = default;
-};
-
-TSnapshot Snap(const TCellTable& t) {
-    TSnapshot s{{}, {}, t.Col(), t.Row()};
-    for (int r = 0; r < t.RowCount(); ++r) {
-        s.Cells.emplace_back();
-        for (int c = 0; c < t.ColCount(); ++c)
-            s.Cells.back().push_back(t.Cells(c, r));
-    }
-    for (int c = 0; c < t.ColCount(); ++c)
-        s.Widths.push_back(t.ColWidths(c));
-    return s;
 }
 
 void ExpectNumbered(const TCellTable& t) {
@@ -82,7 +51,7 @@ TEST(TableOps, RefusalsAtTheLimitsChangeNothing) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
         TDocument doc = MakeDoc(k.Records, k.Fields);
-        TSnapshot before = Snap(doc.Table);
+        TTableShot before = Shot(doc.Table);
         TFakeUserPort port;
         k.Op(doc, port);
         ASSERT_EQ(port.Boxes.size(), 1u) << "one refusal and no question";
@@ -90,7 +59,7 @@ TEST(TableOps, RefusalsAtTheLimitsChangeNothing) {
         EXPECT_EQ(port.Boxes[0].Caption, "Information");
         EXPECT_EQ(port.Boxes[0].Icon, TMsgIcon::Error);
         EXPECT_EQ(port.Boxes[0].Buttons, TMsgButtons::Ok);
-        EXPECT_TRUE(Snap(doc.Table) == before);
+        EXPECT_TRUE(Shot(doc.Table) == before);
         EXPECT_FALSE(doc.Modified());
         EXPECT_EQ(port.BusyCalls, 0);
     }
@@ -189,12 +158,12 @@ TEST(TableOps, AnsweringNoChangesNothing) {
         for (bool modified : {false, true}) {
             TDocument doc = MakeDoc(3, 3, 2, 2);
             doc.SetModified(modified);
-            TSnapshot before = Snap(doc.Table);
+            TTableShot before = Shot(doc.Table);
             TFakeUserPort port;
             port.Answers = {TMsgResult::No};
             op(doc, port);
             EXPECT_EQ(port.Boxes.size(), 1u);
-            EXPECT_TRUE(Snap(doc.Table) == before);
+            EXPECT_TRUE(Shot(doc.Table) == before);
             EXPECT_EQ(doc.Modified(), modified);
             EXPECT_EQ(port.BusyCalls, 0);
         }
@@ -371,7 +340,7 @@ TEST(TableOps, SameResultAsCopyingCellByCell) {
             TFakeUserPort port;
             port.Answers = {TMsgResult::Yes};
             k.Op(doc, port);
-            ASSERT_TRUE(Snap(doc.Table) == Snap(expected))
+            ASSERT_TRUE(Shot(doc.Table) == Shot(expected))
                 << records << "x" << fields << " at " << col << "," << row;
         }
     }
