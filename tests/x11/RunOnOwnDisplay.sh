@@ -18,4 +18,11 @@ if ! read -r -t 20 number <"$work/display"; then
   echo "Xvfb did not start"
   exit 1
 fi
+# Under the sanitizers: libxkbcommon-x11 reads X atom names with strndup past
+# their end, and D-Bus and fontconfig keep memory to the end of the process.
+# Both are the system's, so they are let through here and nowhere else.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/SystemLeaks.supp:print_suppressions=0"
+fi
 DISPLAY=":$number" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" "$program" "$@"
