@@ -33,10 +33,7 @@ TFindForm::TFindForm(TDocument& doc, TUserPort& port, QWidget* parent)
         form.PlaceText(w, l, t, wd, h);
     };
 
-    QFont f = font();
-    f.setFamilies({"MS Sans Serif", f.family()});
-    f.setPixelSize(std::max(9, px(13)));
-    setFont(f);
+    setFont(FormFont(13, 120));
     setFixedSize(px(344), px(172));
 
     GroupBox1 = new QGroupBox(this);

@@ -37,10 +37,7 @@ TPropertiesForm::TPropertiesForm(TDocument& doc, TPalmUsers& palm, TUserPort& po
         form.PlaceText(w, l, t, wd, h);
     };
 
-    QFont f = font();
-    f.setFamilies({"MS Sans Serif", f.family()});
-    f.setPixelSize(std::max(9, px(13)));
-    setFont(f);
+    setFont(FormFont(13, 120));
     setFixedSize(px(352), px(165));
 
     // Made in tab order: the first gets the focus.
