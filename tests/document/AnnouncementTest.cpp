@@ -4,25 +4,19 @@
 
 #include "FakeUserPort.h"
 #include "TableMirror.h"
+#include "TableSupport.h"
 #include "document/Sort.h"
 #include "document/TableOps.h"
 
 namespace {
 
+// Texts that start with a number out of row order, so that a sort moves rows.
 TDocument MakeDoc(int records, int fields) {
-    TDocument doc;
-    TCellTable& t = doc.Table;
-    t.SetColCount(fields + 1);
-    t.SetRowCount(records + 1);
-    t.SetColWidth(0, 34);
-    for (int c = 1; c <= fields; ++c) {
-        t.SetCell(c, 0, "F" + std::to_string(c));
-        t.SetColWidth(c, 40 + c);
+    TDocument doc = MakePlaceNamedDoc(fields, records, [](int c) { return 40 + c; });
+    for (int c = 1; c <= fields; ++c)
         for (int r = 1; r <= records; ++r)
-            t.SetCell(c, r, std::to_string((r * 7 + c * 3) % 10) + "c" + std::to_string(c));
-    }
-    WriteRecordNumbers(t, 1);
-    t.SetCurrent(2, 3);
+            doc.Table.SetCell(c, r, std::to_string((r * 7 + c * 3) % 10) + "c" + std::to_string(c));
+    doc.Table.SetCurrent(2, 3);
     return doc;
 }
 
