@@ -445,7 +445,7 @@ void TMainForm::UpdateCommandState() {
         Actions_[i]->setEnabled(enabled);
     }
     // Undo and Redo say what they would do: "Undo Sort normal".
-    const auto name = [this](bool on, const std::string& step) {
+    const auto name = [](bool on, const std::string& step) {
         return on && !step.empty() ? QLatin1Char(' ') + FromAnsi(step) : QString();
     };
     const QString undo = name(TableOpen_ && History.CanUndo(), History.UndoName());

@@ -3,29 +3,16 @@
 #include <QFile>
 
 #include "dbfile/PlatformText.h"
+#include "document/Cp1252.h"
 
 namespace {
-// Code page 1252 bytes 0x80..0x9F; the five unassigned ones map to the C1
-// controls of the same value, so every byte round-trips.
-const char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 char16_t ByteToChar(unsigned char b) {
-    if (b >= 0x80 && b <= 0x9F)
-        return kHigh[b - 0x80];
-    return b;
+    return static_cast<char16_t>(Cp1252ToUnicode(b));
 }
 
 // -1 when the character has no byte.
 int CharToByte(char16_t ch) {
-    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF))
-        return ch;
-    for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == ch)
-            return 0x80 + i;
-    return -1;
+    return UnicodeToCp1252(ch);
 }
 } // namespace
 
