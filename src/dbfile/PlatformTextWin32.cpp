@@ -1,13 +1,7 @@
 #include "dbfile/PlatformTextWin32.h"
 #include "dbfile/PlatformText.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "dbfile/Win32Api.h"
 
 namespace {
 const UINT kAnsi = 1252;

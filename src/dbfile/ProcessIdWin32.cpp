@@ -1,6 +1,6 @@
 #include "dbfile/ProcessId.h"
 
-#include <windows.h>
+#include "dbfile/Win32Api.h"
 
 namespace {
 // When the process with this number started, as a count of 100 ns since

@@ -5,13 +5,7 @@
 
 #include "dbfile/PlatformTextWin32.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "dbfile/Win32Api.h"
 
 // The profile functions of Windows: a bare file name lands in the Windows
 // folder. They are spoken to in UTF-16, so that a character of a Unicode

@@ -4,13 +4,7 @@
 
 #include "dbfile/PlatformTextWin32.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "dbfile/Win32Api.h"
 
 // The registry is spoken to in UTF-16, so that a character the ANSI code
 // page lacks comes as '?' (see PlatformTextWin32.h).
