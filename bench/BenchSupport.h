@@ -1,9 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <random>
 #include <string>
 
 #include "dbfile/MainHooks.h"
+#include "document/CellTable.h"
 #include "document/UserPort.h"
 
 // A user port that nobody sits at: each box gets the answer given (its
@@ -40,3 +42,28 @@ public:
 private:
     TOpenMemory Memory_;
 };
+
+// A table of records x fields with written record numbers: the fields are
+// named "Field 1", "Field 2", ... and 60 wide, column 0 is 34 wide, and
+// cell(c, r) makes the cells field by field, record by record.
+template <class F> void FillBenchTable(TCellTable& t, int fields, int records, F cell) {
+    t.SetColCount(fields + 1);
+    t.SetRowCount(records + 1);
+    t.SetColWidth(0, 34);
+    for (int c = 1; c <= fields; ++c) {
+        t.SetCell(c, 0, "Field " + std::to_string(c));
+        t.SetColWidth(c, 60);
+        for (int r = 1; r <= records; ++r)
+            t.SetCell(c, r, cell(c, r));
+    }
+    WriteRecordNumbers(t);
+}
+
+// length letters and digits.
+inline std::string RandomLetters(std::mt19937& rng, int length) {
+    static const char chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string text(static_cast<std::size_t>(length), ' ');
+    for (char& ch : text)
+        ch = chars[rng() % (sizeof chars - 1)];
+    return text;
+}

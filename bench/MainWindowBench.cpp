@@ -26,17 +26,8 @@ struct TBenchFiles {
     TBenchFiles() {
         std::mt19937 rng(7);
         TDocument doc;
-        TCellTable& t = doc.Table;
-        t.SetColCount(21);
-        t.SetRowCount(5001);
-        t.SetColWidth(0, 34);
-        for (int c = 1; c <= 20; ++c) {
-            t.SetCell(c, 0, "Field " + std::to_string(c));
-            t.SetColWidth(c, 60);
-            for (int r = 1; r <= 5000; ++r)
-                t.SetCell(c, r, "cell " + std::to_string(rng() % 100000));
-        }
-        WriteRecordNumbers(t);
+        FillBenchTable(doc.Table, 20, 5000,
+                       [&](int, int) { return "cell " + std::to_string(rng() % 100000); });
         doc.SetDatabaseName("Bench");
         Database = QStringToPath(Dir.filePath(QStringLiteral("Bench.pdb")));
         TQuietPort port;

@@ -3,25 +3,17 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 
-#include "dbfile/AnsiText.h"
-
-#include "print/render/PrintRender.h"
+#include "BenchSupport.h"
+#include "ShapedMeasure.h"
 
 // A full table (20 fields, 5000 records) of texts that mostly need cutting.
 namespace {
 const TCellTable& FullTable() {
     static const TCellTable table = [] {
         TCellTable t;
-        t.SetColCount(21);
-        t.SetRowCount(5001);
-        t.SetColWidth(0, 34);
-        for (int c = 1; c <= 20; ++c) {
-            t.SetColWidth(c, 60);
-            t.SetCell(c, 0, "Field " + std::to_string(c));
-            for (int r = 1; r <= 5000; ++r)
-                t.SetCell(c, r, "Record " + std::to_string(r) + " of field " + std::to_string(c));
-        }
-        WriteRecordNumbers(t);
+        FillBenchTable(t, 20, 5000, [](int c, int r) {
+            return "Record " + std::to_string(r) + " of field " + std::to_string(c);
+        });
         return t;
     }();
     return table;
@@ -36,22 +28,6 @@ public:
     }
 };
 
-// The printing fonts measured by shaping every text whole, each try of the
-// cut included: the measuring the pair sums replace.
-class TShapeEachMeasure : public TTextMeasure {
-public:
-    explicit TShapeEachMeasure(const TPrinterFonts& fonts, QPaintDevice& device)
-        : Fonts_(fonts), Device_(device) {}
-    int TextWidth(TPrintFont font, const std::string& text) const override {
-        const QFontMetricsF metrics(Fonts_.Font(font), &Device_);
-        return static_cast<int>(
-            std::ceil(metrics.horizontalAdvance(FromAnsi(text)) * 254.0 / Device_.logicalDpiX()));
-    }
-
-private:
-    const TPrinterFonts& Fonts_;
-    QPaintDevice& Device_;
-};
 } // namespace
 
 static void BM_LayoutPrintPages(benchmark::State& state) {
@@ -77,7 +53,7 @@ static void BM_LayoutPrintPages_ShapeEach(benchmark::State& state) {
     QPdfWriter device(dir.filePath(QStringLiteral("bench.pdf")));
     device.setResolution(1200);
     const TPrinterFonts fonts(device);
-    const TShapeEachMeasure measure(fonts, device);
+    const TShapedMeasure measure(fonts, device);
     for (auto _ : state)
         benchmark::DoNotOptimize(LayoutPrintPages(FullTable(), "Bench", measure, {2000, 2770}));
 }

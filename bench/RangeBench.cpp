@@ -21,21 +21,8 @@ struct TRangeFixture {
 
     TRangeFixture() {
         std::mt19937 rng(11);
-        const char chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         TCellTable& t = Doc.Table;
-        t.SetColCount(21);
-        t.SetRowCount(5001);
-        for (int c = 1; c <= 20; ++c) {
-            t.SetCell(c, 0, "Field " + std::to_string(c));
-            t.SetColWidth(c, 60);
-            for (int r = 1; r <= 5000; ++r) {
-                std::string cell(20, ' ');
-                for (char& ch : cell)
-                    ch = chars[rng() % (sizeof chars - 1)];
-                t.SetCell(c, r, cell);
-            }
-        }
-        WriteRecordNumbers(t);
+        FillBenchTable(t, 20, 5000, [&](int, int) { return RandomLetters(rng, 20); });
         t.SetCol(1);
         t.SetRow(1);
         const std::string text = RangeToText(t, t.DataRange());

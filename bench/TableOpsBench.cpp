@@ -31,20 +31,11 @@ TDocument MakeDoc(int records, int fields, TKeys keys = TKeys::Words) {
     std::mt19937 rng(42);
     TDocument doc;
     TCellTable& t = doc.Table;
-    t.SetColCount(fields + 1);
-    t.SetRowCount(records + 1);
-    t.SetColWidth(0, 34);
-    for (int c = 1; c <= fields; ++c) {
-        t.SetCell(c, 0, "Field " + std::to_string(c));
-        t.SetColWidth(c, 60);
-        for (int r = 1; r <= records; ++r)
-            t.SetCell(c, r, Word(rng));
-    }
+    FillBenchTable(t, fields, records, [&](int, int) { return Word(rng); });
     for (int r = 1; r <= records; ++r) {
         bool number = keys == TKeys::Numbers || (keys == TKeys::Mixed && rng() % 2);
         t.SetCell(1, r, number ? Number(rng) : Word(rng));
     }
-    WriteRecordNumbers(t, 1);
     t.SetCol(1);
     t.SetRow(1);
     return doc;

@@ -19,22 +19,8 @@ struct TUndoBench {
 
     TUndoBench() {
         std::mt19937 rng(9);
-        const char chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         TCellTable t;
-        t.SetColCount(21);
-        t.SetRowCount(5001);
-        t.SetColWidth(0, 34);
-        for (int c = 1; c <= 20; ++c) {
-            t.SetCell(c, 0, "Field " + std::to_string(c));
-            t.SetColWidth(c, 60);
-            for (int r = 1; r <= 5000; ++r) {
-                std::string cell(20, ' ');
-                for (char& ch : cell)
-                    ch = chars[rng() % (sizeof chars - 1)];
-                t.SetCell(c, r, cell);
-            }
-        }
-        WriteRecordNumbers(t);
+        FillBenchTable(t, 20, 5000, [&](int, int) { return RandomLetters(rng, 20); });
         t.SetCurrent(3, 1);
         Doc.Table = std::move(t);
     }

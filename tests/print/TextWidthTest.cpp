@@ -6,26 +6,11 @@
 #include <cmath>
 #include <random>
 
+#include "ShapedMeasure.h"
 #include "dbfile/AnsiText.h"
 #include "print/render/PrintRender.h"
 
 namespace {
-
-// The printing fonts measured the plain way: every text shaped whole.
-class TShapedMeasure : public TTextMeasure {
-public:
-    TShapedMeasure(const TPrinterFonts& fonts, QPaintDevice& device)
-        : Fonts_(fonts), Device_(device) {}
-    int TextWidth(TPrintFont font, const std::string& text) const override {
-        const QFontMetricsF metrics(Fonts_.Font(font), &Device_);
-        return static_cast<int>(
-            std::ceil(metrics.horizontalAdvance(FromAnsi(text)) * 254.0 / Device_.logicalDpiX()));
-    }
-
-private:
-    const TPrinterFonts& Fonts_;
-    QPaintDevice& Device_;
-};
 
 class TextWidth : public ::testing::Test {
 protected:
