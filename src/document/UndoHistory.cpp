@@ -124,22 +124,46 @@ private:
     std::vector<std::string> Cells_;
 };
 
+// Rows or columns inserted or removed: undo and redo each take them out of
+// the table or put them back, whichever they are not.
+class TInOutEdit : public TEditBase {
+public:
+    void Undo(TDocument& doc) override { Toggle(doc.Table); }
+    void Redo(TDocument& doc) override { Toggle(doc.Table); }
+
+protected:
+    TInOutEdit(int first, int count, bool present)
+        : First_(first), Count_(count), Present_(present) {}
+    virtual void TakeOut(TCellTable& t) = 0;
+    virtual void PutBack(TCellTable& t) = 0;
+
+    int First_, Count_;
+
+private:
+    void Toggle(TCellTable& t) {
+        if (Present_)
+            TakeOut(t);
+        else
+            PutBack(t);
+        Present_ = !Present_;
+    }
+
+    bool Present_;
+};
+
 // Rows inserted or removed; while they are out of the table their cells
 // are kept here.
-class TRowsEdit : public TEditBase {
+class TRowsEdit : public TInOutEdit {
 public:
     // Rows that a change has just inserted.
-    TRowsEdit(int first, int count) : First_(first), Count_(count), Present_(true) {}
+    TRowsEdit(int first, int count) : TInOutEdit(first, count, true) {}
     // Rows that a change is about to remove.
-    TRowsEdit(const TCellTable& t, int first, int count)
-        : First_(first), Count_(count), Present_(false) {
+    TRowsEdit(const TCellTable& t, int first, int count) : TInOutEdit(first, count, false) {
         for (int r = first; r < first + count; ++r) {
             const auto row = t.RowCells(r);
             Rows_.emplace_back(row.begin(), row.end());
         }
     }
-    void Undo(TDocument& doc) override { Toggle(doc.Table); }
-    void Redo(TDocument& doc) override { Toggle(doc.Table); }
     std::size_t Bytes() const override {
         std::size_t n = sizeof *this;
         for (const auto& row : Rows_) {
@@ -151,15 +175,7 @@ public:
     }
 
 private:
-    void Toggle(TCellTable& t) {
-        if (Present_)
-            TakeOut(t);
-        else
-            PutBack(t);
-        Present_ = !Present_;
-    }
-
-    void TakeOut(TCellTable& t) {
+    void TakeOut(TCellTable& t) override {
         Rows_.clear();
         {
             TCellTable::TRewrite rewrite(t, {0, First_, t.ColCount() - 1, First_ + Count_ - 1});
@@ -176,7 +192,7 @@ private:
                 t.RemoveRowAt(First_);
     }
 
-    void PutBack(TCellTable& t) {
+    void PutBack(TCellTable& t) override {
         if (First_ == t.RowCount())
             t.SetRowCount(First_ + Count_);
         else
@@ -192,17 +208,14 @@ private:
         Rows_.shrink_to_fit();
     }
 
-    int First_, Count_;
-    bool Present_;
     std::vector<std::vector<std::string>> Rows_;
 };
 
 // Columns inserted or removed, with their widths.
-class TColumnsEdit : public TEditBase {
+class TColumnsEdit : public TInOutEdit {
 public:
-    TColumnsEdit(int first, int count) : First_(first), Count_(count), Present_(true) {}
-    TColumnsEdit(const TCellTable& t, int first, int count)
-        : First_(first), Count_(count), Present_(false) {
+    TColumnsEdit(int first, int count) : TInOutEdit(first, count, true) {}
+    TColumnsEdit(const TCellTable& t, int first, int count) : TInOutEdit(first, count, false) {
         for (int c = first; c < first + count; ++c) {
             Widths_.push_back(t.ColWidths(c));
             auto& column = Columns_.emplace_back();
@@ -211,8 +224,6 @@ public:
                 column.push_back(t.Cells(c, r));
         }
     }
-    void Undo(TDocument& doc) override { Toggle(doc.Table); }
-    void Redo(TDocument& doc) override { Toggle(doc.Table); }
     std::size_t Bytes() const override {
         std::size_t n = sizeof *this + Widths_.capacity() * sizeof(int);
         for (const auto& column : Columns_) {
@@ -224,15 +235,7 @@ public:
     }
 
 private:
-    void Toggle(TCellTable& t) {
-        if (Present_)
-            TakeOut(t);
-        else
-            PutBack(t);
-        Present_ = !Present_;
-    }
-
-    void TakeOut(TCellTable& t) {
+    void TakeOut(TCellTable& t) override {
         Columns_.clear();
         Widths_.clear();
         {
@@ -252,7 +255,7 @@ private:
                 t.RemoveColumnAt(First_);
     }
 
-    void PutBack(TCellTable& t) {
+    void PutBack(TCellTable& t) override {
         if (First_ == t.ColCount()) {
             t.SetColCount(First_ + Count_);
             for (int i = 0; i < Count_; ++i)
@@ -272,8 +275,6 @@ private:
         Widths_.clear();
     }
 
-    int First_, Count_;
-    bool Present_;
     std::vector<std::vector<std::string>> Columns_;
     std::vector<int> Widths_;
 };
