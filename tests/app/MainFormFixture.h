@@ -143,6 +143,14 @@ protected:
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(KeyTarget(), key, mods);
     }
+    // Selects the range by keys, as the user does: Shift and the arrows.
+    void Select(int left, int top, int right, int bottom) {
+        SetCurrent(left, top);
+        for (int c = left; c < right; ++c)
+            Key(Qt::Key_Right, Qt::ShiftModifier);
+        for (int r = top; r < bottom; ++r)
+            Key(Qt::Key_Down, Qt::ShiftModifier);
+    }
     void Type(const QString& text) {
         for (QChar ch : text) {
             if (ch.unicode() < 128)

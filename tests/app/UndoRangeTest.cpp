@@ -45,13 +45,6 @@ protected:
         }
         return s;
     }
-    void Select(int left, int top, int right, int bottom) {
-        SetCurrent(left, top);
-        for (int c = left; c < right; ++c)
-            Key(Qt::Key_Right, Qt::ShiftModifier);
-        for (int r = top; r < bottom; ++r)
-            Key(Qt::Key_Down, Qt::ShiftModifier);
-    }
     // Works the modal dialog T with act once item has opened it.
     template <class T> void InDialog(const char* item, std::function<void(T&)> act) {
         WhenModal([act](QWidget* w) {

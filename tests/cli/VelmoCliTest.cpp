@@ -12,6 +12,7 @@
 #include "../dbfile/DbFileBytes.h"
 #include "FakeUserPort.h"
 #include "PalmDesktop.h"
+#include "TableSupport.h"
 #include "TempDir.h"
 #include "dbfile/DatabaseFile.h"
 
@@ -441,13 +442,7 @@ TRows CodePageRows(bool withQuotes, bool withCr) {
 }
 
 void WriteRows(const std::string& path, const TRows& rows) {
-    TDocument doc;
-    doc.Table.SetColCount(static_cast<int>(rows[0].size()) + 1);
-    doc.Table.SetRowCount(static_cast<int>(rows.size()));
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < rows[r].size(); ++c)
-            doc.Table.SetCell(static_cast<int>(c) + 1, static_cast<int>(r), rows[r][c]);
-    WriteRecordNumbers(doc.Table);
+    TDocument doc = MakeDocument(rows);
     TFakeUserPort port;
     ASSERT_TRUE(SaveDatabase(doc, port, path)) << port.LastText();
 }

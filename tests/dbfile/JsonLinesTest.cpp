@@ -3,23 +3,13 @@
 #include <vector>
 
 #include "FakeUserPort.h"
+#include "TableSupport.h"
 #include "TempDir.h"
 #include "dbfile/JsonLines.h"
 
 namespace {
 using namespace std::string_literals;
 using TRows = std::vector<std::vector<std::string>>;
-
-TDocument MakeDocument(const TRows& rows) {
-    TDocument doc;
-    doc.Table.SetColCount(static_cast<int>(rows[0].size()) + 1);
-    doc.Table.SetRowCount(static_cast<int>(rows.size()));
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < rows[r].size(); ++c)
-            doc.Table.SetCell(static_cast<int>(c) + 1, static_cast<int>(r), rows[r][c]);
-    WriteRecordNumbers(doc.Table);
-    return doc;
-}
 
 TRows RowsOf(const TCellTable& table) {
     TRows rows;

@@ -14,25 +14,15 @@
 #include <vector>
 
 #include "FakeUserPort.h"
+#include "TableSupport.h"
 #include "TempDir.h"
 #include "print/render/PrintPreview.h"
 
 namespace {
 
 TDocument MakeTable(int fields, int records, int width) {
-    TDocument doc;
+    TDocument doc = MakePlaceNamedDoc(fields, records, [width](int) { return width; });
     doc.SetDatabaseName("Club");
-    TCellTable& t = doc.Table;
-    t.SetColCount(fields + 1);
-    t.SetRowCount(records + 1);
-    t.SetColWidth(0, 34);
-    for (int c = 1; c <= fields; ++c) {
-        t.SetColWidth(c, width);
-        t.SetCell(c, 0, "F" + std::to_string(c));
-        for (int r = 1; r <= records; ++r)
-            t.SetCell(c, r, "c" + std::to_string(c) + "r" + std::to_string(r));
-    }
-    WriteRecordNumbers(t);
     return doc;
 }
 

@@ -24,6 +24,19 @@ template <class W> TDocument MakePlaceNamedDoc(int fields, int records, W widthO
     return doc;
 }
 
+// A table of the given rows of field texts (row 0 the field names), with
+// written record numbers.
+inline TDocument MakeDocument(const std::vector<std::vector<std::string>>& rows) {
+    TDocument doc;
+    doc.Table.SetColCount(static_cast<int>(rows[0].size()) + 1);
+    doc.Table.SetRowCount(static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            doc.Table.SetCell(static_cast<int>(c) + 1, static_cast<int>(r), rows[r][c]);
+    WriteRecordNumbers(doc.Table);
+    return doc;
+}
+
 // Everything a table shows, for comparing before and after.
 struct TTableShot {
     std::vector<std::vector<std::string>> Cells; // [r][c]

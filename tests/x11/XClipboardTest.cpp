@@ -44,14 +44,6 @@ protected:
             QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() == text; }, 10000));
     }
 
-    void Select(int left, int top, int right, int bottom) {
-        SetCurrent(left, top);
-        for (int c = left; c < right; ++c)
-            Key(Qt::Key_Right, Qt::ShiftModifier);
-        for (int r = top; r < bottom; ++r)
-            Key(Qt::Key_Down, Qt::ShiftModifier);
-    }
-
 private:
     QProcess Owner_; // xclip while it holds the clipboard
 };
