@@ -108,33 +108,35 @@ bool TRun::Import() {
 }
 
 bool TRun::Info() {
-    if (!Open(Options.Files[0]))
+    // Shown without the cells, so they are checked but not kept.
+    TDatabaseSummary file;
+    if (!ReadDatabaseSummary(Port, Hooks, Options.Files[0], file))
         return false;
-    const TCellTable& table = Doc.Table;
-    const TBrokenDownTime t = BreakDown(Doc.DatabaseDate());
+    const TBrokenDownTime t = BreakDown(file.DatabaseDate);
     char date[64];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d%c%02d:%02d:%02d", t.Year, t.Month, t.Day,
                   Options.Json ? 'T' : ' ', t.Hour, t.Minute, t.Second);
+    const std::size_t fields = file.FieldNames.size();
     if (Options.Json) {
         std::string json = "{\"name\":";
-        AppendJsonString(json, Doc.DatabaseName());
+        AppendJsonString(json, file.DatabaseName);
         json += ",\"date\":\"" + std::string(date) +
-                "\",\"records\":" + std::to_string(table.RowCount() - 1) + ",\"fields\":[";
-        for (int j = 1; j < table.ColCount(); ++j) {
-            json += j > 1 ? ",{\"name\":" : "{\"name\":";
-            AppendJsonString(json, table.Cells(j, 0));
-            json += ",\"width\":" + std::to_string(table.ColWidths(j)) + "}";
+                "\",\"records\":" + std::to_string(file.RecordCount) + ",\"fields\":[";
+        for (std::size_t j = 0; j < fields; ++j) {
+            json += j > 0 ? ",{\"name\":" : "{\"name\":";
+            AppendJsonString(json, file.FieldNames[j]);
+            json += ",\"width\":" + std::to_string(file.ColumnWidths[j]) + "}";
         }
         PrintLine(json + "]}");
         return true;
     }
-    PrintLine("name: " + ConsoleText(Doc.DatabaseName()));
+    PrintLine("name: " + ConsoleText(file.DatabaseName));
     PrintLine(std::string("date: ") + date);
-    PrintLine("fields: " + std::to_string(table.ColCount() - 1));
-    PrintLine("records: " + std::to_string(table.RowCount() - 1));
-    for (int j = 1; j < table.ColCount(); ++j)
-        PrintLine("field " + std::to_string(j) + ": " + ConsoleText(table.Cells(j, 0)) + " | " +
-                  std::to_string(table.ColWidths(j)) + " px");
+    PrintLine("fields: " + std::to_string(fields));
+    PrintLine("records: " + std::to_string(file.RecordCount));
+    for (std::size_t j = 0; j < fields; ++j)
+        PrintLine("field " + std::to_string(j + 1) + ": " + ConsoleText(file.FieldNames[j]) +
+                  " | " + std::to_string(file.ColumnWidths[j]) + " px");
     return true;
 }
 

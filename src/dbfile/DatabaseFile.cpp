@@ -127,6 +127,51 @@ bool KeepOutsideChange(const TDocument& doc, TUserPort& port, const std::string&
                            TMsgResult::No) != TMsgResult::Yes;
 }
 
+// Why a file was refused, as the message box shows it.
+struct TRefusal {
+    std::string Text;
+    const char* Caption = "Information";
+};
+
+// Opens a database file to be read. Opened for writing too: a file that
+// another program holds, or that no one may write to, is refused. Standard
+// input is read whole, anything else that is no regular file refused with
+// what it is.
+bool OpenToRead(TInputFile& file, TUserPort& port, const std::string& path) {
+    TInputFile::TOptions options;
+    options.Writable = true;
+    options.RegularOnly = path != kStandardStream;
+    options.StreamLimit = kWholeFileLimit;
+    if (file.Open(path, options))
+        return true;
+    const std::string text = file.WhatItIs().empty() ? std::string(kOpenErrorText)
+                                                     : ToAnsi(PathToQString(path)) + " is " +
+                                                           file.WhatItIs() + ", not a file.";
+    port.MessageBox(text, "Error", TMsgIcon::Error, TMsgButtons::Ok);
+    return false;
+}
+
+std::optional<TRefusal> ReadHead(TFileByteSource& src, TDatabaseInfo& info) {
+    TByteSpan head;
+    if (!src.Read(0, kHeaderSize, head))
+        return TRefusal{src.ErrorText(), "Error"};
+    if (head.Size < kHeaderSize || !IsVelmoHeader(info = DecodeHeader(head.Data)))
+        return TRefusal{"It's not a Velmo database!"};
+    return std::nullopt;
+}
+
+// The record list; the widths a file does not give are the remembered ones,
+// and what it gives is remembered.
+std::optional<TRefusal> ScanList(TFileByteSource& src, const TDatabaseInfo& info,
+                                 TOpenMemory& memory, TRecordScan& scan) {
+    scan.StoredWidths = memory.StoredWidths;
+    const TReadFailure failure = ScanRecordList(src, info, scan);
+    memory.StoredWidths = scan.StoredWidths;
+    if (failure != TReadFailure::None)
+        return TRefusal{FailureText(failure)};
+    return std::nullopt;
+}
+
 } // namespace
 
 bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
@@ -156,21 +201,9 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     }
     hooks.OpenMemory().Folder = FolderOf(chosen);
 
-    // Opened for writing too: a file that another program holds, or that no
-    // one may write to, is refused. Standard input is read whole, anything
-    // else that is no regular file refused with what it is.
     TInputFile file;
-    TInputFile::TOptions options;
-    options.Writable = true;
-    options.RegularOnly = chosen != kStandardStream;
-    options.StreamLimit = kWholeFileLimit;
-    if (!file.Open(chosen, options)) {
-        const std::string text = file.WhatItIs().empty() ? std::string(kOpenErrorText)
-                                                         : ToAnsi(PathToQString(chosen)) + " is " +
-                                                               file.WhatItIs() + ", not a file.";
-        port.MessageBox(text, "Error", TMsgIcon::Error, TMsgButtons::Ok);
+    if (!OpenToRead(file, port, chosen))
         return false;
-    }
     // A refused file leaves the document as it was: the table still open
     // must keep its own name, date and changes, or a later Save would write
     // it over the file that failed.
@@ -194,14 +227,9 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         port.MessageBox(text, caption, TMsgIcon::Error, TMsgButtons::Ok);
     };
 
-    TByteSpan head;
-    if (!src.Read(0, kHeaderSize, head)) {
-        refuse(src.ErrorText(), "Error");
-        return false;
-    }
     TDatabaseInfo info;
-    if (head.Size < kHeaderSize || !IsVelmoHeader(info = DecodeHeader(head.Data))) {
-        refuse("It's not a Velmo database!", "Information");
+    if (const auto refusal = ReadHead(src, info)) {
+        refuse(refusal->Text, refusal->Caption);
         return false;
     }
     doc.SetDatabaseName(HeaderName(info));
@@ -209,21 +237,21 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     doc.SetModified(false);
 
     TRecordScan scan;
-    scan.StoredWidths = hooks.OpenMemory().StoredWidths;
-    TReadFailure failure = ScanRecordList(src, info, scan);
-    hooks.OpenMemory().StoredWidths = scan.StoredWidths;
+    if (const auto refusal = ScanList(src, info, hooks.OpenMemory(), scan)) {
+        refuse(refusal->Text, refusal->Caption);
+        return false;
+    }
     // Filling cannot fail on a file held whole, so the table is filled in
     // place (reusing its storage); a file read in pieces may still fail, so
     // its table is built apart and replaces the old one only when complete.
-    if (failure == TReadFailure::None) {
-        if (src.HeldWhole()) {
-            failure = FillTable(src, scan, doc.Table);
-        } else {
-            TCellTable fresh;
-            failure = FillTable(src, scan, fresh);
-            if (failure == TReadFailure::None)
-                doc.Table = std::move(fresh);
-        }
+    TReadFailure failure;
+    if (src.HeldWhole()) {
+        failure = FillTable(src, scan, doc.Table);
+    } else {
+        TCellTable fresh;
+        failure = FillTable(src, scan, fresh);
+        if (failure == TReadFailure::None)
+            doc.Table = std::move(fresh);
     }
     if (failure != TReadFailure::None) {
         refuse(FailureText(failure), "Information");
@@ -236,6 +264,39 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     hooks.SetTableOpen(true);
     doc.SetModified(false);
     doc.OnDisk = std::move(stamp);
+    return true;
+}
+
+bool ReadDatabaseSummary(TUserPort& port, TMainHooks& hooks, const std::string& path,
+                         TDatabaseSummary& summary) {
+    TInputFile file;
+    if (!OpenToRead(file, port, path))
+        return false;
+    std::optional<TBusyPointer> busy(std::in_place, port);
+    TFileByteSource src(file);
+    auto refuse = [&](const std::string& text, const char* caption) {
+        busy.reset();
+        file.Close();
+        port.MessageBox(text, caption, TMsgIcon::Error, TMsgButtons::Ok);
+        return false;
+    };
+    TDatabaseInfo info;
+    if (const auto refusal = ReadHead(src, info))
+        return refuse(refusal->Text, refusal->Caption);
+    TRecordScan scan;
+    if (const auto refusal = ScanList(src, info, hooks.OpenMemory(), scan))
+        return refuse(refusal->Text, refusal->Caption);
+    if (const TReadFailure failure = CheckRecords(src, scan); failure != TReadFailure::None)
+        return refuse(FailureText(failure), "Information");
+    file.Close();
+    busy.reset();
+    summary.DatabaseName = HeaderName(info);
+    summary.DatabaseDate = HeaderCountToDate(info.ModificationDate);
+    summary.RecordCount = static_cast<int>(scan.TextOffsets.size());
+    summary.FieldNames = std::move(scan.Names);
+    summary.ColumnWidths.clear();
+    for (int j = 0; j < scan.FieldCount; ++j)
+        summary.ColumnWidths.push_back(StoredWidthToPixels(scan.StoredWidths[j]));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dbfile/MainHooks.h"
 #include "document/Document.h"
@@ -14,6 +15,21 @@
 // addToRecent is set.
 bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                   bool addToRecent = false);
+
+// What a database file holds, short of its cells.
+struct TDatabaseSummary {
+    std::string DatabaseName;
+    TDateTime DatabaseDate;
+    int RecordCount = 0;
+    std::vector<std::string> FieldNames;
+    std::vector<int> ColumnWidths; // in pixels, by field
+};
+
+// Reads the file at path with every check and refusal of OpenDatabase (the
+// Open dialog aside: path is a file), but stores no cell; the document is
+// not touched. True when OpenDatabase would have taken the file.
+bool ReadDatabaseSummary(TUserPort& port, TMainHooks& hooks, const std::string& path,
+                         TDatabaseSummary& summary);
 
 // A file named at start-up or dropped on the window: a ".csv" or ".txt" file
 // (any case) is imported as File > Import would import it, as the type

@@ -166,6 +166,24 @@ void SetRecordNumber(std::string& cell, int r) {
         cell.assign(digits, 4);
 }
 
+// Reads the window of each data record in turn, onRecord(r, bytes) for
+// record r; at the first read the system fails, onFailure(r) and
+// ReadRecordLine. The one walk behind filling a table and checking a file.
+template <class OnRecord, class OnFailure>
+TReadFailure WalkRecords(TByteSource& src, const TRecordScan& scan, OnRecord onRecord,
+                         OnFailure onFailure) {
+    const int m = static_cast<int>(scan.TextOffsets.size());
+    for (int r = 1; r <= m; ++r) {
+        TByteSpan s;
+        if (!src.Read(scan.TextOffsets[r - 1], kRecordBufferSize, s)) {
+            onFailure(r);
+            return TReadFailure::ReadRecordLine;
+        }
+        onRecord(r, s);
+    }
+    return TReadFailure::None;
+}
+
 // ---- writing ----
 
 // Streams the file to a sink in pieces of a quarter megabyte; the record
@@ -444,35 +462,39 @@ TReadFailure FillTable(TByteSource& src, const TRecordScan& scan, TCellTable& ta
         table.SetCell(j, 0, scan.Names[j - 1]);
     // The rows still hold the previous table's texts; each is overwritten or
     // cleared as its record is read.
-    for (int r = 1; r <= m; ++r) {
-        const std::span<std::string> row = table.RowForRewrite(r);
-        SetRecordNumber(row[0], r);
-        TByteSpan s;
-        if (!src.Read(scan.TextOffsets[r - 1], kRecordBufferSize, s)) {
-            for (int rr = r; rr <= m; ++rr) {
+    return WalkRecords(
+        src, scan,
+        [&](int r, const TByteSpan& s) {
+            const std::span<std::string> row = table.RowForRewrite(r);
+            SetRecordNumber(row[0], r);
+            const unsigned char* data = s.Data;
+            const std::size_t size = s.Size;
+            std::size_t p = 0; // at an index byte
+            int v = 1;
+            while (p < size && p < kRecordBufferSize - 1 && data[p] != 0xFF) {
+                // A text that runs into the end of the file or of the window ends there.
+                const std::size_t len = ZeroAt(data + p + 1, size - p - 1);
+                if (v <= f)
+                    AssignCell(row[v], data + p + 1, len);
+                p += len + 2;
+                ++v;
+            }
+            for (int c = v; c <= f; ++c)
+                ClearCell(row[c]);
+        },
+        [&](int failed) {
+            for (int rr = failed; rr <= m; ++rr) {
                 const std::span<std::string> rest = table.RowForRewrite(rr);
                 SetRecordNumber(rest[0], rr);
                 for (int c = 1; c <= f; ++c)
                     ClearCell(rest[c]);
             }
-            return TReadFailure::ReadRecordLine;
-        }
-        const unsigned char* data = s.Data;
-        const std::size_t size = s.Size;
-        std::size_t p = 0; // at an index byte
-        int v = 1;
-        while (p < size && p < kRecordBufferSize - 1 && data[p] != 0xFF) {
-            // A text that runs into the end of the file or of the window ends there.
-            const std::size_t len = ZeroAt(data + p + 1, size - p - 1);
-            if (v <= f)
-                AssignCell(row[v], data + p + 1, len);
-            p += len + 2;
-            ++v;
-        }
-        for (int c = v; c <= f; ++c)
-            ClearCell(row[c]);
-    }
-    return TReadFailure::None;
+        });
+}
+
+TReadFailure CheckRecords(TByteSource& src, const TRecordScan& scan) {
+    return WalkRecords(
+        src, scan, [](int, const TByteSpan&) {}, [](int) {});
 }
 
 bool TableFitsLayout(const TCellTable& table) {

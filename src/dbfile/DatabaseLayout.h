@@ -121,6 +121,10 @@ TReadFailure ScanRecordList(TByteSource& src, const TDatabaseInfo& info, TRecord
 // are filled already.
 TReadFailure FillTable(TByteSource& src, const TRecordScan& scan, TCellTable& table);
 
+// Reads every data record as FillTable does, with the same failure, but
+// stores nothing.
+TReadFailure CheckRecords(TByteSource& src, const TRecordScan& scan);
+
 // True when the table fits the file layout: 1 to 20 fields, 1 to 5000 records.
 bool TableFitsLayout(const TCellTable& table);
 
