@@ -44,7 +44,8 @@ bool PreviewTable(const TDocument& doc, QPrinter& printer, TUserPort& port, QWid
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* into) {
         TBusyPointer busy(port);
         const TPrinterFonts fonts(*into);
-        const auto pages = LayoutPrintPages(doc.Table, doc.DatabaseName(), fonts, PrinterArea(*into));
+        const auto pages =
+            LayoutPrintPages(doc.Table, doc.DatabaseName(), fonts, PrinterArea(*into));
         if (pages.empty())
             return;
         // Printed from here, the pages go as one job.
