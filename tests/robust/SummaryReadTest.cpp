@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FakeUserPort.h"
+#include "KeptInputs.h"
 #include "TempDir.h"
 #include "dbfile/DatabaseFile.h"
 #include "dbfile/DatabaseLayout.h"
@@ -15,16 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 std::vector<std::string> KeptDatabaseInputs() {
-    std::vector<fs::path> files;
-    for (const fs::path& dir : {fs::path(VELMO_TEST_DATA) / "fuzz-regressions" / "database",
-                                fs::path(VELMO_FUZZ_CORPUS) / "database"}) {
-        if (!fs::is_directory(dir))
-            continue;
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.is_regular_file())
-                files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<fs::path> files = KeptInputs("database");
     std::vector<std::string> bytes;
     for (const fs::path& file : files)
         bytes.push_back(ReadFileBytes(file.string()));
