@@ -5,23 +5,12 @@
 #include "dbfile/PlatformText.h"
 #include "document/Cp1252.h"
 
-namespace {
-char16_t ByteToChar(unsigned char b) {
-    return static_cast<char16_t>(Cp1252ToUnicode(b));
-}
-
-// -1 when the character has no byte.
-int CharToByte(char16_t ch) {
-    return UnicodeToCp1252(ch);
-}
-} // namespace
-
 QString FromAnsi(const std::string& bytes) {
     QString out;
     out.resize(static_cast<qsizetype>(bytes.size()));
     QChar* p = out.data();
     for (unsigned char b : bytes)
-        *p++ = QChar(ByteToChar(b));
+        *p++ = QChar(static_cast<char16_t>(Cp1252ToUnicode(b)));
     return out;
 }
 
@@ -33,7 +22,7 @@ std::string ToAnsi(const QString& text) {
         if (QChar::isHighSurrogate(ch) && i + 1 < text.size() &&
             QChar::isLowSurrogate(text.at(i + 1).unicode()))
             ++i; // one character outside the BMP, one '?'
-        const int b = CharToByte(ch);
+        const int b = UnicodeToCp1252(ch);
         out.push_back(b < 0 ? '?' : static_cast<char>(b));
     }
     return out;
@@ -41,7 +30,7 @@ std::string ToAnsi(const QString& text) {
 
 bool IsAnsiRepresentable(const QString& text) {
     for (QChar ch : text)
-        if (CharToByte(ch.unicode()) < 0)
+        if (UnicodeToCp1252(ch.unicode()) < 0)
             return false;
     return true;
 }
