@@ -422,8 +422,8 @@ bool TRecoveryStore::WriteNow(const std::string& bytes) {
         // The tables of the user's files: for the user's eyes only.
         fs::permissions(folder, fs::perms::owner_all, ec);
     }
-    TAtomicFile out(OwnPath());
-    return out.Open() && out.Write(bytes.data(), bytes.size()) && out.Finish() && out.Replace();
+    std::string error;
+    return WriteWholeFile(OwnPath(), bytes, error);
 }
 
 bool TRecoveryStore::Flush() {
@@ -493,9 +493,8 @@ std::string TRecoveryStore::KeepAsDatabase(const std::string& claimed, const TRe
     std::string path = base + ".pdb";
     for (int n = 2; fs::exists(ToFsPath(path), ec) && n < 1000; ++n)
         path = base + " (" + std::to_string(n) + ").pdb";
-    TAtomicFile out(path);
-    if (!out.Open() || !out.Write(copy.Database.data(), copy.Database.size()) || !out.Finish() ||
-        !out.Replace())
+    std::string error;
+    if (!WriteWholeFile(path, copy.Database, error))
         return std::string();
     Discard(claimed);
     return path;
