@@ -1,10 +1,12 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <optional>
 #include <random>
 #include <string>
 
 #include "dbfile/MainHooks.h"
+#include "dbfile/TextExchange.h"
 #include "document/CellTable.h"
 #include "document/UserPort.h"
 
@@ -66,4 +68,17 @@ inline std::string RandomLetters(std::mt19937& rng, int length) {
     for (char& ch : text)
         ch = chars[rng() % (sizeof chars - 1)];
     return text;
+}
+
+// Imports the text file at path (in the given format) into a fresh
+// document on every pass; the 5000 x 20 cells must come out.
+inline void RunImportLoop(benchmark::State& state, const std::string& path, int format) {
+    TQuietPort port;
+    TQuietHooks hooks;
+    TDocument doc;
+    for (auto _ : state) {
+        if (!ImportTextFile(doc, port, hooks, path, format))
+            state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(doc.Table.Cells(20, 5000).data());
+    }
 }

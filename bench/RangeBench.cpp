@@ -45,15 +45,7 @@ TRangeFixture& Fixture() {
 
 // Importing the same cells from a tab-separated file.
 void ImportSameText(benchmark::State& state) {
-    TRangeFixture& fx = Fixture();
-    TQuietPort port;
-    TQuietHooks hooks;
-    TDocument doc;
-    for (auto _ : state) {
-        if (!ImportTextFile(doc, port, hooks, fx.ImportPath, 3))
-            state.SkipWithError("import failed");
-        benchmark::DoNotOptimize(doc.Table.Cells(20, 5000).data());
-    }
+    RunImportLoop(state, Fixture().ImportPath, 3);
 }
 
 } // namespace

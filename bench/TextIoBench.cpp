@@ -55,14 +55,7 @@ TFixture& Fixture() {
 
 void BM_Import(benchmark::State& state) {
     TFixture& fx = Fixture();
-    TQuietPort port;
-    TQuietHooks hooks;
-    TDocument doc;
-    for (auto _ : state) {
-        if (!ImportTextFile(doc, port, hooks, fx.ImportPath, 1))
-            state.SkipWithError("import failed");
-        benchmark::DoNotOptimize(doc.Table.Cells(20, 5000).data());
-    }
+    RunImportLoop(state, fx.ImportPath, 1);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fx.ExportedBytes.size()));
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
