@@ -11,7 +11,7 @@ bare="$build/bench/velmo_bare_reader"
 for program in "$velmo" "$bare"; do
   [[ -x $program ]] || { echo "missing $program (build the project first)" >&2; exit 1; }
 done
-command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
+bash "$(dirname "$0")/../scripts/deps.sh" hyperfine
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
