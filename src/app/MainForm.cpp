@@ -726,15 +726,12 @@ std::string DroppedFile(const QMimeData* data) {
 } // namespace
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (DroppedFile(event->mimeData()).empty())
-        event->ignore(); // the pointer shows the refusal
-    else
-        event->acceptProposedAction();
+    dragMoveEvent(event); // an enter is the first move
 }
 
 void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
     if (DroppedFile(event->mimeData()).empty())
-        event->ignore();
+        event->ignore(); // the pointer shows the refusal
     else
         event->acceptProposedAction();
 }
@@ -857,13 +854,11 @@ void TMainForm::PrintPreview1Click() {
 void TMainForm::Print1Click() {
     FinishEditing();
     TProgressWindow progress(this, QStringLiteral("Printing"));
-    if (State_.ChoosePrinter) {
-        PrintTable(Doc, State_.Printer, Port, State_.ChoosePrinter, &progress);
-        return;
-    }
-    PrintTable(
-        Doc, State_.Printer, Port,
-        [this](QPrinter& printer) { return RunPrintDialog(printer, this); }, &progress);
+    const TChoosePrinter dialog = [this](QPrinter& printer) {
+        return RunPrintDialog(printer, this);
+    };
+    PrintTable(Doc, State_.Printer, Port, State_.ChoosePrinter ? State_.ChoosePrinter : dialog,
+               &progress);
 }
 
 void TMainForm::PropertiesClick() {
