@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/CellTable.h"
+#include "document/TableLimits.h"
 
 // A range of cells for the range commands is a TCellRange (corners in table
 // coordinates) of data cells only: field names (row 0) and record numbers
@@ -41,7 +42,7 @@ bool IsBlockText(std::string_view text);
 // its last cell is emptied. What would lie beyond the last field or record
 // is left out; the table does not grow. Each cell is cut to MaxPastedText
 // characters. The cells are rewritten as one change.
-inline constexpr std::size_t MaxPastedText = 199;
+inline constexpr std::size_t MaxPastedText = kCellTextLimit;
 struct TPasteResult {
     TCellRange Filled;     // empty when nothing fitted
     long long LeftOut = 0; // cells of the block that did not fit
