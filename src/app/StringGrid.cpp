@@ -10,6 +10,7 @@
 
 #include "dbfile/AnsiText.h"
 #include "document/CellRange.h"
+#include "document/TableLimits.h"
 #include "widgets/AnsiInput.h"
 
 // --- TGridModel ------------------------------------------------------------
@@ -304,7 +305,7 @@ TStringGrid::TStringGrid(TCellTable& table, QWidget* parent)
     Top_->setFixedHeight(20);
     Left_->setSectionResizeMode(QHeaderView::Fixed);
     Left_->setDefaultSectionSize(20);
-    Left_->setFixedWidth(34);
+    Left_->setFixedWidth(kRecordNumberWidth);
     Top_->OnPaintSection = [this](QPainter& p, int section, const QRect& rect) {
         if (OnDrawCell)
             OnDrawCell(p, section + 1, 0, rect, false);
@@ -375,7 +376,7 @@ void TStringGrid::ApplyWidths() {
     ApplyingWidths_ = true;
     for (int c = 1; c < Table_.ColCount(); ++c)
         Top_->resizeSection(c - 1, Table_.ColWidths(c));
-    Left_->setFixedWidth(Table_.ColCount() > 0 ? Table_.ColWidths(0) : 34);
+    Left_->setFixedWidth(Table_.ColCount() > 0 ? Table_.ColWidths(0) : kRecordNumberWidth);
     ApplyingWidths_ = false;
 }
 
