@@ -1053,14 +1053,19 @@ void TMainForm::PasteRangeClick() {
     if (!text)
         return;
     TCellTable& t = Doc.Table;
-    TUndoStep step(History, "Paste");
     if (!IsBlockText(*text)) { // one line without tabs: the one cell, as Paste Cell
+        TUndoStep step(History, "Paste");
         t.SetCell(t.Col(), t.Row(), Utf8ToCp1252(*text));
         Doc.SetModified(true);
         return;
     }
-    const TPasteResult result = PasteBlock(t, t.Col(), t.Row(), ReadRangeText(*text));
-    Doc.SetModified(true);
+    TPasteResult result;
+    {
+        // The step ends before the box, so Undo is offered while it shows.
+        TUndoStep step(History, "Paste");
+        result = PasteBlock(t, t.Col(), t.Row(), ReadRangeText(*text));
+        Doc.SetModified(true);
+    }
     StringGrid->SelectRange(result.Filled);
     if (result.LeftOut > 0)
         Port.MessageBox(std::to_string(result.LeftOut) +
