@@ -5,6 +5,7 @@
 
 #include "BenchSupport.h"
 #include "ShapedMeasure.h"
+#include "document/Document.h"
 
 // A full table (20 fields, 5000 records) of texts that mostly need cutting.
 namespace {
@@ -96,3 +97,36 @@ static void BM_CutToWidth_Baseline(benchmark::State& state) {
     CutAllCells(state, CutOneByOne);
 }
 BENCHMARK(BM_CutToWidth_Baseline)->Unit(benchmark::kMillisecond);
+
+namespace {
+// The whole print of a full table of 20-character cells into a PDF file,
+// laying out included, by the engine given.
+void PrintFullTable(benchmark::State& state, TPdfEngine engine) {
+    TDocument doc;
+    FillBenchTable(doc.Table, 20, 5000, [](int c, int r) {
+        std::string cell;
+        for (unsigned i = 0, seed = static_cast<unsigned>(c * 7919 + r); i < 20; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            cell += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[seed % 62];
+        }
+        return cell;
+    });
+    doc.SetDatabaseName("Bench");
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("table.pdf")).toStdString();
+    TQuietPort port;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PrintTableToPdf(doc, path, port, engine));
+}
+} // namespace
+
+static void BM_PrintTableToPdf(benchmark::State& state) {
+    PrintFullTable(state, TPdfEngine::Own);
+}
+BENCHMARK(BM_PrintTableToPdf)->Unit(benchmark::kMillisecond);
+
+// Drawn by Qt's PDF engine, as every print was before.
+static void BM_PrintTableToPdf_QtEngine(benchmark::State& state) {
+    PrintFullTable(state, TPdfEngine::Qt);
+}
+BENCHMARK(BM_PrintTableToPdf_QtEngine)->Unit(benchmark::kMillisecond);

@@ -25,5 +25,8 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
-    return FinishCommand(RunCommand(options, PrintTableToPdf));
+    return FinishCommand(
+        RunCommand(options, [](const TDocument& doc, const std::string& pdf, TUserPort& port) {
+            return PrintTableToPdf(doc, pdf, port);
+        }));
 }

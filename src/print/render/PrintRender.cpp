@@ -11,10 +11,14 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTextLayout>
 #include <cmath>
+#include <map>
 
 #include "dbfile/AnsiText.h"
 #include "dbfile/AtomicFile.h"
+#include "document/Cp1252.h"
+#include "print/PdfWriter.h"
 
 QString PrintFontFamily() {
     const QString wanted = QStringLiteral("MS Sans Serif");
@@ -76,6 +80,37 @@ std::size_t TPrinterFonts::CutLength(TPrintFont font, const std::string& text, i
 
 bool TPrinterFonts::Glyphs(TPrintFont font, const std::string& text, QGlyphRun& run) const {
     return Advances(font).Take(text) && Advances(font).Glyphs(run);
+}
+
+bool TPrinterFonts::GlyphRuns(TPrintFont font, const std::string& text,
+                              QList<QGlyphRun>& runs) const {
+    runs.clear();
+    QGlyphRun run;
+    if (!Advances(font).Take(text))
+        return false;
+    if (Advances(font).Glyphs(run)) {
+        runs.push_back(run);
+        return true;
+    }
+    // Joined characters: shaped, as drawText would shape them.
+    QTextLayout layout(FromAnsi(text), Font(font), &Device_);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    runs = layout.glyphRuns();
+    for (QGlyphRun& r : runs) {
+        QList<QPointF> at = r.positions();
+        for (QPointF& p : at)
+            p.ry() -= line.ascent(); // the layout's positions stand on its first line
+        r.setPositions(at);
+    }
+    return true;
+}
+
+bool TPrinterFonts::PlainGlyphs(TPrintFont font, const std::string& text,
+                                std::vector<std::uint32_t>& ids,
+                                std::vector<double>& starts) const {
+    return Advances(font).Take(text) && Advances(font).Glyphs(ids, starts);
 }
 
 double TPrinterFonts::Ascent(TPrintFont font) const {
@@ -184,19 +219,172 @@ std::unique_ptr<QPrinter> RenewPrinter(const QPrinter& used) {
 } // namespace
 
 namespace {
+
+// A font's face in the writer, added when first met.
+int PdfFace(TPdfWriter& pdf, const QRawFont& raw) {
+    const QByteArray head = raw.fontTable("head");
+    const std::string key = (raw.familyName() + QLatin1Char('|') + raw.styleName()).toStdString() +
+                            '|' + std::to_string(raw.weight()) + '|' +
+                            std::to_string(static_cast<int>(raw.style())) + '|' +
+                            std::string(head.constData(), static_cast<std::size_t>(head.size()));
+    const int known = pdf.FindFace(key);
+    if (known >= 0)
+        return known;
+    return pdf.AddFace(
+        key,
+        [raw](const char* tag) {
+            const QByteArray table = raw.fontTable(tag);
+            return std::string(table.constData(), static_cast<std::size_t>(table.size()));
+        },
+        [raw](const std::vector<std::uint16_t>& glyphs) {
+            // As a glyph has no character of its own, the first of the
+            // font's characters drawn with it stands for it.
+            std::map<std::uint16_t, char32_t> wanted;
+            for (const std::uint16_t g : glyphs)
+                wanted.emplace(g, 0);
+            QList<QChar> chars;
+            for (char32_t c = 0x20; c < 0x10000; ++c)
+                if (c < 0xD800 || c > 0xDFFF)
+                    chars.push_back(QChar(static_cast<char16_t>(c)));
+            QList<quint32> ids(chars.size());
+            int count = static_cast<int>(ids.size());
+            if (raw.glyphIndexesForChars(chars.constData(), static_cast<int>(chars.size()),
+                                         ids.data(), &count))
+                for (int i = 0; i < count && i < chars.size(); ++i) {
+                    const auto known = wanted.find(static_cast<std::uint16_t>(ids[i]));
+                    if (ids[i] != 0 && known != wanted.end() && known->second == 0)
+                        known->second = chars[i].unicode();
+                }
+            std::vector<char32_t> found;
+            for (const std::uint16_t g : glyphs)
+                found.push_back(wanted[g]);
+            return found;
+        });
+}
+
+enum class TOwnPdf { Written, Stopped, NeedsQt };
+
+// Qt's engines place glyphs on a 64th of a device pixel, cut towards zero;
+// so do we, for the same pages.
+double OnGrid(double pixels) {
+    return std::trunc(pixels * 64.0) / 64.0;
+}
+
+// The pages as a PDF of the writer's own. NeedsQt when a text or a font is
+// beyond it; then nothing is written and Qt's engine draws instead.
+TOwnPdf WriteOwnPdf(const std::vector<TPrintPage>& pages, const TPrinterFonts& fonts,
+                    const QPdfWriter& layout, TPrintProgress* progress, std::string& bytes) {
+    if (pages.empty())
+        return TOwnPdf::NeedsQt;
+    // Known before the first page, so that the progress need not start over.
+    for (const TPrintPage& page : pages)
+        for (const TPrintText& t : page.Texts)
+            for (const char ch : t.Text)
+                if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+                    return TOwnPdf::NeedsQt;
+    // A file holds one job of all pages, under the title of the first.
+    const QString title = QString::fromStdString(pages.front().Title);
+    const int resolution = layout.resolution();
+    const QRectF sheet = layout.pageLayout().fullRectPoints();
+    const QPointF origin =
+        QPointF(layout.pageLayout().paintRectPixels(resolution).topLeft()) * 72.0 / resolution;
+    TPdfWriter pdf({sheet.width(), sheet.height(), origin.x(), origin.y(),
+                    static_cast<double>(resolution), title, layout.creator()});
+    // The faces of the two printing fonts, and the last other one met.
+    std::vector<std::pair<QRawFont, int>> faces;
+    auto faceOf = [&](const QRawFont& raw) {
+        for (const auto& [known, face] : faces)
+            if (known == raw)
+                return face;
+        const int face = PdfFace(pdf, raw);
+        if (faces.size() < 8)
+            faces.emplace_back(raw, face);
+        return face;
+    };
+    QList<QGlyphRun> runs;
+    std::vector<std::uint32_t> ids;
+    std::vector<double> starts;
+    std::vector<TPdfWriter::TGlyph> glyphs;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (progress && !progress->Next(static_cast<int>(p)))
+            return TOwnPdf::Stopped;
+        pdf.NewPage();
+        for (const TPrintText& t : pages[p].Texts) {
+            const double x = fonts.ToDeviceX(t.X);
+            const double y = fonts.ToDeviceY(t.Y) + fonts.Ascent(t.Font);
+            if (fonts.PlainGlyphs(t.Font, t.Text, ids, starts)) {
+                const QRawFont& raw = fonts.RawFont(t.Font);
+                const int face = faceOf(raw);
+                if (face < 0)
+                    return TOwnPdf::NeedsQt;
+                glyphs.clear();
+                for (std::size_t i = 0; i < ids.size(); ++i)
+                    glyphs.push_back({static_cast<std::uint16_t>(ids[i]), OnGrid(x + starts[i]),
+                                      OnGrid(y),
+                                      Cp1252ToUnicode(static_cast<unsigned char>(t.Text[i]))});
+                pdf.AddText(face, raw.pixelSize(), 0, 0, glyphs);
+                continue;
+            }
+            if (!fonts.GlyphRuns(t.Font, t.Text, runs))
+                return TOwnPdf::NeedsQt;
+            for (const QGlyphRun& run : runs) {
+                const int face = faceOf(run.rawFont());
+                if (face < 0)
+                    return TOwnPdf::NeedsQt;
+                const QList<quint32> runIds = run.glyphIndexes();
+                const QList<QPointF> at = run.positions();
+                glyphs.clear();
+                for (qsizetype i = 0; i < runIds.size() && i < at.size(); ++i)
+                    glyphs.push_back({static_cast<std::uint16_t>(runIds[i]), OnGrid(x + at[i].x()),
+                                      OnGrid(y + at[i].y()), 0});
+                pdf.AddText(face, run.rawFont().pixelSize(), 0, 0, glyphs);
+            }
+        }
+    }
+    bytes = pdf.Finish();
+    return bytes.empty() ? TOwnPdf::NeedsQt : TOwnPdf::Written;
+}
+
+// Draws the pages with Qt's own PDF engine into pdf's buffer.
+void DrawPdfWithQt(QPdfWriter& pdf, const TPrinterFonts& fonts,
+                   const std::vector<TPrintPage>& pages, TPrintProgress* progress, bool& stopped,
+                   QString& error) {
+    QPainter painter;
+    for (const TPrintJob& job : PlanPrintJobs(pages, true)) {
+        pdf.setTitle(QString::fromStdString(job.Title));
+        if (!painter.begin(&pdf)) {
+            error = QStringLiteral("the pages could not be drawn");
+            return;
+        }
+        for (std::size_t i = 0; i < job.Pages.size(); ++i) {
+            stopped = progress && !progress->Next(static_cast<int>(job.Pages[i]));
+            if (stopped)
+                break;
+            if (i > 0)
+                pdf.newPage();
+            DrawPage(painter, fonts, pages[job.Pages[i]]);
+        }
+        painter.end();
+        if (stopped)
+            return;
+    }
+}
+
 // Printing into a file: the pages are drawn into memory and the file is
 // written as any other, complete or not at all, so that a failure keeps the
 // former file. layout gives the page, resolution and creator.
 bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::string& path,
-                   TUserPort& port, TPrintProgress* progress) {
-    QByteArray bytes;
+                   TUserPort& port, TPrintProgress* progress, TPdfEngine engine) {
+    QByteArray qtBytes;
+    std::string ownBytes;
     QString error;
     bool stopped = false;
     {
         TBusyPointer busy(port);
-        QBuffer buffer(&bytes);
+        QBuffer buffer(&qtBytes);
         buffer.open(QIODevice::WriteOnly);
         {
+            // Also the device the fonts measure for when Qt does not draw.
             QPdfWriter pdf(&buffer);
             pdf.setPageLayout(layout.pageLayout());
             pdf.setResolution(layout.resolution());
@@ -207,22 +395,14 @@ bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::stri
                                  PrintAreaFromMillimetres(pdf.widthMM(), pdf.heightMM()));
             if (progress)
                 progress->Start(static_cast<int>(pages.size()));
-            QPainter painter;
-            for (const TPrintJob& job : PlanPrintJobs(pages, true)) {
-                pdf.setTitle(QString::fromStdString(job.Title));
-                if (!painter.begin(&pdf)) {
-                    error = QStringLiteral("the pages could not be drawn");
-                    break;
-                }
-                for (std::size_t i = 0; i < job.Pages.size() && !stopped; ++i) {
-                    stopped = progress && !progress->Next(static_cast<int>(job.Pages[i]));
-                    if (stopped)
-                        break;
-                    if (i > 0)
-                        pdf.newPage();
-                    DrawPage(painter, fonts, pages[job.Pages[i]]);
-                }
-                painter.end();
+            const TOwnPdf own = engine == TPdfEngine::Own
+                                    ? WriteOwnPdf(pages, fonts, pdf, progress, ownBytes)
+                                    : TOwnPdf::NeedsQt;
+            stopped = own == TOwnPdf::Stopped;
+            if (own == TOwnPdf::NeedsQt) {
+                if (progress && engine == TPdfEngine::Own)
+                    progress->Start(static_cast<int>(pages.size())); // from the first page again
+                DrawPdfWithQt(pdf, fonts, pages, progress, stopped, error);
             }
             if (progress)
                 progress->Finish();
@@ -230,8 +410,10 @@ bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::stri
         if (stopped)
             return false; // the file stays as it was
         std::string why;
-        if (error.isEmpty() &&
-            !WriteWholeFile(path, std::string_view(bytes.constData(), bytes.size()), why))
+        const std::string_view bytes = ownBytes.empty()
+                                           ? std::string_view(qtBytes.constData(), qtBytes.size())
+                                           : std::string_view(ownBytes);
+        if (error.isEmpty() && !WriteWholeFile(path, bytes, why))
             error = QString::fromLocal8Bit(why);
     }
     if (error.isEmpty())
@@ -249,7 +431,7 @@ bool PrintTable(const TDocument& doc, std::unique_ptr<QPrinter>& printer, TUserP
         return false;
     if (PrintsIntoFile(*printer))
         return PrintIntoFile(doc, *printer, QStringToPath(printer->outputFileName()), port,
-                             progress);
+                             progress, TPdfEngine::Own);
     QString error;
     bool printed = false;
     {
@@ -270,12 +452,13 @@ bool PrintTable(const TDocument& doc, std::unique_ptr<QPrinter>& printer, TUserP
     return printed;
 }
 
-bool PrintTableToPdf(const TDocument& doc, const std::string& pdfPath, TUserPort& port) {
+bool PrintTableToPdf(const TDocument& doc, const std::string& pdfPath, TUserPort& port,
+                     TPdfEngine engine) {
     auto printer = MakeTablePrinter();
     printer->setOutputFileName(PathToQString(pdfPath));
     printer->setOutputFormat(QPrinter::PdfFormat); // also for a name without ".pdf"
     printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                        QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
     printer->setCreator(QStringLiteral("Velmo-PC"));
-    return PrintIntoFile(doc, *printer, pdfPath, port, nullptr);
+    return PrintIntoFile(doc, *printer, pdfPath, port, nullptr, engine);
 }

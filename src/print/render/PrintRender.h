@@ -36,6 +36,15 @@ public:
     // The glyphs of text placed as shaping would place them, when the
     // font's advances allow it without shaping (see TTextAdvances).
     bool Glyphs(TPrintFont font, const std::string& text, QGlyphRun& run) const;
+    // The glyphs of text run by run, placed from the baseline origin as
+    // drawText places them; false when the text holds a control character,
+    // which only Qt's own drawing shows as it does.
+    bool GlyphRuns(TPrintFont font, const std::string& text, QList<QGlyphRun>& runs) const;
+    // The same for a text that no shaping joins, quicker: its glyph ids and
+    // starts on the baseline, all in the font's raw font; false otherwise.
+    bool PlainGlyphs(TPrintFont font, const std::string& text, std::vector<std::uint32_t>& ids,
+                     std::vector<double>& starts) const;
+    const QRawFont& RawFont(TPrintFont font) const { return Advances(font).RawFont(); }
     // 0.1 mm to device pixels, and back.
     double ToDeviceX(double units) const { return units * DpiX_ / 254.0; }
     double ToDeviceY(double units) const { return units * DpiY_ / 254.0; }
@@ -113,6 +122,11 @@ std::unique_ptr<QPrinter> MakeTablePrinter();
 bool PrintTable(const TDocument& doc, std::unique_ptr<QPrinter>& printer, TUserPort& port,
                 const TChoosePrinter& choosePrinter, TPrintProgress* progress = nullptr);
 
+// Who writes a PDF: the writer of our own, which falls back to Qt's engine
+// for what is beyond it, or Qt's engine alone (to compare the two).
+enum class TPdfEngine { Own, Qt };
+
 // Prints the table into a PDF file, A4 with 5 mm margins (a usable area of
 // 200 by 277 mm), with no dialog. Errors go to the port.
-bool PrintTableToPdf(const TDocument& doc, const std::string& pdfPath, TUserPort& port);
+bool PrintTableToPdf(const TDocument& doc, const std::string& pdfPath, TUserPort& port,
+                     TPdfEngine engine = TPdfEngine::Own);

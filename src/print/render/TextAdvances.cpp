@@ -10,7 +10,7 @@
 TTextAdvances::TTextAdvances(const QFont& font, QPaintDevice& device)
     : Font_(font), Device_(device), Metrics_(font, &device),
       Raw_(QRawFont::fromFont(QFont(font, &device))), CharAdvance_(256, std::nan("")),
-      CharKerning_(256 * 256, 0.0), CharJoins_(256 * 256, -1) {}
+      CharGlyph_(256, -1), CharKerning_(256 * 256, 0.0), CharJoins_(256 * 256, -1) {}
 
 bool TTextAdvances::JoinsNext(unsigned char a, unsigned char b) {
     signed char& joins = CharJoins_[a * 256u + b];
@@ -127,8 +127,33 @@ bool TTextAdvances::Glyphs(QGlyphRun& run) const {
             return false;
         starts.push_back(QPointF(Sums_[u] - CharAdvance_[TextUnits_[u]], 0));
     }
+    const QList<quint32> ids = Raw_.glyphIndexesForString(FromAnsi(Text_));
+    // A character the font lacks is drawn from another font, by shaping.
+    if (ids.size() != starts.size() || ids.contains(0u))
+        return false;
     run.setRawFont(Raw_);
-    run.setGlyphIndexes(Raw_.glyphIndexesForString(FromAnsi(Text_)));
+    run.setGlyphIndexes(ids);
     run.setPositions(starts);
+    return true;
+}
+
+bool TTextAdvances::Glyphs(std::vector<std::uint32_t>& ids, std::vector<double>& starts) {
+    ids.clear();
+    starts.clear();
+    for (std::size_t u = 0; u < TextUnits_.size(); ++u) {
+        const TUnit unit = TextUnits_[u];
+        if (unit >= 256)
+            return false;
+        std::int64_t& glyph = CharGlyph_[unit];
+        if (glyph < 0) {
+            const QList<quint32> one =
+                Raw_.glyphIndexesForString(FromAnsi(std::string(1, static_cast<char>(unit))));
+            glyph = one.size() == 1 ? one.front() : 0;
+        }
+        if (glyph == 0) // a character the font lacks is drawn from another font
+            return false;
+        ids.push_back(static_cast<std::uint32_t>(glyph));
+        starts.push_back(Sums_[u] - CharAdvance_[unit]);
+    }
     return true;
 }

@@ -38,6 +38,9 @@ public:
     // The glyphs of the text taken and where each starts on the baseline;
     // false when a unit joins characters, so that only shaping will do.
     bool Glyphs(QGlyphRun& run) const;
+    // The same as glyph ids and starts, without building a run.
+    bool Glyphs(std::vector<std::uint32_t>& ids, std::vector<double>& starts);
+    const QRawFont& RawFont() const { return Raw_; }
 
 private:
     using TUnit = std::uint32_t; // a byte, or 256 + an index into Units_
@@ -55,10 +58,11 @@ private:
     QFontMetricsF Metrics_;
     QRawFont Raw_;
 
-    std::vector<double> CharAdvance_;    // per byte; NaN until shaped
-    std::vector<double> CharKerning_;    // per pair of bytes
-    std::vector<signed char> CharJoins_; // per pair of bytes: 1, 0, or -1 until shaped
-    std::vector<std::string> Units_;     // the units of more than one character
+    std::vector<double> CharAdvance_;     // per byte; NaN until shaped
+    std::vector<std::int64_t> CharGlyph_; // per byte; -1 until looked up
+    std::vector<double> CharKerning_;     // per pair of bytes
+    std::vector<signed char> CharJoins_;  // per pair of bytes: 1, 0, or -1 until shaped
+    std::vector<std::string> Units_;      // the units of more than one character
     std::vector<double> UnitAdvance_;
     std::unordered_map<std::string, TUnit> UnitIds_;
     std::unordered_map<std::uint64_t, double> UnitKerning_;

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QImage>
+#include <QProcess>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "FakeUserPort.h"
+#include "TempDir.h"
+#include "print/PdfWriter.h"
+#include "print/render/PrintRender.h"
+
+namespace {
+
+struct TBox {
+    QString Text;
+    double XMin, YMin, XMax, YMax; // points
+};
+
+struct TToolRun {
+    QByteArray Out, Err;
+};
+
+TToolRun RunTool(const QString& tool, const QStringList& args) {
+    QProcess process;
+    process.start(tool, args);
+    EXPECT_TRUE(process.waitForFinished(60000)) << tool.toStdString() << " (poppler-utils)";
+    return {process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// Every page's words with their boxes, in pdftotext's reading order.
+std::vector<std::vector<TBox>> Words(const std::string& pdf) {
+    const TToolRun run =
+        RunTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-bbox"), QString::fromStdString(pdf), QStringLiteral("-")});
+    EXPECT_TRUE(run.Err.isEmpty()) << pdf << ": " << run.Err.toStdString();
+    const QRegularExpression item(
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<std::vector<TBox>> pages;
+    for (auto it = item.globalMatch(QString::fromUtf8(run.Out)); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page")))
+            pages.emplace_back();
+        else
+            pages.back().push_back({m.captured(5), m.captured(1).toDouble(),
+                                    m.captured(2).toDouble(), m.captured(3).toDouble(),
+                                    m.captured(4).toDouble()});
+    }
+    return pages;
+}
+
+QString Producer(const std::string& pdf) {
+    const TToolRun run = RunTool(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+    const auto m = QRegularExpression(QStringLiteral("Producer:\\s*(.*)\\n"))
+                       .match(QString::fromUtf8(run.Out));
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+QImage Raster(const std::string& pdf, int page) {
+    const QString base = QString::fromStdString(pdf) + QStringLiteral(".p");
+    RunTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"),
+             QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
+             QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"),
+             QString::fromStdString(pdf), base});
+    return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Pixels of two pages of the same size that differ by more than half.
+int FarPixels(const QImage& a, const QImage& b) {
+    int far = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            far += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 128;
+    return far;
+}
+
+TDocument MakeTable(const std::vector<std::vector<std::string>>& rows, int fields) {
+    TDocument doc;
+    doc.SetDatabaseName("M\xFCller & S\xF6hne");
+    TCellTable& t = doc.Table;
+    t.SetColCount(fields + 1);
+    t.SetRowCount(static_cast<int>(rows.size()) + 1);
+    t.SetColWidth(0, 34);
+    for (int c = 1; c <= fields; ++c) {
+        t.SetColWidth(c, 64 + 16 * (c % 3));
+        t.SetCell(c, 0, "F" + std::to_string(c));
+        for (int r = 1; r <= static_cast<int>(rows.size()); ++r) {
+            const auto& row = rows[r - 1];
+            t.SetCell(c, r, row[(c - 1) % row.size()]);
+        }
+    }
+    WriteRecordNumbers(t);
+    return doc;
+}
+
+} // namespace
+
+// Our writer gives the pages Qt's engine gives: the same words where it put
+// them, and the same pictures but for the edges of glyphs (Qt re-encodes
+// the outlines it embeds; ours are the font's own).
+TEST(OwnPdf, PagesMatchQtsEngine) {
+    const std::vector<std::vector<std::string>> kerned = {
+        {"AVATAR WAVE", "To Ty Yo", "office affiliate", "fjord fl\xE6sk", "Tafel W\xE4sche"},
+        {"\x9C"
+         "uvre \x80"
+         "100 \xB1\xBD",
+         "soft\xADhyphen",
+         "\x8A"
+         "koda \x8E"
+         "i\x9Ekov",
+         "\x89 \x86 \x87 \x95 \x85", "a long text that never fits in its column at all"},
+        {"M\xFCller", "\xC5\xC9\xCE\xD5\xDC \xE7\xF1", "(x) [y] {z} <w>", "", " lead"}};
+    std::vector<std::vector<std::string>> many;
+    for (int r = 1; r <= 130; ++r)
+        many.push_back({"r" + std::to_string(r) + "c", "x\xE9y" + std::to_string(r * 7)});
+    const struct {
+        const char* Name;
+        TDocument Doc;
+    } cases[] = {{"kerning, ligatures, code page 1252", MakeTable(kerned, 7)},
+                 {"pages in bands and groups", MakeTable(many, 25)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        const std::string own = dir.File("own.pdf"), qt = dir.File("qt.pdf");
+        TFakeUserPort port;
+        ASSERT_TRUE(PrintTableToPdf(c.Doc, own, port, TPdfEngine::Own));
+        ASSERT_TRUE(PrintTableToPdf(c.Doc, qt, port, TPdfEngine::Qt));
+        EXPECT_TRUE(port.Boxes.empty());
+        EXPECT_EQ(Producer(own), QStringLiteral("Velmo-PC"));
+
+        // Closer than the 64th of a device pixel both engines place glyphs on.
+        constexpr double kSame = 0.0003; // points
+        const auto ownPages = Words(own), qtPages = Words(qt);
+        ASSERT_EQ(ownPages.size(), qtPages.size());
+        for (std::size_t p = 0; p < ownPages.size(); ++p) {
+            ASSERT_EQ(ownPages[p].size(), qtPages[p].size()) << "page " << p + 1;
+            for (std::size_t w = 0; w < ownPages[p].size(); ++w) {
+                const TBox &a = ownPages[p][w], &b = qtPages[p][w];
+                ASSERT_EQ(a.Text, b.Text) << "page " << p + 1 << ", word " << w;
+                EXPECT_NEAR(a.XMin, b.XMin, kSame) << a.Text.toStdString();
+                EXPECT_NEAR(a.YMin, b.YMin, kSame) << a.Text.toStdString();
+                EXPECT_NEAR(a.XMax, b.XMax, kSame) << a.Text.toStdString();
+                EXPECT_NEAR(a.YMax, b.YMax, kSame) << a.Text.toStdString();
+            }
+        }
+        for (int p = 1; p <= static_cast<int>(ownPages.size()) && p <= 3; ++p) {
+            const QImage a = Raster(own, p), b = Raster(qt, p);
+            ASSERT_FALSE(a.isNull());
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_LE(FarPixels(a, b), 10) << "page " << p;
+        }
+    }
+}
+
+// A control character in a text is drawn by Qt's engine, which alone knows
+// how it shows; the whole file is then Qt's.
+TEST(OwnPdf, TextsWithControlCharactersGoToQtsEngine) {
+    TTempDir dir;
+    const std::string pdf = dir.File("control.pdf");
+    TFakeUserPort port;
+    const std::vector<std::string> row = {"plain", "a\x01z"};
+    ASSERT_TRUE(PrintTableToPdf(MakeTable({row}, 2), pdf, port));
+    EXPECT_TRUE(Producer(pdf).startsWith(QLatin1String("Qt"))) << Producer(pdf).toStdString();
+    const auto pages = Words(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    bool plain = false;
+    for (const TBox& w : pages[0])
+        plain = plain || w.Text == QLatin1String("plain");
+    EXPECT_TRUE(plain);
+}
+
+namespace {
+using TTables = std::map<std::string, std::string>;
+
+TTables SansTables() {
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    const QRawFont raw = QRawFont::fromFont(font);
+    TTables tables;
+    for (const char* tag :
+         {"head", "hhea", "maxp", "hmtx", "glyf", "loca", "OS/2", "name", "cvt ", "fpgm", "prep"}) {
+        const QByteArray t = raw.fontTable(tag);
+        tables[tag] = std::string(t.constData(), static_cast<std::size_t>(t.size()));
+    }
+    return tables;
+}
+
+int AddFace(TPdfWriter& pdf, const TTables& tables) {
+    return pdf.AddFace("face", [&](const char* tag) {
+        const auto t = tables.find(tag);
+        return t == tables.end() ? std::string() : t->second;
+    });
+}
+} // namespace
+
+TEST(OwnPdf, FacesItCannotEmbedAreRefused) {
+    const TTables sans = SansTables();
+    ASSERT_FALSE(sans.at("glyf").empty()) << "the test wants a TrueType sans-serif face";
+    auto with = [&](auto change) {
+        TTables t = sans;
+        change(t);
+        return t;
+    };
+    auto fsType = [](TTables& t, unsigned bits) {
+        t["OS/2"][8] = static_cast<char>(bits >> 8);
+        t["OS/2"][9] = static_cast<char>(bits & 0xFF);
+    };
+    const struct {
+        const char* Name;
+        TTables Tables;
+        bool Embeds;
+    } cases[] = {
+        {"the face as it is", sans, true},
+        {"no OS/2 table", with([](TTables& t) { t.erase("OS/2"); }), true},
+        {"licence: preview and print", with([&](TTables& t) { fsType(t, 0x0004); }), true},
+        {"licence: restricted", with([&](TTables& t) { fsType(t, 0x0002); }), false},
+        {"licence: bitmaps only", with([&](TTables& t) { fsType(t, 0x0200); }), false},
+        {"no outlines (a CFF face)", with([](TTables& t) { t.erase("glyf"); }), false},
+        {"no glyph locations", with([](TTables& t) { t.erase("loca"); }), false},
+        {"glyph locations cut short", with([](TTables& t) { t["loca"].resize(8); }), false},
+        {"glyph locations past the outlines",
+         with([](TTables& t) { t["glyf"].resize(t["glyf"].size() / 2); }), false},
+        {"head cut short", with([](TTables& t) { t["head"].resize(40); }), false},
+    };
+    for (const auto& c : cases) {
+        TPdfWriter pdf({595, 842, 14, 14, 1200, QString(), QString()});
+        EXPECT_EQ(AddFace(pdf, c.Tables) >= 0, c.Embeds) << c.Name;
+    }
+}
+
+// Only the outlines of the glyphs drawn go into the file (that a glyph made
+// of others brings them along shows in the pictures compared above).
+TEST(OwnPdf, EmbedsOnlyTheGlyphsUsed) {
+    const TTables sans = SansTables();
+    ASSERT_FALSE(sans.at("glyf").empty());
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    QRawFont raw = QRawFont::fromFont(font);
+    raw.setPixelSize(1200);
+    TTempDir dir;
+    TPdfWriter pdf({595, 842, 14, 14, 1200, QStringLiteral("T"), QStringLiteral("C")});
+    const int face = AddFace(pdf, sans);
+    ASSERT_GE(face, 0);
+    const QString text = QStringLiteral("Abc \u00c5\u00e9");
+    const QList<quint32> ids = raw.glyphIndexesForString(text);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(ids);
+    std::vector<TPdfWriter::TGlyph> glyphs;
+    double x = 0;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        glyphs.push_back({static_cast<std::uint16_t>(ids[i]), x, 0, text[i].unicode()});
+        x += advances[i].x();
+    }
+    pdf.NewPage();
+    pdf.AddText(face, 1200, 100, 1500, glyphs);
+    const std::string bytes = pdf.Finish();
+    EXPECT_LT(bytes.size(), sans.at("glyf").size() / 4);
+    const std::string path = dir.File("letters.pdf");
+    WriteFileBytes(path, bytes);
+    const auto pages = Words(path);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 2u);
+    EXPECT_EQ(pages[0][0].Text, QStringLiteral("Abc"));
+    EXPECT_EQ(pages[0][1].Text, QStringLiteral("\u00c5\u00e9"));
+}
