@@ -280,6 +280,10 @@ int TPdfWriter::AddFace(const std::string& key, const TTableReader& table, TReve
     if (f.Head.size() < 54 || f.Hhea.size() < 36 || f.Maxp.size() < 6 || f.Glyf.empty() ||
         loca.empty())
         return -1; // no TrueType outlines (a CFF face, a bitmap face)
+    // The tables of a variable face hold its default instance only, not the
+    // weight it is drawn in.
+    if (!table("fvar").empty())
+        return -1;
     f.Os2 = table("OS/2");
     // Embedding restricted (bit 1 alone of the licence bits) or bitmaps only.
     const unsigned fsType = f.Os2.size() >= 10 ? U16(f.Os2, 8) : 0;

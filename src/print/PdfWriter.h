@@ -46,7 +46,7 @@ public:
     // The face known by key, or -1 when it is not added yet.
     int FindFace(const std::string& key) const;
     // Adds a face; -1 when it cannot be embedded here: no TrueType outlines,
-    // broken tables, or a licence that forbids embedding.
+    // a variable face, broken tables, or a licence that forbids embedding.
     int AddFace(const std::string& key, const TTableReader& table, TReverseMap reverse = {});
 
     void NewPage();

@@ -222,6 +222,7 @@ TEST(OwnPdf, FacesItCannotEmbedAreRefused) {
         {"licence: restricted", with([&](TTables& t) { fsType(t, 0x0002); }), false},
         {"licence: bitmaps only", with([&](TTables& t) { fsType(t, 0x0200); }), false},
         {"no outlines (a CFF face)", with([](TTables& t) { t.erase("glyf"); }), false},
+        {"a variable face", with([](TTables& t) { t["fvar"] = std::string(16, '\1'); }), false},
         {"no glyph locations", with([](TTables& t) { t.erase("loca"); }), false},
         {"glyph locations cut short", with([](TTables& t) { t["loca"].resize(8); }), false},
         {"glyph locations past the outlines",
