@@ -95,11 +95,12 @@ std::string TextString(const QString& text) {
 }
 
 std::string Deflate(const std::string& data) {
-    // qCompress puts the length before zlib's stream; a PDF wants the stream.
-    const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(data.data()),
-                                        static_cast<qsizetype>(data.size()), 6);
-    return packed.size() > 4 ? std::string(packed.constData() + 4, packed.size() - 4)
-                             : std::string();
+    QByteArray packed = qCompress(reinterpret_cast<const uchar*>(data.data()),
+                                  static_cast<qsizetype>(data.size()), 6);
+    if (packed.size() <= 4)
+        return std::string();
+    packed.remove(0, 4); // qCompress puts the length before zlib's stream
+    return std::string(packed.constData(), static_cast<std::size_t>(packed.size()));
 }
 
 std::uint32_t TableChecksum(const std::string& data) {
