@@ -197,12 +197,9 @@ struct TPdfWriter::TPacker {
     bool Failed = false; // a page could not be packed
     std::vector<std::thread> Workers;
 
-    TPacker() {
-        // One core stays with the writing.
-        const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
-        for (unsigned w = 0; w < workers; ++w)
-            Workers.emplace_back([this] { Work(); });
-    }
+    // One core stays with the writing.
+    const unsigned MaxWorkers = std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
+
     ~TPacker() {
         {
             const std::lock_guard<std::mutex> hold(Lock);
@@ -219,6 +216,10 @@ struct TPdfWriter::TPacker {
             Todo.push_back(Streams.size());
             Streams.push_back(std::move(content));
         }
+        // A worker more for each page while there are fewer than cores, so
+        // that a short print starts no more threads than it has pages.
+        if (Workers.size() < MaxWorkers)
+            Workers.emplace_back([this] { Work(); });
         Wake.notify_one();
     }
     // Every stream added, packed; none when one could not be.
