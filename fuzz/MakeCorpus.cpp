@@ -1,6 +1,7 @@
 // Writes the seed corpus: a few small inputs for each fuzz target, made
 // here from scratch. Run it from the fuzz build as
 //   build-fuzz/fuzz/velmo_make_corpus fuzz/corpus
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +177,82 @@ void Settings() {
 }
 } // namespace
 
+// A TrueType face made here from scratch: glyph 0 a square, 1 a triangle,
+// 2 empty, 3 a composite of 1 moved and of 0, 4 a composite of 3.
+std::string Be(std::uint32_t v, int bytes) {
+    std::string s;
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        s += static_cast<char>((v >> shift) & 0xFF);
+    return s;
+}
+
+std::string SimpleGlyph(const std::vector<std::pair<int, int>>& points) {
+    std::string g = Be(1, 2) + Be(0, 8) + Be(static_cast<std::uint32_t>(points.size() - 1), 2) +
+                    Be(0, 2);                // one contour, no instructions
+    g += std::string(points.size(), '\x01'); // on-curve, two-byte coordinates
+    int last = 0;
+    for (const auto& p : points) {
+        g += Be(static_cast<std::uint16_t>(p.first - last), 2);
+        last = p.first;
+    }
+    last = 0;
+    for (const auto& p : points) {
+        g += Be(static_cast<std::uint16_t>(p.second - last), 2);
+        last = p.second;
+    }
+    return g;
+}
+
+std::string Face(bool longLoca, unsigned fsType) {
+    const unsigned moreComponents = 0x0020, wordArgs = 0x0001, xyValues = 0x0002;
+    std::vector<std::string> glyphs = {
+        SimpleGlyph({{0, 0}, {0, 700}, {500, 700}, {500, 0}}),
+        SimpleGlyph({{0, 0}, {250, 700}, {500, 0}}), "",
+        Be(0xFFFF, 2) + Be(0, 8) + Be(moreComponents | wordArgs | xyValues, 2) + Be(1, 2) +
+            Be(100, 2) + Be(0, 2) + Be(xyValues, 2) + Be(0, 2) + Be(0, 2),
+        Be(0xFFFF, 2) + Be(0, 8) + Be(xyValues | 0x0008, 2) + Be(3, 2) + Be(0, 2) +
+            Be(0x2000, 2)}; // scaled by a half
+    std::string glyf, loca;
+    for (const std::string& g : glyphs) {
+        loca += longLoca ? Be(static_cast<std::uint32_t>(glyf.size()), 4)
+                         : Be(static_cast<std::uint32_t>(glyf.size() / 2), 2);
+        glyf += g;
+        glyf.resize((glyf.size() + 3) & ~std::size_t{3}, '\0');
+    }
+    loca += longLoca ? Be(static_cast<std::uint32_t>(glyf.size()), 4)
+                     : Be(static_cast<std::uint32_t>(glyf.size() / 2), 2);
+    const std::string head = Be(0x00010000, 4) + Be(0x00010000, 4) + Be(0, 4) + Be(0x5F0F3CF5, 4) +
+                             Be(0, 2) + Be(1000, 2) + Be(0, 16) + Be(0, 2) + Be(0, 2) + Be(500, 2) +
+                             Be(700, 2) + Be(0, 2) + Be(8, 2) + Be(2, 2) + Be(longLoca ? 1 : 0, 2) +
+                             Be(0, 2);
+    const std::string hhea = Be(0x00010000, 4) + Be(800, 2) + Be(0xFF38, 2) + Be(0, 2) +
+                             Be(600, 2) + Be(0, 22) + Be(3, 2); // 3 long metrics
+    const std::string hmtx =
+        Be(600, 2) + Be(0, 2) + Be(500, 2) + Be(0, 2) + Be(250, 2) + Be(0, 2) + Be(0, 2) + Be(0, 2);
+    const std::string maxp = Be(0x00005000, 4) + Be(static_cast<std::uint32_t>(glyphs.size()), 2);
+    const std::string os2 = Be(0, 2) + Be(500, 2) + Be(400, 2) + Be(5, 2) + Be(fsType, 2);
+    const std::vector<std::pair<std::string, std::string>> tables = {
+        {"OS/2", os2},  {"glyf", glyf}, {"head", head}, {"hhea", hhea},
+        {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
+    std::string file = Be(0x00010000, 4) + Be(static_cast<std::uint32_t>(tables.size()), 2) +
+                       Be(64, 2) + Be(2, 2) + Be(48, 2);
+    std::size_t at = 12 + 16 * tables.size();
+    std::string body;
+    for (const auto& [tag, data] : tables) {
+        file += tag + Be(0, 4) + Be(static_cast<std::uint32_t>(at + body.size()), 4) +
+                Be(static_cast<std::uint32_t>(data.size()), 4);
+        body += data;
+        body.resize((body.size() + 3) & ~std::size_t{3}, '\0');
+    }
+    return file + body;
+}
+
+void FontFaces() {
+    Put("fontface", "short-loca.ttf", Face(false, 0));
+    Put("fontface", "long-loca.ttf", Face(true, 0x0008));
+    Put("fontface", "restricted.ttf", Face(false, 0x0002));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s CORPUS-FOLDER\n", argv[0]);
@@ -188,5 +265,6 @@ int main(int argc, char** argv) {
     Registries();
     Settings();
     JsonLines();
+    FontFaces();
     return 0;
 }

@@ -42,6 +42,10 @@ std::string CheckSettingsBytes(const unsigned char* data, std::size_t size);
 // which must be UTF-8 and read back as the same table.
 std::string CheckJsonLinesBytes(const unsigned char* data, std::size_t size);
 
+// Bytes as a TrueType font file for the PDF writer: a face it takes is
+// embedded with every glyph drawn whole and the file's structure sound.
+std::string CheckFontFaceBytes(const unsigned char* data, std::size_t size);
+
 struct TReaderCheck {
     const char* Name; // the fuzz target is fuzz_<Name>
     std::string (*Check)(const unsigned char* data, std::size_t size);
