@@ -24,7 +24,7 @@ std::map<std::string, std::string> Tables(const std::string& file) {
     for (unsigned i = 0; i < count && 12 + 16 * (i + 1) <= file.size(); ++i) {
         const std::size_t record = 12 + 16 * i;
         const std::size_t offset = U32(file, record + 8), length = U32(file, record + 12);
-        if (offset < file.size())
+        if (offset <= file.size())
             tables[file.substr(record, 4)] = file.substr(offset, length);
     }
     return tables;

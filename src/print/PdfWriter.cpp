@@ -372,8 +372,10 @@ std::string TPdfWriter::TFace::FontFile() const {
         {"head", &head}, {"hhea", &Hhea}, {"hmtx", &Hmtx}, {"loca", &loca},
         {"maxp", &Maxp}, {"name", &Name}, {"prep", &Prep}};
     std::vector<std::pair<const char*, const std::string*>> tables;
+    // The outlines stay even when every glyph drawn is blank (spaces only):
+    // a TrueType file must have them.
     for (const auto& t : all)
-        if (!t.second->empty())
+        if (!t.second->empty() || t.second == &glyf)
             tables.push_back(t);
     const auto count = static_cast<unsigned>(tables.size());
     unsigned power = 1, log = 0;
