@@ -95,9 +95,9 @@ std::string CheckFontFaceBytes(const unsigned char* data, std::size_t size) {
     // Every other glyph, and ids past the last one, which must not be embedded.
     std::vector<TPdfWriter::TGlyph> text;
     for (unsigned g = 0; g < glyphs + 2 && g < 300; g += 2)
-        text.push_back({static_cast<std::uint16_t>(g), 500.0 * g, 0, 0x41});
+        text.push_back({static_cast<std::uint16_t>(g), 500.0 * g, 100, 0x41});
     pdf.NewPage();
-    pdf.AddText(face, 100, 0, 100, text);
+    pdf.AddText(face, 100, text);
     const std::string out = pdf.Finish();
     if (out.rfind("%PDF-1.4\n", 0) != 0 || out.size() < 6 ||
         out.substr(out.size() - 6) != "%%EOF\n")

@@ -408,10 +408,6 @@ std::string TPdfWriter::TFace::FontFile() const {
     return file;
 }
 
-int TPdfWriter::PageCount() const {
-    return static_cast<int>(Pages_.size());
-}
-
 void TPdfWriter::EndPage() {
     if (!Pages_.empty() && !Pages_.back().Content.empty()) {
         Pages_.back().Content += "ET\nQ\n";
@@ -437,8 +433,7 @@ void TPdfWriter::NewPage() {
     out += " cm\nBT\n";
 }
 
-void TPdfWriter::AddText(int face, double size, double x, double y,
-                         const std::vector<TGlyph>& glyphs) {
+void TPdfWriter::AddText(int face, double size, const std::vector<TGlyph>& glyphs) {
     if (glyphs.empty() || face < 0 || face >= static_cast<int>(Faces_.size()) || size <= 0)
         return;
     if (Pages_.empty())
@@ -462,20 +457,20 @@ void TPdfWriter::AddText(int face, double size, double x, double y,
         f.Used[id] = 1;
         if (g.Unicode && !f.Unicode[id])
             f.Unicode[id] = g.Unicode;
-        if (!open || std::abs(g.Y + y - lineY) > kPlaced) {
+        if (!open || std::abs(g.Y - lineY) > kPlaced) {
             if (open)
                 out += ">]TJ\n";
             // The text matrix turns the glyphs upright again in the flipped space.
             out += "1 0 0 -1 ";
-            AppendNumber(out, x + g.X, 6);
+            AppendNumber(out, g.X, 6);
             out += ' ';
-            AppendNumber(out, y + g.Y, 6);
+            AppendNumber(out, g.Y, 6);
             out += " Tm[<";
-            lineY = y + g.Y;
-            pen = x + g.X;
+            lineY = g.Y;
+            pen = g.X;
             open = true;
-        } else if (std::abs(x + g.X - pen) > kPlaced) {
-            const double move = Rounded((pen - x - g.X) * 1000.0 / size, 3);
+        } else if (std::abs(g.X - pen) > kPlaced) {
+            const double move = Rounded((pen - g.X) * 1000.0 / size, 3);
             out += '>';
             AppendNumber(out, move, 3);
             out += '<';

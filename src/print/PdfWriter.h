@@ -27,7 +27,8 @@ public:
     };
     struct TGlyph {
         std::uint16_t Id = 0;
-        double X = 0, Y = 0;  // from the text's origin, in device pixels, y downward
+        double X = 0, Y = 0;  // on the baseline, in device pixels from the drawing area's top
+                              // left, y downward
         char32_t Unicode = 0; // the character it stands for; 0 when unknown
     };
     // Reads one sfnt table of a face ("glyf", "head", ...); empty when the
@@ -50,11 +51,9 @@ public:
     int AddFace(const std::string& key, const TTableReader& table, TReverseMap reverse = {});
 
     void NewPage();
-    // Glyphs of one face at a size in device pixels, placed from a baseline
-    // origin given in device pixels from the drawing area's top left.
-    void AddText(int face, double size, double x, double y, const std::vector<TGlyph>& glyphs);
+    // Glyphs of one face at a size in device pixels.
+    void AddText(int face, double size, const std::vector<TGlyph>& glyphs);
 
-    int PageCount() const;
     // The whole file; empty when memory ran out on the way.
     std::string Finish();
 

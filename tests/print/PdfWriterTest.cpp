@@ -254,11 +254,11 @@ TEST(OwnPdf, EmbedsOnlyTheGlyphsUsed) {
     std::vector<TPdfWriter::TGlyph> glyphs;
     double x = 0;
     for (qsizetype i = 0; i < ids.size(); ++i) {
-        glyphs.push_back({static_cast<std::uint16_t>(ids[i]), x, 0, text[i].unicode()});
+        glyphs.push_back({static_cast<std::uint16_t>(ids[i]), 100 + x, 1500, text[i].unicode()});
         x += advances[i].x();
     }
     pdf.NewPage();
-    pdf.AddText(face, 1200, 100, 1500, glyphs);
+    pdf.AddText(face, 1200, glyphs);
     const std::string bytes = pdf.Finish();
     EXPECT_LT(bytes.size(), sans.at("glyf").size() / 4);
     const std::string path = dir.File("letters.pdf");

@@ -82,29 +82,19 @@ bool TPrinterFonts::Glyphs(TPrintFont font, const std::string& text, QGlyphRun& 
     return Advances(font).Take(text) && Advances(font).Glyphs(run);
 }
 
-bool TPrinterFonts::GlyphRuns(TPrintFont font, const std::string& text,
-                              QList<QGlyphRun>& runs) const {
-    runs.clear();
-    QGlyphRun run;
-    if (!Advances(font).Take(text))
-        return false;
-    if (Advances(font).Glyphs(run)) {
-        runs.push_back(run);
-        return true;
-    }
-    // Joined characters: shaped, as drawText would shape them.
+QList<QGlyphRun> TPrinterFonts::ShapedRuns(TPrintFont font, const std::string& text) const {
     QTextLayout layout(FromAnsi(text), Font(font), &Device_);
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    runs = layout.glyphRuns();
+    QList<QGlyphRun> runs = layout.glyphRuns();
     for (QGlyphRun& r : runs) {
         QList<QPointF> at = r.positions();
         for (QPointF& p : at)
             p.ry() -= line.ascent(); // the layout's positions stand on its first line
         r.setPositions(at);
     }
-    return true;
+    return runs;
 }
 
 bool TPrinterFonts::PlainGlyphs(TPrintFont font, const std::string& text,
@@ -237,8 +227,8 @@ int PdfFace(TPdfWriter& pdf, const QRawFont& raw) {
             return std::string(table.constData(), static_cast<std::size_t>(table.size()));
         },
         [raw](const std::vector<std::uint16_t>& glyphs) {
-            // As a glyph has no character of its own, the first of the
-            // font's characters drawn with it stands for it.
+            // A glyph only shaping makes stands for the lowest character,
+            // from the space up, that the face's character map gives it.
             std::map<std::uint16_t, char32_t> wanted;
             for (const std::uint16_t g : glyphs)
                 wanted.emplace(g, 0);
@@ -279,9 +269,8 @@ TOwnPdf WriteOwnPdf(const std::vector<TPrintPage>& pages, const TPrinterFonts& f
     // Known before the first page, so that the progress need not start over.
     for (const TPrintPage& page : pages)
         for (const TPrintText& t : page.Texts)
-            for (const char ch : t.Text)
-                if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
-                    return TOwnPdf::NeedsQt;
+            if (HasControlCharacter(t.Text))
+                return TOwnPdf::NeedsQt;
     // A file holds one job of all pages, under the title of the first.
     const QString title = QString::fromStdString(pages.front().Title);
     const int resolution = layout.resolution();
@@ -290,7 +279,8 @@ TOwnPdf WriteOwnPdf(const std::vector<TPrintPage>& pages, const TPrinterFonts& f
         QPointF(layout.pageLayout().paintRectPixels(resolution).topLeft()) * 72.0 / resolution;
     TPdfWriter pdf({sheet.width(), sheet.height(), origin.x(), origin.y(),
                     static_cast<double>(resolution), title, layout.creator()});
-    // The faces of the two printing fonts, and the last other one met.
+    // The first faces met (the two printing fonts, mostly), without asking
+    // the writer for their key again.
     std::vector<std::pair<QRawFont, int>> faces;
     auto faceOf = [&](const QRawFont& raw) {
         for (const auto& [known, face] : faces)
@@ -301,7 +291,6 @@ TOwnPdf WriteOwnPdf(const std::vector<TPrintPage>& pages, const TPrinterFonts& f
             faces.emplace_back(raw, face);
         return face;
     };
-    QList<QGlyphRun> runs;
     std::vector<std::uint32_t> ids;
     std::vector<double> starts;
     std::vector<TPdfWriter::TGlyph> glyphs;
@@ -322,12 +311,10 @@ TOwnPdf WriteOwnPdf(const std::vector<TPrintPage>& pages, const TPrinterFonts& f
                     glyphs.push_back({static_cast<std::uint16_t>(ids[i]), OnGrid(x + starts[i]),
                                       OnGrid(y),
                                       Cp1252ToUnicode(static_cast<unsigned char>(t.Text[i]))});
-                pdf.AddText(face, raw.pixelSize(), 0, 0, glyphs);
+                pdf.AddText(face, raw.pixelSize(), glyphs);
                 continue;
             }
-            if (!fonts.GlyphRuns(t.Font, t.Text, runs))
-                return TOwnPdf::NeedsQt;
-            for (const QGlyphRun& run : runs) {
+            for (const QGlyphRun& run : fonts.ShapedRuns(t.Font, t.Text)) {
                 const int face = faceOf(run.rawFont());
                 if (face < 0)
                     return TOwnPdf::NeedsQt;
@@ -337,7 +324,7 @@ TOwnPdf WriteOwnPdf(const std::vector<TPrintPage>& pages, const TPrinterFonts& f
                 for (qsizetype i = 0; i < runIds.size() && i < at.size(); ++i)
                     glyphs.push_back({static_cast<std::uint16_t>(runIds[i]), OnGrid(x + at[i].x()),
                                       OnGrid(y + at[i].y()), 0});
-                pdf.AddText(face, run.rawFont().pixelSize(), 0, 0, glyphs);
+                pdf.AddText(face, run.rawFont().pixelSize(), glyphs);
             }
         }
     }

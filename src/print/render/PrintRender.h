@@ -36,11 +36,11 @@ public:
     // The glyphs of text placed as shaping would place them, when the
     // font's advances allow it without shaping (see TTextAdvances).
     bool Glyphs(TPrintFont font, const std::string& text, QGlyphRun& run) const;
-    // The glyphs of text run by run, placed from the baseline origin as
-    // drawText places them; false when the text holds a control character,
-    // which only Qt's own drawing shows as it does.
-    bool GlyphRuns(TPrintFont font, const std::string& text, QList<QGlyphRun>& runs) const;
-    // The same for a text that no shaping joins, quicker: its glyph ids and
+    // The glyphs of text shaped, run by run, placed from the baseline origin
+    // as drawText places them; for a text without control characters, which
+    // only Qt's own drawing shows as it does.
+    QList<QGlyphRun> ShapedRuns(TPrintFont font, const std::string& text) const;
+    // The glyphs of a text that no shaping joins, quicker: their ids and
     // starts on the baseline, all in the font's raw font; false otherwise.
     bool PlainGlyphs(TPrintFont font, const std::string& text, std::vector<std::uint32_t>& ids,
                      std::vector<double>& starts) const;

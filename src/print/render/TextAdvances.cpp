@@ -7,6 +7,13 @@
 
 #include "dbfile/AnsiText.h"
 
+bool HasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F;
+    });
+}
+
 TTextAdvances::TTextAdvances(const QFont& font, QPaintDevice& device)
     : Font_(font), Device_(device), Metrics_(font, &device),
       Raw_(QRawFont::fromFont(QFont(font, &device))), CharAdvance_(256, std::nan("")),
@@ -79,11 +86,8 @@ bool TTextAdvances::Take(const std::string& text) {
     Ends_.clear();
     TextUnits_.clear();
     Sums_.clear();
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F)
-            return false;
-    }
+    if (HasControlCharacter(text))
+        return false;
     std::size_t from = 0;
     for (std::size_t i = 1; i <= text.size(); ++i) {
         if (i < text.size() &&
@@ -119,21 +123,18 @@ double TTextAdvances::TildeAdvance(std::size_t length) {
     return u == 0 ? tail : before + Kerning(TextUnits_[u - 1], last) + tail;
 }
 
-bool TTextAdvances::Glyphs(QGlyphRun& run) const {
-    QList<QPointF> starts;
-    starts.reserve(static_cast<qsizetype>(TextUnits_.size()));
-    for (std::size_t u = 0; u < TextUnits_.size(); ++u) {
-        if (TextUnits_[u] >= 256)
-            return false;
-        starts.push_back(QPointF(Sums_[u] - CharAdvance_[TextUnits_[u]], 0));
-    }
-    const QList<quint32> ids = Raw_.glyphIndexesForString(FromAnsi(Text_));
-    // A character the font lacks is drawn from another font, by shaping.
-    if (ids.size() != starts.size() || ids.contains(0u))
+bool TTextAdvances::Glyphs(QGlyphRun& run) {
+    std::vector<std::uint32_t> ids;
+    std::vector<double> starts;
+    if (!Glyphs(ids, starts))
         return false;
+    QList<QPointF> at;
+    at.reserve(static_cast<qsizetype>(starts.size()));
+    for (const double x : starts)
+        at.push_back(QPointF(x, 0));
     run.setRawFont(Raw_);
-    run.setGlyphIndexes(ids);
-    run.setPositions(starts);
+    run.setGlyphIndexes(QList<quint32>(ids.begin(), ids.end()));
+    run.setPositions(at);
     return true;
 }
 

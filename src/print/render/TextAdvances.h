@@ -11,6 +11,9 @@
 
 class QPaintDevice;
 
+// Whether text holds a control character, which shapes by where it stands.
+bool HasControlCharacter(const std::string& text);
+
 // Advances of texts in one font on one device, in device pixels, equal to
 // what shaping each text whole gives, at a fraction of the cost: shaping
 // a text costs about as much as drawing it, and the cut rule asks for the
@@ -36,10 +39,11 @@ public:
     // least 1) followed by a "~".
     double TildeAdvance(std::size_t length);
     // The glyphs of the text taken and where each starts on the baseline;
-    // false when a unit joins characters, so that only shaping will do.
-    bool Glyphs(QGlyphRun& run) const;
-    // The same as glyph ids and starts, without building a run.
+    // false when a unit joins characters or the font lacks a character, so
+    // that only shaping will do.
     bool Glyphs(std::vector<std::uint32_t>& ids, std::vector<double>& starts);
+    // The same as a glyph run.
+    bool Glyphs(QGlyphRun& run);
     const QRawFont& RawFont() const { return Raw_; }
 
 private:
