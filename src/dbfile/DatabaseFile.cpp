@@ -301,7 +301,7 @@ bool ReadDatabaseSummary(TUserPort& port, TMainHooks& hooks, const std::string& 
 }
 
 bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
-    const bool pathForm = target.size() >= 2;
+    const bool pathForm = target.size() >= 2 || target == kStandardStream;
     std::string path;
     if (pathForm) {
         path = target;
@@ -362,14 +362,18 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
 
 bool IsOpenableName(const std::string& path) {
     const std::string ext = LowerExtension(path);
-    return ext == ".pdb" || ext == ".csv" || ext == ".txt";
+    return ext == ".pdb" || ext == ".csv" || ext == ".txt" || ext == ".tsv" || ext == ".tab";
 }
 
 bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path) {
     const std::string ext = LowerExtension(path);
-    if (ext != ".csv" && ext != ".txt")
+    if (ext != ".csv" && ext != ".txt" && ext != ".tsv" && ext != ".tab")
         return OpenDatabase(doc, port, hooks, path, true);
     if (doc.Modified() && hooks.KeepUnsavedChanges())
         return false;
-    return ImportTextFile(doc, port, hooks, path, SuggestedImportType(path));
+    char separator = ',';
+    const int type = SuggestedImportType(path, &separator);
+    if (IsStandardImportType(type))
+        return ImportStandardInEditor(doc, port, hooks, path, type, separator);
+    return ImportTextFile(doc, port, hooks, path, type);
 }

@@ -1,17 +1,26 @@
 #include "dbfile/TextExchange.h"
 
-const TTextFileType ImportFileTypes[4] = {
+const TTextFileType ImportFileTypes[6] = {
     {"Comma Separator (*.CSV)", "*.CSV", ',', "\"", "CSV", ""},
     {"Semicolon Separator (*.csv)", "*.csv", ';', "\"", "csv", ""},
     {"Tab Separator (*.TXT)", "*.TXT", '\t', "", "TXT", ""},
     {"Comma Separator (*.*)", "*.*", ',', "\"", "*.*", ""},
+    {"CSV, UTF-8 (*.csv)", "*.csv", ',', "\"", "csv", ""},
+    {"Tab-separated, UTF-8 (*.tsv *.tab *.txt)", "*.tsv;*.tab;*.txt", '\t', "\"", "tsv", ""},
 };
 
-const TTextFileType ExportFileTypes[3] = {
+const TTextFileType ExportFileTypes[5] = {
     {"Comma Separator (*.CSV)", "*.CSV", ',', "\"", "CSV", ".CS_"},
     {"Semicolon Separator (*.csv)", "*.csv", ';', "\"", "csv", ".cs_"},
     {"Tab Separator (*.TXT)", "*.TXT", '\t', "", "TXT", ".TX_"},
+    // Other programs keep no backups beside their files.
+    {"CSV, UTF-8 (*.csv)", "*.csv", ',', "\"", "csv", ""},
+    {"Tab-separated, UTF-8 (*.tsv *.tab *.txt)", "*.tsv;*.tab;*.txt", '\t', "\"", "tsv", ""},
 };
+
+bool IsStandardExportType(int type) {
+    return type == ExportCsvType || type == ExportTsvType;
+}
 
 const char* const ImportOpenErrorText =
     "There was an error opening the file. This may caused by an invalid filename or path, or "

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "dbfile/AtomicFile.h"
 #include "dbfile/PathNames.h"
@@ -21,6 +22,12 @@ int ValidType(int type) {
 
 bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, int fileType,
                     TTextEncoding encoding) {
+    if (IsStandardExportType(fileType)) {
+        TStandardTextOptions options =
+            StandardTextDefaults(ExportFileTypes[fileType - 1].Separator);
+        options.Bom = encoding == TTextEncoding::Utf8WithBom;
+        return ExportStandardText(doc, port, path, options);
+    }
     const TTextFileType& type = ExportFileTypes[ValidType(fileType) - 1];
     auto fail = [&port] {
         port.MessageBox(ExportSaveErrorText, "Error", TMsgIcon::Error, TMsgButtons::Ok,
@@ -92,6 +99,105 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
     if (!out.Finish() || !out.Replace())
         return fail();
 
+    doc.SetFileName(FileNameOf(path));
+    doc.SetModified(false);
+    return true;
+}
+
+bool ExportStandardText(TDocument& doc, TUserPort& port, const std::string& path,
+                        const TStandardTextOptions& options) {
+    auto fail = [&port] {
+        port.MessageBox(ExportSaveErrorText, "Error", TMsgIcon::Error, TMsgButtons::Ok,
+                        TMsgResult::Ok);
+        return false;
+    };
+    const TCellTable& table = doc.Table;
+    std::vector<int> fields = options.Fields;
+    if (fields.empty())
+        for (int c = 1; c < table.ColCount(); ++c)
+            fields.push_back(c);
+    for (int c : fields)
+        if (c < 1 || c >= table.ColCount())
+            return fail();
+
+    TAtomicFile out(path);
+    if (!out.Open())
+        return fail();
+    bool special[256] = {};
+    for (char c : {options.Separator, '"', '\r', '\n'})
+        special[static_cast<unsigned char>(c)] = true;
+    const bool utf8 = options.Utf8;
+    const size_t perByte = utf8 ? 3 : 1;
+    auto buffer = std::make_unique<char[]>(kChunk);
+    char* const begin = buffer.get();
+    char* const limit = begin + kChunk;
+    char* at = begin;
+    bool ok = true;
+    if (utf8 && options.Bom) {
+        std::memcpy(at, kUtf8Bom.data(), kUtf8Bom.size());
+        at += kUtf8Bom.size();
+    }
+    auto flush = [&] {
+        ok = ok && out.Write(begin, static_cast<size_t>(at - begin));
+        at = begin;
+    };
+    auto put = [&](const char* text, size_t size) {
+        if (utf8)
+            at = AnsiToUtf8(text, size, at);
+        else {
+            std::memcpy(at, text, size);
+            at += size;
+        }
+    };
+    for (int r = options.Header ? 0 : 1; r < table.RowCount() && ok; ++r) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const std::string& cell = table.Cells(fields[i], r);
+            // Every quote doubled, two around it, a separator and a line end.
+            const size_t need = cell.size() * perByte * 2 + 5;
+            if (need > static_cast<size_t>(limit - at))
+                flush();
+            if (i > 0)
+                *at++ = options.Separator;
+            bool quoted = false;
+            for (unsigned char c : cell)
+                if (special[c]) {
+                    quoted = true;
+                    break;
+                }
+            // A record of one empty cell would be an empty line, which
+            // readers skip.
+            quoted = quoted || (cell.empty() && fields.size() == 1);
+            if (need > kChunk) { // a cell too big for the buffer goes on its own
+                flush();
+                std::string text = quoted ? "\"" : "";
+                for (char c : cell)
+                    text.append(c == '"' && quoted ? 2 : 1, c);
+                if (quoted)
+                    text += '"';
+                const std::string bytes = utf8 ? Cp1252ToUtf8(text) : text;
+                ok = ok && out.Write(bytes.data(), bytes.size());
+            } else if (!quoted) {
+                put(cell.data(), cell.size());
+            } else {
+                *at++ = '"';
+                size_t from = 0;
+                for (size_t q; (q = cell.find('"', from)) != std::string::npos; from = q + 1) {
+                    put(cell.data() + from, q + 1 - from);
+                    *at++ = '"';
+                }
+                put(cell.data() + from, cell.size() - from);
+                *at++ = '"';
+            }
+        }
+        if (limit - at < 2)
+            flush();
+        if (options.CrLf)
+            *at++ = '\r';
+        *at++ = '\n';
+    }
+    flush();
+    if (!ok || !out.Finish() || !out.Replace())
+        return fail();
     doc.SetFileName(FileNameOf(path));
     doc.SetModified(false);
     return true;

@@ -32,19 +32,19 @@ constexpr std::int64_t kMaxRows = kMaxRecords + 1;
 struct TBlockMasks {
     std::uint64_t Separator;
     std::uint64_t Quote;
-    std::uint64_t LineEnd; // CR or byte 26
+    std::uint64_t LineEnd; // the line end (CR, or LF in a file without CR) or byte 26
 };
 
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
 inline TBlockMasks
-Classify(const char* p, char separator) {
+Classify(const char* p, char separator, char lineEnd) {
     TBlockMasks m{0, 0, 0};
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128i sep = _mm_set1_epi8(separator);
     const __m128i quote = _mm_set1_epi8(kQuote);
-    const __m128i cr = _mm_set1_epi8(kCR);
+    const __m128i cr = _mm_set1_epi8(lineEnd);
     const __m128i eof = _mm_set1_epi8(kEndOfFile);
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
@@ -63,7 +63,7 @@ Classify(const char* p, char separator) {
             m.Separator |= bit;
         else if (p[i] == kQuote)
             m.Quote |= bit;
-        else if (p[i] == kCR || p[i] == kEndOfFile)
+        else if (p[i] == lineEnd || p[i] == kEndOfFile)
             m.LineEnd |= bit;
     }
 #endif
@@ -104,7 +104,8 @@ using TReadAt = std::function<long long(std::uint64_t off, char* buf, std::size_
 
 // Reads a text file in chunks and splits it into lines and fields, so that
 // neither the file nor a line is ever held whole. A line ends at CR (an LF
-// right after it belongs to the line end); byte 26 ends the file. Every
+// right after it belongs to the line end), or at LF in a file that holds
+// no CR at all, as every Linux tool writes; byte 26 ends the file. Every
 // double quote switches in or out of quotes, and each line starts outside;
 // separators inside quotes are field text.
 //
@@ -121,7 +122,7 @@ using TReadAt = std::function<long long(std::uint64_t off, char* buf, std::size_
 //   void EndLineAtEof(bool inQuotes)
 class TLineSplitter {
 public:
-    explicit TLineSplitter(char separator) : Separator_(separator) {}
+    TLineSplitter(char separator, char lineEnd) : Separator_(separator), LineEnd_(lineEnd) {}
 
     // The quote mask of every block of the current chunk.
     const std::uint64_t* QuoteMasks() const { return QuoteMasks_; }
@@ -147,7 +148,7 @@ public:
             for (size_t base = 0; base < size; base += 64) {
                 const unsigned n = static_cast<unsigned>(std::min<size_t>(64, size - base));
                 const std::uint64_t valid = BitRange(0, n);
-                TBlockMasks m = Classify(buf + base, Separator_);
+                TBlockMasks m = Classify(buf + base, Separator_, LineEnd_);
                 m.Separator &= valid;
                 m.Quote &= valid;
                 m.LineEnd &= valid;
@@ -186,7 +187,7 @@ public:
                     lineOpen = false;
                     if (buf[base + end] == kEndOfFile)
                         return true;
-                    skipLF = true;
+                    skipLF = LineEnd_ == kCR;
                     pos = end + 1;
                 }
             }
@@ -200,16 +201,20 @@ public:
 
 private:
     char Separator_;
+    char LineEnd_;
     std::unique_ptr<char[]> Buffer_;
     std::uint64_t QuoteMasks_[kChunk / 64];
 };
 
-// First pass: measures the file.
+// First pass: measures the file, and notes the first line that differs
+// from the first, for a message that names it.
 struct TScanSink {
     std::int64_t Lines = 0;
     std::int64_t MaxSeparators = -1;
     std::int64_t Separators = 0;
     bool Irregular = false;
+    std::int64_t FirstSeparators = -1;
+    std::string Cause;
 
     bool BeginLine(size_t) {
         Separators = 0;
@@ -223,6 +228,16 @@ struct TScanSink {
     void EndLine(size_t, bool inQuotes) {
         if (inQuotes || (MaxSeparators >= 0 && Separators != MaxSeparators))
             Irregular = true;
+        if (Cause.empty()) {
+            if (inQuotes)
+                Cause = "line " + std::to_string(Lines + 1) + " ends inside quotes";
+            else if (FirstSeparators >= 0 && Separators != FirstSeparators)
+                Cause = "line " + std::to_string(Lines + 1) + " has " +
+                        std::to_string(Separators + 1) + " fields, the first line " +
+                        std::to_string(FirstSeparators + 1);
+        }
+        if (FirstSeparators < 0)
+            FirstSeparators = Separators;
         MaxSeparators = std::max(MaxSeparators, Separators);
         ++Lines;
     }
@@ -453,13 +468,36 @@ int ValidType(int type, int count) {
     return type >= 1 && type <= count ? type : 1;
 }
 
+// Whether the bytes hold a CR: 1 yes, 0 no, -1 when reading fails.
+int HoldsCarriageReturn(const TReadAt& read) {
+    auto buffer = std::make_unique<char[]>(kChunk);
+    for (std::uint64_t offset = 0;;) {
+        const long long got = read(offset, buffer.get(), kChunk);
+        if (got <= 0)
+            return got < 0 ? -1 : 0;
+        if (std::memchr(buffer.get(), kCR, static_cast<size_t>(got)))
+            return 1;
+        offset += static_cast<std::uint64_t>(got);
+    }
+}
+
+const char* SeparatorName(char separator) {
+    return separator == ';' ? "a semicolon" : separator == '\t' ? "a tab" : "a comma";
+}
+
 // The import proper: both passes read from offset 0 on with read; path
 // names the document.
 bool ImportFrom(TDocument& doc, TUserPort& port, TMainHooks& hooks, const TReadAt& read,
-                const std::string& path, int fileType) {
+                const std::string& path, int fileType, TImportReport* report) {
     const char separator = ImportFileTypes[ValidType(fileType, ImportFileTypeCount) - 1].Separator;
     TBusyPointer busy(port);
-    TLineSplitter splitter(separator);
+    // A file with any CR is read as the editor's own export writes it.
+    const int withCR = HoldsCarriageReturn(read);
+    if (withCR < 0) {
+        ShowError(port, ImportReadErrorText);
+        return false;
+    }
+    TLineSplitter splitter(separator, withCR ? kCR : kLF);
 
     TScanSink scan;
     if (!splitter.Run(read, scan)) {
@@ -468,6 +506,19 @@ bool ImportFrom(TDocument& doc, TUserPort& port, TMainHooks& hooks, const TReadA
     }
     if (scan.Irregular || scan.MaxSeparators < 1 || scan.Lines < 2 || scan.MaxSeparators > 22 ||
         scan.Lines > kMaxRows) {
+        if (report) {
+            std::string& cause = report->FormatCause;
+            if (scan.Irregular && !scan.Cause.empty())
+                cause = scan.Cause;
+            else if (scan.MaxSeparators < 1)
+                cause = std::string("no line holds ") + SeparatorName(separator);
+            else if (scan.Lines < 2)
+                cause = "no line after the field names";
+            else if (scan.MaxSeparators > 22)
+                cause = "a line has more than 23 fields";
+            else
+                cause = "more than " + std::to_string(kMaxRecords) + " records";
+        }
         if (port.MessageBox(ImportFormatQuestionText, "Information", TMsgIcon::Warning,
                             TMsgButtons::OkCancel, TMsgResult::Ok) != TMsgResult::Ok)
             return false;
@@ -541,7 +592,9 @@ bool ReadImportFile(TUserPort& port, const std::string& path, std::string& bytes
 }
 
 bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
-                    int fileType) {
+                    int fileType, TImportReport* report) {
+    if (IsStandardImportType(fileType))
+        return ImportStandardInEditor(doc, port, hooks, path, fileType, ',');
     // Read once: a pipe or standard input is held whole, so that both
     // passes see the same bytes.
     TInputFile file;
@@ -552,7 +605,7 @@ bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const st
     return ImportFrom(
         doc, port, hooks,
         [&file](std::uint64_t off, char* buf, std::size_t n) { return file.ReadAt(off, buf, n); },
-        path, fileType);
+        path, fileType, report);
 }
 
 bool ImportUtf8TextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
@@ -576,24 +629,51 @@ bool ImportUtf8TextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, cons
             std::memcpy(buf, ansi.data() + off, count);
             return static_cast<long long>(count);
         },
-        path, fileType);
+        path, fileType, &report);
 }
 
-int SuggestedImportType(const std::string& path) {
-    if (LowerExtension(path) == ".txt")
-        return 3;
+int SuggestedImportType(const std::string& path, char* separator) {
+    const std::string ext = LowerExtension(path);
     TInputFile file;
     if (!file.Open(path, TInputFile::TOptions()))
-        return 1;
-    // A first line longer than this holds enough of either to tell.
-    constexpr std::size_t kLook = 64 * 1024;
-    std::string head(kLook, '\0');
-    const long long got = file.ReadAt(0, head.data(), head.size());
-    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    head.resize(std::min(head.size(), head.find_first_of("\r\n")));
+        return ext == ".txt" ? 3 : 1;
+    std::string bytes;
+    std::string head;
+    bool standard = true;
+    {
+        // Only what tells the two apart is kept: the first line, and
+        // whether the bytes hold a CR and any UTF-8 beyond ASCII.
+        constexpr std::size_t kPiece = 64 * 1024;
+        std::string piece(kPiece, '\0');
+        bool cr = false;
+        bool high = false;
+        for (std::uint64_t off = 0;;) {
+            const long long got = file.ReadAt(off, piece.data(), piece.size());
+            if (got <= 0)
+                break;
+            const std::string_view part(piece.data(), static_cast<std::size_t>(got));
+            if (off == 0)
+                head = part.substr(0, part.find_first_of("\r\n"));
+            cr = cr || part.find('\r') != std::string_view::npos;
+            high = high || std::any_of(part.begin(), part.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) > 127; });
+            // Only a file with high bytes needs them all, to see it is UTF-8.
+            if (high)
+                bytes.append(part);
+            off += static_cast<std::uint64_t>(got);
+            if (off > kMaxWholeFile)
+                break;
+        }
+        std::string ansi;
+        standard = !cr || (high && Utf8ToAnsi(bytes, ansi).Valid);
+    }
     const auto semicolons = std::count(head.begin(), head.end(), ';');
     const auto commas = std::count(head.begin(), head.end(), ',');
-    return semicolons > commas ? 2 : 1;
+    if (!standard)
+        return ext == ".txt" ? 3 : semicolons > commas ? 2 : 1;
+    if (separator)
+        *separator = semicolons > commas ? ';' : ',';
+    return ext == ".tsv" || ext == ".tab" || ext == ".txt" ? ImportTsvType : ImportCsvType;
 }
 
 void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state) {
@@ -615,4 +695,304 @@ void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogS
     state.Folder = FolderOf(answer->Path);
     state.FileName = FileNameOf(answer->Path);
     ImportTextFile(doc, port, hooks, answer->Path, type);
+}
+
+namespace {
+// Standard text: one pass over the bytes (code page 1252 by now), each
+// record gathered into at most kMaxFields cells; what lies beyond the
+// limits is only counted.
+class TStandardReader {
+public:
+    TStandardReader(std::string_view text, const TStandardTextOptions& options)
+        : Text_(text), Options_(options) {
+        for (unsigned char c : {static_cast<unsigned char>(options.Separator),
+                                static_cast<unsigned char>(kQuote), static_cast<unsigned char>(kCR),
+                                static_cast<unsigned char>(kLF)})
+            Special_[c] = true;
+    }
+
+    void Run(TImportReport& report) {
+        const char* p = Text_.data();
+        const char* const end = p + Text_.size();
+        while (p < end) {
+            if (*p == kCR || *p == kLF) { // an empty line
+                p = SkipLineEnd(p, end);
+                continue;
+            }
+            if (Options_.Comment && *p == Options_.Comment) {
+                while (p < end && *p != kCR && *p != kLF)
+                    ++p;
+                p = SkipLineEnd(p, end);
+                continue;
+            }
+            p = ReadRecord(p, end);
+            EndRecord(report);
+        }
+        // Fields beyond the kept ones: their names, as far as known.
+        for (std::size_t f = kMaxFields; f < Widest_; ++f) {
+            ++report.FieldsLeftOut;
+            if (report.LeftOutNames.size() < kNamesShown)
+                report.LeftOutNames.push_back(f < ExtraNames_.size() && !ExtraNames_[f].empty()
+                                                  ? ExtraNames_[f]
+                                                  : "Field " + std::to_string(f + 1));
+        }
+    }
+
+    // The field names, then the records, kMaxFields cells each.
+    std::vector<std::string> Names;
+    std::vector<std::string> Cells;
+    std::size_t Records = 0;
+    std::size_t Widest_ = 0; // the most fields of any record, the names included
+
+private:
+    static constexpr std::size_t kNamesShown = 10;
+
+    static const char* SkipLineEnd(const char* p, const char* end) {
+        if (p < end && *p == kCR)
+            ++p;
+        if (p < end && *p == kLF)
+            ++p;
+        return p;
+    }
+
+    // One record from p on; returns where the next one starts.
+    const char* ReadRecord(const char* p, const char* end) {
+        Field_ = 0;
+        RecordCut_ = 0;
+        const char separator = Options_.Separator;
+        for (;;) {
+            std::string& cell = Target();
+            cell.clear();
+            bool cut = false;
+            auto put = [&](const char* from, const char* to) {
+                const std::size_t room = kMaxCellText - cell.size();
+                const std::size_t n = static_cast<std::size_t>(to - from);
+                if (n > room)
+                    cut = true;
+                cell.append(from, std::min(n, room));
+            };
+            if (p < end && *p == kQuote) {
+                ++p;
+                for (;;) { // inside quotes up to a quote not doubled
+                    const char* q = static_cast<const char*>(
+                        std::memchr(p, kQuote, static_cast<std::size_t>(end - p)));
+                    if (!q) { // never closed: the rest of the file is the cell
+                        put(p, end);
+                        p = end;
+                        break;
+                    }
+                    put(p, q + (q + 1 < end && q[1] == kQuote ? 1 : 0));
+                    if (q + 1 < end && q[1] == kQuote) {
+                        p = q + 2;
+                        continue;
+                    }
+                    p = q + 1;
+                    break;
+                }
+            }
+            // Bare text, or what follows a closing quote, up to the field's end.
+            const char* from = p;
+            while (p < end && !(Special_[static_cast<unsigned char>(*p)] && *p != kQuote))
+                ++p;
+            put(from, p);
+            if (cut && Field_ < kMaxFields)
+                ++RecordCut_;
+            ++Field_;
+            if (p < end && *p == separator) {
+                ++p;
+                continue;
+            }
+            return SkipLineEnd(p, end);
+        }
+    }
+
+    // Where the current field goes: a kept cell, or scratch space.
+    std::string& Target() {
+        if (Field_ >= kMaxFields) {
+            if (!NamesDone() && Field_ < kMaxFields + kNamesShown)
+                return Extra(Field_);
+            return Scratch_;
+        }
+        if (!NamesDone()) {
+            if (Names.size() <= Field_)
+                Names.resize(Field_ + 1);
+            return Names[Field_];
+        }
+        if (Records >= kMaxRecords)
+            return Scratch_;
+        const std::size_t at = Records * kMaxFields + Field_;
+        if (Cells.size() <= at)
+            Cells.resize((Records + 1) * kMaxFields);
+        return Cells[at];
+    }
+
+    std::string& Extra(std::size_t field) {
+        if (ExtraNames_.size() <= field)
+            ExtraNames_.resize(field + 1);
+        return ExtraNames_[field];
+    }
+
+    bool NamesDone() const { return HaveNames_ || !Options_.Header; }
+
+    void EndRecord(TImportReport& report) {
+        Widest_ = std::max(Widest_, Field_);
+        // Texts cut in records left out do not count: the record is gone.
+        if (!NamesDone()) {
+            HaveNames_ = true;
+            report.TextsCut += RecordCut_;
+        } else if (Records < kMaxRecords) {
+            ++Records;
+            report.TextsCut += RecordCut_;
+        } else {
+            ++report.RecordsLeftOut;
+        }
+    }
+
+    std::string_view Text_;
+    const TStandardTextOptions& Options_;
+    bool Special_[256] = {};
+    std::size_t Field_ = 0;
+    bool HaveNames_ = false;
+    long long RecordCut_ = 0;
+    std::string Scratch_;
+    std::vector<std::string> ExtraNames_;
+};
+
+void RefuseLosses(const TImportReport& report, std::string& refusal) {
+    std::string text;
+    for (const std::string& loss : ImportLosses(report))
+        text += (text.empty() ? "" : "; ") + loss;
+    refusal = text + " (--strict); nothing was written";
+}
+} // namespace
+
+bool IsStandardImportType(int type) {
+    return type == ImportCsvType || type == ImportTsvType;
+}
+
+TStandardTextOptions StandardTextDefaults(char separator) {
+    TStandardTextOptions options;
+    options.Separator = separator;
+    return options;
+}
+
+std::vector<std::string> ImportLosses(const TImportReport& report) {
+    std::vector<std::string> losses;
+    auto count = [](long long n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    if (report.RecordsLeftOut > 0)
+        losses.push_back(count(report.RecordsLeftOut, "record", "records") + " after the " +
+                         std::to_string(kMaxRecords) + "th left out");
+    if (report.FieldsLeftOut > 0) {
+        std::string names;
+        for (const std::string& name : report.LeftOutNames)
+            names += (names.empty() ? "" : ", ") + name;
+        if (report.FieldsLeftOut > static_cast<long long>(report.LeftOutNames.size()))
+            names += ", ...";
+        losses.push_back(count(report.FieldsLeftOut, "field", "fields") + " after the " +
+                         std::to_string(kMaxFields) + "th left out: " + names);
+    }
+    if (report.TextsCut > 0)
+        losses.push_back(count(report.TextsCut, "text", "texts") + " cut to " +
+                         std::to_string(kMaxCellText) + " characters");
+    if (report.Replaced > 0)
+        losses.push_back(count(report.Replaced, "character", "characters") +
+                         " that code page 1252 cannot hold became \"?\"");
+    return losses;
+}
+
+bool ImportStandardBytes(TDocument& doc, TMainHooks& hooks, std::string_view bytes,
+                         const std::string& path, const TStandardTextOptions& options,
+                         TImportReport& report) {
+    std::string ansi;
+    std::string_view text = bytes;
+    if (options.Utf8) {
+        const TUtf8Decoding decoding = Utf8ToAnsi(bytes, ansi);
+        if (!decoding.Valid) {
+            report.Refusal = "not valid UTF-8 (line " + std::to_string(decoding.BadLine) +
+                             "); --encoding cp1252 reads it as code page 1252";
+            return false;
+        }
+        report.Replaced = decoding.Replaced;
+        text = ansi;
+    } else if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        text.remove_prefix(kUtf8Bom.size());
+    }
+    TStandardReader reader(text, options);
+    reader.Run(report);
+    if (options.Strict && !ImportLosses(report).empty()) {
+        RefuseLosses(report, report.Refusal);
+        return false;
+    }
+
+    const std::size_t fields = std::clamp<std::size_t>(reader.Widest_, 1, kMaxFields);
+    const std::size_t records = std::max<std::size_t>(reader.Records, 1);
+    TCellTable& table = doc.Table;
+    {
+        TCellTable::TReplace replace(table);
+        PrepareTable(table, static_cast<int>(fields) + 1, static_cast<int>(records) + 1);
+        for (std::size_t f = 0; f < fields; ++f) {
+            std::string& name = table.CellForRewrite(static_cast<int>(f) + 1, 0);
+            if (options.Header && f < reader.Names.size())
+                name = std::move(reader.Names[f]);
+            else
+                name = "Field " + std::to_string(f + 1);
+        }
+        for (std::size_t r = 0; r < records; ++r)
+            for (std::size_t f = 0; f < fields; ++f) {
+                std::string& cell =
+                    table.CellForRewrite(static_cast<int>(f) + 1, static_cast<int>(r) + 1);
+                const std::size_t at = r * kMaxFields + f;
+                if (at < reader.Cells.size())
+                    cell = std::move(reader.Cells[at]);
+                else
+                    cell.clear();
+            }
+    }
+    FinishImportedDocument(doc, hooks, path);
+    return true;
+}
+
+bool ImportStandardText(TDocument& doc, TUserPort& port, TMainHooks& hooks,
+                        const std::string& path, const TStandardTextOptions& options,
+                        TImportReport& report) {
+    TBusyPointer busy(port);
+    std::string bytes;
+    if (!ReadImportFile(port, path, bytes, report.Refusal))
+        return false;
+    return ImportStandardBytes(doc, hooks, bytes, path, options, report);
+}
+
+bool ImportStandardInEditor(TDocument& doc, TUserPort& port, TMainHooks& hooks,
+                            const std::string& path, int fileType, char separator) {
+    TStandardTextOptions options =
+        StandardTextDefaults(fileType == ImportTsvType ? '\t' : separator);
+    TImportReport report;
+    bool imported;
+    {
+        TBusyPointer busy(port);
+        std::string bytes;
+        if (!ReadImportFile(port, path, bytes, report.Refusal)) {
+            if (!report.Refusal.empty())
+                ShowError(port, ImportOpenErrorText);
+            return false;
+        }
+        // Text from an older program is often code page 1252 itself.
+        std::string ansi;
+        options.Utf8 = Utf8ToAnsi(bytes, ansi).Valid;
+        imported = ImportStandardBytes(doc, hooks, bytes, path, options, report);
+    }
+    if (!imported) {
+        ShowError(port, ImportOpenErrorText);
+        return false;
+    }
+    const std::vector<std::string> losses = ImportLosses(report);
+    if (!losses.empty()) {
+        std::string text = "Not all of the file fits the table:";
+        for (const std::string& loss : losses)
+            text += "\r" + loss + ".";
+        port.MessageBox(text, "Information", TMsgIcon::Warning, TMsgButtons::Ok, TMsgResult::Ok);
+    }
+    return true;
 }
