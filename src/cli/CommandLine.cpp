@@ -4,36 +4,96 @@
 #include <cstring>
 #include <limits>
 
+#include "dbfile/Utf8Text.h"
+
 namespace {
 
 enum TOption : unsigned {
-    kType = 1,
-    kSort = 2,
-    kReverse = 4,
-    kYes = 8,
-    kUser = 16,
-    kEncoding = 32,
-    kBom = 64,
-    kJson = 128
+    kType = 1 << 0,
+    kSort = 1 << 1,
+    kReverse = 1 << 2,
+    kYes = 1 << 3,
+    kUser = 1 << 4,
+    kEncoding = 1 << 5,
+    kBom = 1 << 6,
+    kJson = 1 << 7,
+    kName = 1 << 8,
+    kSeparator = 1 << 9,
+    kComment = 1 << 10,
+    kNoHeader = 1 << 11,
+    kStrict = 1 << 12,
+    kEol = 1 << 13,
+    kFields = 1 << 14,
+    kHelp = 1 << 15,
 };
+// The options that only the standard text types take.
+constexpr unsigned kStandardOnly = kSeparator | kComment | kNoHeader | kStrict | kEol | kFields;
 
 struct TCommandEntry {
     const char* Name;
     TCliCommand Command;
     std::size_t FileCount;
     unsigned Options;
-    int MaxType; // the largest --type; 0 when the command has none
+    int MaxType; // the largest number for --type; 0 when the command has none
+    const char* Usage;
 };
 
 const TCommandEntry kCommands[] = {
-    {"info", TCliCommand::Info, 1, kJson, 0},
-    {"export", TCliCommand::Export, 2, kType | kEncoding | kBom | kSort | kReverse, 3},
-    {"import", TCliCommand::Import, 2, kType | kEncoding | kYes | kSort | kReverse, 4},
-    {"save", TCliCommand::Save, 2, kSort | kReverse, 0},
-    {"print", TCliCommand::Print, 2, 0, 0},
-    {"users", TCliCommand::Users, 0, 0, 0},
-    {"install", TCliCommand::Install, 1, kUser, 0},
+    {"info", TCliCommand::Info, 1, kJson, 0,
+     "  info FILE.pdb [--json]\n"
+     "      show the name, date, fields and records (--json: as one JSON object;\n"
+     "      control characters in names are shown as escapes such as \\n)\n"},
+    {"export", TCliCommand::Export, 2,
+     kType | kEncoding | kBom | kSort | kReverse | kSeparator | kNoHeader | kEol | kFields, 3,
+     "  export FILE.pdb OUT [--type T] [--encoding E] [--bom] [--sort F] [--reverse]\n"
+     "         [--separator C] [--no-header] [--eol lf|crlf] [--fields LIST]\n"
+     "      write the table as text; OUT - is standard output\n"
+     "      T: csv (standard, quoted where needed), tsv (the same with tabs),\n"
+     "      json (JSON Lines), or the editor's own types 1 comma, 2 semicolon,\n"
+     "      3 tab (also comma, semicolon, tab; default 1)\n"
+     "      csv and tsv: LF line ends unless --eol crlf; --no-header leaves out\n"
+     "      the field names; --fields writes only the fields named or numbered\n"
+     "      (comma-separated, in that order); --separator C another separator\n"},
+    {"import", TCliCommand::Import, 2,
+     kType | kEncoding | kYes | kSort | kReverse | kName | kSeparator | kComment | kNoHeader |
+         kStrict,
+     4,
+     "  import IN OUT.pdb [--type T] [--encoding E] [--yes] [--sort F] [--reverse]\n"
+     "         [--name NAME] [--separator C] [--comment C] [--no-header] [--strict]\n"
+     "      build a database from text; IN - is standard input, OUT - standard output\n"
+     "      T: csv, tsv, json, or the editor's own types 1 to 4 (comma, semicolon,\n"
+     "      tab; 4 comma); the editor's types end lines at CR, or at LF in a file\n"
+     "      without CR, and --yes goes on where the format looks wrong\n"
+     "      csv and tsv: ragged lines are filled, empty lines skipped; --comment C\n"
+     "      skips lines that start with C; --no-header: the first line is data;\n"
+     "      what does not fit (records after the 5000th, fields after the 20th,\n"
+     "      texts over 199 characters) is left out and said, or with --strict\n"
+     "      refused; --name NAME names the database (1 to 31 characters)\n"},
+    {"save", TCliCommand::Save, 2, kSort | kReverse, 0,
+     "  save FILE.pdb OUT.pdb [--sort F] [--reverse]\n"
+     "      write the table to another database file; OUT - is standard output\n"},
+    {"print", TCliCommand::Print, 2, 0, 0,
+     "  print FILE.pdb OUT.pdf\n"
+     "      print the table into a PDF file\n"},
+    {"users", TCliCommand::Users, 0, 0, 0,
+     "  users\n"
+     "      list the Palm Desktop users\n"},
+    {"install", TCliCommand::Install, 1, kUser, 0,
+     "  install FILE.pdb [--user INDEX]\n"
+     "      install for the next HotSync of a Palm user (default: the user used last)\n"},
 };
+
+const char* const kCommonText =
+    "--sort F sorts the records by field F (1 is the first field) before writing;\n"
+    "--reverse sorts from large to small.\n"
+    "--encoding E is utf-8 or cp1252 (the editor's bytes): csv and tsv are UTF-8\n"
+    "unless told, the editor's types cp1252; --bom starts a UTF-8 export with a\n"
+    "byte-order mark, and one is skipped on import. JSON Lines are always UTF-8:\n"
+    "one object per record, keyed by field name (Field N for an empty or\n"
+    "repeated name), every value a string.\n"
+    "Options take their value as --type csv or --type=csv.\n"
+    "Messages go to standard error as 'velmo: FILE: what happened'.\n"
+    "Exit status: 0 done, 1 refused or failed, 2 wrong command line.\n";
 
 struct TOptionEntry {
     const char* Name;
@@ -42,9 +102,14 @@ struct TOptionEntry {
 };
 
 const TOptionEntry kOptions[] = {
-    {"--type", kType, true}, {"--sort", kSort, true},  {"--reverse", kReverse, false},
-    {"--yes", kYes, false},  {"--user", kUser, true},  {"--encoding", kEncoding, true},
-    {"--bom", kBom, false},  {"--json", kJson, false},
+    {"--type", kType, true},        {"--sort", kSort, true},
+    {"--reverse", kReverse, false}, {"--yes", kYes, false},
+    {"--user", kUser, true},        {"--encoding", kEncoding, true},
+    {"--bom", kBom, false},         {"--json", kJson, false},
+    {"--name", kName, true},        {"--separator", kSeparator, true},
+    {"--comment", kComment, true},  {"--no-header", kNoHeader, false},
+    {"--strict", kStrict, false},   {"--eol", kEol, true},
+    {"--fields", kFields, true},    {"--help", kHelp, false},
 };
 
 // "UTF-8" as well as "utf-8".
@@ -82,6 +147,56 @@ std::string Quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
+const TCommandEntry* FindCommand(const std::string& name) {
+    for (const TCommandEntry& entry : kCommands)
+        if (name == entry.Name)
+            return &entry;
+    return nullptr;
+}
+
+// --type: a number of the editor's, or a name.
+bool ParseType(const std::string& value, const TCommandEntry& command, TCliOptions& options,
+               std::string& error) {
+    static const struct {
+        const char* Name;
+        TTextKind Kind;
+        int Type;
+    } kNames[] = {{"comma", TTextKind::Editor, 1}, {"semicolon", TTextKind::Editor, 2},
+                  {"tab", TTextKind::Editor, 3},   {"csv", TTextKind::Csv, 0},
+                  {"tsv", TTextKind::Tsv, 0},      {"json", TTextKind::Json, 0}};
+    for (const auto& n : kNames)
+        if (SameLetters(value, n.Name)) {
+            options.Kind = n.Kind;
+            options.Type = n.Type ? n.Type : 1;
+            return true;
+        }
+    long long number = 0;
+    if (!ParseWholeNumber(value, number) || number < 1 || number > command.MaxType) {
+        error = "--type of " + std::string(command.Name) + " must be csv, tsv, json, comma, " +
+                "semicolon, tab or 1 to " + std::to_string(command.MaxType) + ", not " +
+                Quoted(value);
+        return false;
+    }
+    options.Kind = TTextKind::Editor;
+    options.Type = static_cast<int>(number);
+    return true;
+}
+
+// A separator or comment character: one byte ("tab" or \t for a tab).
+bool ParseCharacter(const std::string& option, const std::string& value, char& c,
+                    std::string& error) {
+    if (value == "\\t" || SameLetters(value, "tab"))
+        c = '\t';
+    else if (value.size() == 1 && value[0] != '"' && value[0] != '\r' && value[0] != '\n')
+        c = value[0];
+    else {
+        error = option + " must be one character other than a quote or a line break, not " +
+                Quoted(value);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options,
@@ -92,18 +207,23 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         return false;
     }
     const std::string& first = args[0];
-    if (first == "--help" || first == "-h" || first == "--version") {
-        if (args.size() > 1) {
-            error = "extra argument " + Quoted(args[1]);
+    if (first == "--help" || first == "-h" || first == "--version" || first == "help") {
+        const bool topicAllowed = first == "help";
+        if (args.size() > (topicAllowed ? 2 : 1)) {
+            error = "extra argument " + Quoted(args[topicAllowed ? 2 : 1]);
             return false;
+        }
+        if (topicAllowed && args.size() == 2) {
+            if (!FindCommand(args[1])) {
+                error = "unknown command " + Quoted(args[1]);
+                return false;
+            }
+            options.HelpTopic = args[1];
         }
         options.Command = first == "--version" ? TCliCommand::Version : TCliCommand::Help;
         return true;
     }
-    const TCommandEntry* command = nullptr;
-    for (const TCommandEntry& entry : kCommands)
-        if (first == entry.Name)
-            command = &entry;
+    const TCommandEntry* command = FindCommand(first);
     if (!command) {
         error = (first.size() > 1 && first[0] == '-' ? "unknown option " : "unknown command ") +
                 Quoted(first);
@@ -113,6 +233,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
 
     bool onlyFiles = false; // after "--" every argument is a file
     bool encodingGiven = false;
+    unsigned given = 0;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!onlyFiles && arg == "--") {
@@ -131,45 +252,51 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
             options.Files.push_back(arg);
             continue;
         }
+        // --option=value as well as --option value.
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
         const TOptionEntry* option = nullptr;
         for (const TOptionEntry& entry : kOptions)
-            if (arg == entry.Name && (command->Options & entry.Flag))
+            if (name == entry.Name && ((command->Options | kHelp) & entry.Flag))
                 option = &entry;
         if (!option) {
-            error = "unknown option " + Quoted(arg) + " for " + command->Name;
+            error = "unknown option " + Quoted(name) + " for " + command->Name;
             return false;
         }
+        if (option->Flag == kHelp) {
+            options = TCliOptions();
+            options.Command = TCliCommand::Help;
+            options.HelpTopic = command->Name;
+            return true;
+        }
         std::string value;
-        if (option->HasValue) {
+        if (equals != std::string::npos) {
+            if (!option->HasValue) {
+                error = "option " + name + " takes no value";
+                return false;
+            }
+            value = arg.substr(equals + 1);
+        } else if (option->HasValue) {
             if (i + 1 == args.size()) {
-                error = "option " + arg + " needs a value";
+                error = "option " + name + " needs a value";
                 return false;
             }
             value = args[++i];
         }
+        given |= option->Flag;
         long long number = 0;
         switch (option->Flag) {
         case kType:
-            if (SameLetters(value, "json")) {
-                options.Json = true;
-                options.Type = 1;
-                break;
-            }
-            if (!ParseWholeNumber(value, number) || number < 1 || number > command->MaxType) {
-                error = "--type of " + std::string(command->Name) + " must be 1 to " +
-                        std::to_string(command->MaxType) + " or json, not " + Quoted(value);
+            if (!ParseType(value, *command, options, error))
                 return false;
-            }
-            options.Json = false;
-            options.Type = static_cast<int>(number);
             break;
         case kEncoding:
-            if (SameLetters(value, "utf-8")) {
+            if (SameLetters(value, "utf-8") || SameLetters(value, "utf8")) {
                 options.Utf8 = true;
             } else if (SameLetters(value, "cp1252")) {
                 options.Utf8 = false;
             } else {
-                error = "--encoding must be cp1252 or utf-8, not " + Quoted(value);
+                error = "--encoding must be utf-8 or cp1252, not " + Quoted(value);
                 return false;
             }
             encodingGiven = true;
@@ -183,7 +310,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         case kSort:
         case kUser:
             if (!ParseWholeNumber(value, number)) {
-                error = arg + " needs a whole number, not " + Quoted(value);
+                error = name + " needs a whole number, not " + Quoted(value);
                 return false;
             }
             (option->Flag == kSort ? options.Sort : options.User) = number;
@@ -194,11 +321,65 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         case kYes:
             options.Yes = true;
             break;
+        case kName: {
+            std::string ansi;
+            const TUtf8Decoding decoding = Utf8ToAnsi(value, ansi);
+            if (!decoding.Valid || decoding.Replaced > 0 || ansi.empty() || ansi.size() > 31 ||
+                value.substr(0, 3) == kUtf8Bom) {
+                error = "--name must be 1 to 31 characters of code page 1252, not " + Quoted(value);
+                return false;
+            }
+            options.Name = ansi;
+            break;
+        }
+        case kSeparator:
+            if (!ParseCharacter(name, value, options.Separator, error))
+                return false;
+            break;
+        case kComment:
+            if (!ParseCharacter(name, value, options.Comment, error))
+                return false;
+            break;
+        case kNoHeader:
+            options.NoHeader = true;
+            break;
+        case kStrict:
+            options.Strict = true;
+            break;
+        case kEol:
+            if (SameLetters(value, "lf") || SameLetters(value, "crlf")) {
+                options.CrLf = SameLetters(value, "crlf");
+            } else {
+                error = "--eol must be lf or crlf, not " + Quoted(value);
+                return false;
+            }
+            break;
+        case kFields:
+            if (value.empty()) {
+                error = "--fields needs a list of fields";
+                return false;
+            }
+            options.Fields = value;
+            break;
+        case kHelp:
+            break;
         }
     }
     if (options.Files.size() < command->FileCount) {
         error = "missing argument for " + std::string(command->Name);
         return false;
+    }
+    const bool standard = options.Kind == TTextKind::Csv || options.Kind == TTextKind::Tsv;
+    options.Json = options.Json || options.Kind == TTextKind::Json;
+    // Standard text is UTF-8 unless told; the editor's types are its bytes.
+    if (standard && !encodingGiven)
+        options.Utf8 = true;
+    if ((given & kStandardOnly) && !standard) {
+        for (const TOptionEntry& entry : kOptions)
+            if (given & kStandardOnly & entry.Flag) {
+                error = std::string(entry.Name) + " needs --type csv or tsv";
+                return false;
+            }
     }
     // Reverse only says which way --sort goes; alone it would do nothing.
     if (options.Reverse && !options.Sort) {
@@ -209,42 +390,25 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         error = "--bom needs --encoding utf-8";
         return false;
     }
-    if (options.Json && encodingGiven) {
+    if (options.Kind == TTextKind::Json && encodingGiven) {
         error = "--type json is always UTF-8: leave out --encoding";
         return false;
     }
     return true;
 }
 
-const char* UsageText() {
-    return "Usage: velmo COMMAND [ARGUMENTS] [OPTIONS]\n"
-           "\n"
-           "Commands:\n"
-           "  info FILE.pdb [--json]            show the name, date, fields and records\n"
-           "                                    (--json: as one JSON object)\n"
-           "  export FILE.pdb OUT [--type T] [--encoding E] [--bom] [--sort F] [--reverse]\n"
-           "                                    write the table as separated text\n"
-           "                                    (T: 1 comma, 2 semicolon, 3 tab; default 1)\n"
-           "                                    or, with T json, as JSON Lines\n"
-           "  import IN OUT.pdb [--type T] [--encoding E] [--yes] [--sort F] [--reverse]\n"
-           "                                    build a database from separated text\n"
-           "                                    (T: 1 comma, 2 semicolon, 3 tab, 4 comma;\n"
-           "                                    --yes goes on where the format looks wrong)\n"
-           "                                    or, with T json, from JSON Lines\n"
-           "  save FILE.pdb OUT.pdb [--sort F] [--reverse]\n"
-           "                                    write the table to another database file\n"
-           "  print FILE.pdb OUT.pdf            print the table into a PDF file\n"
-           "  users                             list the Palm Desktop users\n"
-           "  install FILE.pdb [--user INDEX]   install for the next HotSync of a Palm user\n"
-           "                                    (default: the user used last)\n"
-           "  --help                            show this text\n"
-           "  --version                         show the version\n"
-           "\n"
-           "--sort F sorts the records by field F (1 is the first field) before writing;\n"
-           "--reverse sorts from large to small. Messages go to standard error.\n"
-           "--encoding E is cp1252 (the default, the editor's bytes) or utf-8; --bom\n"
-           "starts a UTF-8 export with a byte-order mark. JSON Lines are always UTF-8:\n"
-           "one object per record, keyed by field name (Field N for an empty or\n"
-           "repeated name), every value a string.\n"
-           "Exit status: 0 done, 1 refused or failed, 2 wrong command line.\n";
+std::string UsageText(const std::string& command) {
+    if (const TCommandEntry* entry = FindCommand(command))
+        return std::string("Usage:\n") + entry->Usage + "\n" + kCommonText;
+    std::string text = "Usage: velmo COMMAND [ARGUMENTS] [OPTIONS]\n"
+                       "\n"
+                       "Commands:\n";
+    for (const TCommandEntry& entry : kCommands)
+        text += entry.Usage;
+    text += "  help [COMMAND], COMMAND --help\n"
+            "      show this text, or that of one command\n"
+            "  --version\n"
+            "      show the version\n"
+            "\n";
+    return text + kCommonText;
 }

@@ -8,17 +8,29 @@
 // user list hold is checked when the command runs.
 enum class TCliCommand { Help, Version, Info, Export, Import, Save, Print, Users, Install };
 
+// What kind of text export and import read and write.
+enum class TTextKind { Editor, Csv, Tsv, Json };
+
 struct TCliOptions {
     TCliCommand Command = TCliCommand::Help;
+    std::string HelpTopic;          // help: the command asked about; "" for all
     std::vector<std::string> Files; // the positional arguments, in order
-    int Type = 1;                   // --type, within the command's range
-    std::optional<long long> Sort;  // --sort, any whole number
-    bool Reverse = false;           // --reverse
-    bool Yes = false;               // --yes
-    std::optional<long long> User;  // --user, any whole number
-    bool Json = false;              // --type json (export, import), --json (info)
-    bool Utf8 = false;              // --encoding utf-8
-    bool Bom = false;               // --bom
+    TTextKind Kind = TTextKind::Editor;
+    int Type = 1;                    // the editor's type (Kind Editor), within the command's range
+    std::optional<long long> Sort;   // --sort, any whole number
+    bool Reverse = false;            // --reverse
+    bool Yes = false;                // --yes
+    std::optional<long long> User;   // --user, any whole number
+    bool Json = false;               // --type json (export, import), --json (info)
+    bool Utf8 = false;               // the text's encoding (UTF-8 unless cp1252 for csv and tsv)
+    bool Bom = false;                // --bom
+    std::optional<std::string> Name; // import --name, in code page 1252
+    char Separator = 0;              // --separator; 0 for the type's own
+    char Comment = 0;                // --comment; 0 for none
+    bool NoHeader = false;           // --no-header
+    bool Strict = false;             // --strict
+    bool CrLf = false;               // --eol crlf
+    std::string Fields;              // --fields, as given
 };
 
 // Reads args (the arguments after the program name). False with a one-line
@@ -26,5 +38,5 @@ struct TCliOptions {
 bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options,
                       std::string& error);
 
-// The text of velmo --help.
-const char* UsageText();
+// The text of velmo --help, or of velmo help COMMAND for a command's name.
+std::string UsageText(const std::string& command = "");

@@ -11,6 +11,7 @@
 #include "dbfile/PathNames.h"
 #include "dbfile/RegionalSettings.h"
 #include "dbfile/TextExchange.h"
+#include "document/Cp1252.h"
 #include "document/Sort.h"
 #include "palm/Install.h"
 #include "palm/Registry.h"
@@ -23,11 +24,14 @@ struct TRun {
 
     // A refusal of velmo's own, on one line.
     bool Refuse(const std::string& utf8) {
-        PrintError("velmo: " + utf8);
+        Port.Say(utf8);
         return false;
     }
 
-    bool Open(const std::string& path) { return OpenDatabase(Doc, Port, Hooks, path); }
+    bool Open(const std::string& path) {
+        Port.SetSubject(path);
+        return OpenDatabase(Doc, Port, Hooks, path);
+    }
 
     // --sort F: the editor sorts by the current column, so F becomes it.
     bool SortIfAsked() {
@@ -47,13 +51,22 @@ struct TRun {
     // The path form of SaveDatabase needs two characters or more; a shorter
     // name would mean Save or Save As there.
     bool SaveExactly(const std::string& path) {
-        return SaveDatabase(Doc, Port, path.size() >= 2 ? path : "./" + path);
+        Port.SetSubject(path);
+        return SaveDatabase(Doc, Port,
+                            path.size() >= 2 || path == kStandardStream ? path : "./" + path);
     }
 
     bool Info();
     bool Export() {
         if (!Open(Options.Files[0]) || !SortIfAsked())
             return false;
+        Port.SetSubject(Options.Files[1]);
+        if (Options.Kind == TTextKind::Csv || Options.Kind == TTextKind::Tsv) {
+            TStandardTextOptions text = StandardOptions();
+            if (!FieldList(text.Fields))
+                return false;
+            return ExportStandardText(Doc, Port, Options.Files[1], text);
+        }
         if (Options.Json)
             return ExportJsonLines(Doc, Port, Options.Files[1]);
         const TTextEncoding encoding = !Options.Utf8 ? TTextEncoding::Ansi
@@ -62,6 +75,20 @@ struct TRun {
         return ExportTextFile(Doc, Port, Options.Files[1], Options.Type, encoding);
     }
     bool Import();
+    bool FieldList(std::vector<int>& fields);
+    TStandardTextOptions StandardOptions() const {
+        TStandardTextOptions text =
+            StandardTextDefaults(Options.Kind == TTextKind::Tsv ? '\t' : ',');
+        if (Options.Separator)
+            text.Separator = Options.Separator;
+        text.Utf8 = Options.Utf8;
+        text.Bom = Options.Bom;
+        text.Header = !Options.NoHeader;
+        text.Comment = Options.Comment;
+        text.Strict = Options.Strict;
+        text.CrLf = Options.CrLf;
+        return text;
+    }
     bool Save() { return Open(Options.Files[0]) && SortIfAsked() && SaveExactly(Options.Files[1]); }
     bool Print(const TPdfPrinter& printPdf) {
         return printPdf && Open(Options.Files[0]) && printPdf(Doc, Options.Files[1], Port);
@@ -78,37 +105,75 @@ struct TRun {
 bool TRun::Import() {
     const std::string& in = Options.Files[0];
     const std::string& out = Options.Files[1];
+    Port.SetSubject(in);
     // The output would replace the very text it is made from, and what does
     // not fit a database (rows, fields, long texts) would be lost.
-    if (in != kStandardStream && SameFile(in, out))
-        return Refuse("the output " + ConsoleText(ToAnsi(PathToQString(out))) +
-                      " is the input file; nothing was written");
+    if (in != kStandardStream && out != kStandardStream && SameFile(in, out)) {
+        Port.SetSubject(out);
+        return Refuse("the output is the input file; nothing was written");
+    }
     TImportReport report;
+    Port.FormatCause = [&report] { return report.FormatCause; };
     bool imported;
     if (Options.Json)
         imported = ImportJsonLines(Doc, Port, Hooks, in, report);
+    else if (Options.Kind == TTextKind::Csv || Options.Kind == TTextKind::Tsv)
+        imported = ImportStandardText(Doc, Port, Hooks, in, StandardOptions(), report);
     else if (Options.Utf8)
         imported = ImportUtf8TextFile(Doc, Port, Hooks, in, Options.Type, report);
     else
-        imported = ImportTextFile(Doc, Port, Hooks, in, Options.Type);
+        imported = ImportTextFile(Doc, Port, Hooks, in, Options.Type, &report);
     if (!imported) {
-        // The file name as given: it is no text of the table.
         if (!report.Refusal.empty())
-            Refuse(in + ": " + report.Refusal);
+            Refuse(report.Refusal);
         return false;
     }
-    if (report.Replaced > 0)
-        PrintError("velmo: " + std::to_string(report.Replaced) +
-                   (report.Replaced == 1 ? " character" : " characters") +
-                   " that code page 1252 cannot hold became \"?\"");
-    // Standard input has no name; the database is named after its file.
-    if (in == kStandardStream)
-        Doc.SetDatabaseName(ToAnsi(PathToQString(ReplaceExtension(FileNameOf(out), ""))));
+    for (const std::string& loss : ImportLosses(report))
+        Port.Say(loss);
+    if (Options.Name)
+        Doc.SetDatabaseName(*Options.Name);
+    else if (in == kStandardStream) // standard input has no name: that of the output
+        Doc.SetDatabaseName(out == kStandardStream
+                                ? std::string("Table")
+                                : ToAnsi(PathToQString(ReplaceExtension(FileNameOf(out), ""))));
     return SortIfAsked() && SaveExactly(out);
+}
+
+// --fields: names or numbers from 1, in the order given.
+bool TRun::FieldList(std::vector<int>& fields) {
+    if (Options.Fields.empty())
+        return true;
+    const TCellTable& table = Doc.Table;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = Options.Fields.find(',', from);
+        const std::string item = Options.Fields.substr(from, comma - from);
+        const std::string ansi = Utf8ToCp1252(item);
+        int found = 0;
+        for (int c = 1; c < table.ColCount() && !found; ++c)
+            if (table.Cells(c, 0) == ansi)
+                found = c;
+        if (!found && !item.empty() && item.find_first_not_of("0123456789") == std::string::npos &&
+            item.size() < 6) {
+            const int number = std::stoi(item);
+            if (number >= 1 && number < table.ColCount())
+                found = number;
+        }
+        if (!found) {
+            Port.SetSubject(Options.Files[0]);
+            return Refuse("there is no field '" + EscapeControls(item) + "' (the table has " +
+                          std::to_string(table.ColCount() - 1) + " fields)");
+        }
+        fields.push_back(found);
+        if (comma == std::string::npos)
+            return true;
+        from = comma + 1;
+    }
 }
 
 bool TRun::Info() {
     // Shown without the cells, so they are checked but not kept.
+    Port.SetSubject(Options.Files[0]);
     TDatabaseSummary file;
     if (!ReadDatabaseSummary(Port, Hooks, Options.Files[0], file))
         return false;

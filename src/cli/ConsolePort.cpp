@@ -1,18 +1,124 @@
 #include "cli/ConsolePort.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "dbfile/AnsiText.h"
+#include "dbfile/AtomicFile.h"
+#include "dbfile/PathNames.h"
+#include "dbfile/TextExchange.h"
+
+std::string EscapeControls(const std::string& utf8) {
+    static const char* const digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(utf8.size());
+    auto hex = [&](unsigned char b) {
+        out += "\\x";
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    };
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        if (b == '\n')
+            out += "\\n";
+        else if (b == '\r')
+            out += "\\r";
+        else if (b == '\t')
+            out += "\\t";
+        else if (b < 0x20 || b == 0x7F)
+            hex(b);
+        else if (b == 0xC2 && i + 1 < utf8.size() &&
+                 static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                 static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) // U+0080..U+009F
+            hex(static_cast<unsigned char>(utf8[++i]));
+        else
+            out += static_cast<char>(b);
+    }
+    return out;
+}
 
 std::string ConsoleText(const std::string& ansi) {
-    QString text = FromAnsi(ansi);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text.toStdString();
+    return EscapeControls(FromAnsi(ansi).toStdString());
+}
+
+namespace {
+// Why a file cannot be opened, in the system's words, found by trying.
+std::string OpenFailure(const std::string& path) {
+    if (path.empty() || path == kStandardStream)
+        return "standard input cannot be read";
+    const QString name = PathToQString(path);
+    if (QFileInfo(name).isDir())
+        return "Is a directory";
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString().toStdString();
+    file.close();
+    if (QFileInfo(name).isFile() && !file.open(QIODevice::ReadWrite))
+        return file.errorString().toStdString() + " (it is opened for writing too)";
+    return "in use by another program";
+}
+
+// Why a file cannot be written: the folder tells most; else the system's
+// last word, which the failed write has just left.
+std::string WriteFailure(const std::string& path, int error) {
+    if (!path.empty() && path != kStandardStream) {
+        const QFileInfo target(PathToQString(path));
+        const QFileInfo folder(target.absolutePath());
+        if (target.isDir())
+            return "Is a directory";
+        if (!folder.exists())
+            return std::strerror(ENOENT);
+        if (!folder.isDir())
+            return std::strerror(ENOTDIR);
+        if (!folder.isWritable() || (target.exists() && !target.isWritable()))
+            return std::strerror(EACCES);
+    }
+    return error ? std::strerror(error) : "the disk refused it";
+}
+} // namespace
+
+std::string TConsolePort::Wording(const std::string& text) const {
+    const int error = errno;
+    if (text == "It's not a Velmo database!")
+        return "not a Velmo database";
+    if (text == ImportOpenErrorText)
+        return "cannot open: " + OpenFailure(Subject_);
+    if (text == ExportSaveErrorText)
+        return "cannot write: " + WriteFailure(Subject_, error);
+    if (text == ImportReadErrorText)
+        return "cannot read";
+    if (text == ImportFormatQuestionText) {
+        std::string cause = FormatCause ? FormatCause() : "";
+        if (cause.empty())
+            cause = "the lines do not all have the same fields";
+        return cause + (GoOn_ ? "; imported anyway (--yes)" : "; --yes imports it anyway");
+    }
+    QString line = FromAnsi(text);
+    // A box that names the file starts with it; the line says it first.
+    const QString subject = PathToQString(Subject_);
+    for (const QString& lead : {subject + QStringLiteral(": "), subject + QLatin1Char(' ')})
+        if (!Subject_.empty() && line.startsWith(lead)) {
+            line.remove(0, lead.size());
+            break;
+        }
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList parts = line.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+        if (parts[i].endsWith(QLatin1Char('.')))
+            parts[i].chop(1);
+    return EscapeControls(parts.join(QStringLiteral("; ")).toStdString());
+}
+
+void TConsolePort::Say(const std::string& utf8) const {
+    PrintError("velmo: " + (Subject_.empty() ? std::string() : EscapeControls(Subject_) + ": ") +
+               utf8);
 }
 
 namespace {
@@ -47,7 +153,7 @@ bool StandardOutputWritten(std::string& why) {
 
 TMsgResult TConsolePort::MessageBox(const std::string& text, const std::string&, TMsgIcon icon,
                                     TMsgButtons buttons, TMsgResult) {
-    PrintError(ConsoleText(text));
+    Say(Wording(text));
     ++Shown_;
     if (icon == TMsgIcon::Error)
         ++Errors_;

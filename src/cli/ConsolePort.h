@@ -1,12 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "dbfile/MainHooks.h"
 #include "document/UserPort.h"
 
 // The user port of velmo: nothing is shown and nothing is asked. Every
-// message box becomes its text on standard error; a question gets the
+// message box becomes one line on standard error, "velmo: FILE: text", in a
+// Unix tool's words where the box speaks of the editor; a question gets the
 // answer given on the command line.
 class TConsolePort : public TUserPort {
 public:
@@ -24,13 +26,23 @@ public:
         return std::nullopt;
     }
 
+    // The file the next messages are about, as given; "" for none.
+    void SetSubject(const std::string& path) { Subject_ = path; }
+    // Says utf8 as a message about the subject.
+    void Say(const std::string& utf8) const;
+    // Why the format question of an import was asked, in a line's words.
+    std::function<std::string()> FormatCause;
+
     int MessagesShown() const { return Shown_; }
     int ErrorsShown() const { return Errors_; }
 
 private:
+    std::string Wording(const std::string& text) const;
+
     bool GoOn_;
     int Shown_ = 0;
     int Errors_ = 0;
+    std::string Subject_;
 };
 
 // The main window's part: no table is kept, so nothing is ever at stake.
@@ -47,8 +59,10 @@ private:
     TOpenMemory Memory_;
 };
 
-// A code page 1252 text as UTF-8, each line break (CR, CR LF) as a line
-// feed.
+// Control characters (C0, DEL and C1) as escapes: \n, \r, \t, else \xHH,
+// so that no text can drive the terminal or split a line. Other bytes stay.
+std::string EscapeControls(const std::string& utf8);
+// A code page 1252 text as UTF-8, its control characters escaped.
 std::string ConsoleText(const std::string& ansi);
 // Writes a line (a line feed is added) to standard output or error.
 void PrintLine(const std::string& utf8);

@@ -62,11 +62,11 @@ int main(int argc, char** argv) {
     TCliOptions options;
     std::string error;
     if (!ParseCommandLine(args, options, error)) {
-        std::fprintf(stderr, "velmo: %s (see velmo --help)\n", error.c_str());
+        std::fprintf(stderr, "velmo: %s (see velmo --help)\n", EscapeControls(error).c_str());
         return 2;
     }
     if (options.Command == TCliCommand::Help) {
-        std::fputs(UsageText(), stdout);
+        std::fputs(UsageText(options.HelpTopic).c_str(), stdout);
         return FinishCommand(0);
     }
     if (options.Command == TCliCommand::Version) {

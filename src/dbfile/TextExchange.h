@@ -100,12 +100,12 @@ std::vector<std::string> ImportLosses(const TImportReport& report);
 // The choices of the standard text types beyond the separator.
 struct TStandardTextOptions {
     char Separator = ',';
-    bool Utf8 = true;       // else code page 1252, the table's own bytes
-    bool Header = true;     // the first line holds the field names
-    char Comment = 0;       // import: lines that start with it are skipped; 0 none
-    bool Strict = false;    // import: refuse what does not fit instead of leaving it out
-    bool CrLf = false;      // export: CR LF line ends instead of LF
-    bool Bom = false;       // export: a UTF-8 byte-order mark first
+    bool Utf8 = true;        // else code page 1252, the table's own bytes
+    bool Header = true;      // the first line holds the field names
+    char Comment = 0;        // import: lines that start with it are skipped; 0 none
+    bool Strict = false;     // import: refuse what does not fit instead of leaving it out
+    bool CrLf = false;       // export: CR LF line ends instead of LF
+    bool Bom = false;        // export: a UTF-8 byte-order mark first
     std::vector<int> Fields; // export: these fields (from 1), in this order; empty all
 };
 
@@ -118,9 +118,8 @@ TStandardTextOptions StandardTextDefaults(char separator);
 // longer ones add fields named "Field N"; empty lines are skipped. What
 // does not fit is left out and counted in report (or, with Strict,
 // refused there before the table is touched).
-bool ImportStandardText(TDocument& doc, TUserPort& port, TMainHooks& hooks,
-                        const std::string& path, const TStandardTextOptions& options,
-                        TImportReport& report);
+bool ImportStandardText(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
+                        const TStandardTextOptions& options, TImportReport& report);
 // The same over bytes already read; path names the document.
 bool ImportStandardBytes(TDocument& doc, TMainHooks& hooks, std::string_view bytes,
                          const std::string& path, const TStandardTextOptions& options,

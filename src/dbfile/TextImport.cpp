@@ -705,9 +705,9 @@ class TStandardReader {
 public:
     TStandardReader(std::string_view text, const TStandardTextOptions& options)
         : Text_(text), Options_(options) {
-        for (unsigned char c : {static_cast<unsigned char>(options.Separator),
-                                static_cast<unsigned char>(kQuote), static_cast<unsigned char>(kCR),
-                                static_cast<unsigned char>(kLF)})
+        for (unsigned char c :
+             {static_cast<unsigned char>(options.Separator), static_cast<unsigned char>(kQuote),
+              static_cast<unsigned char>(kCR), static_cast<unsigned char>(kLF)})
             Special_[c] = true;
     }
 
@@ -954,9 +954,8 @@ bool ImportStandardBytes(TDocument& doc, TMainHooks& hooks, std::string_view byt
     return true;
 }
 
-bool ImportStandardText(TDocument& doc, TUserPort& port, TMainHooks& hooks,
-                        const std::string& path, const TStandardTextOptions& options,
-                        TImportReport& report) {
+bool ImportStandardText(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
+                        const TStandardTextOptions& options, TImportReport& report) {
     TBusyPointer busy(port);
     std::string bytes;
     if (!ReadImportFile(port, path, bytes, report.Refusal))

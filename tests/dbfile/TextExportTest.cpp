@@ -174,7 +174,8 @@ TEST_F(ExportTest, CommandProposesTheNameAndKeepsTheChosenType) {
     EXPECT_TRUE(Port.Dialogs[0].Save);
     EXPECT_EQ(request.Title, "Export database");
     EXPECT_EQ(request.Filter, "Comma Separator (*.CSV)|*.CSV|Semicolon Separator (*.csv)|*.csv|"
-                              "Tab Separator (*.TXT)|*.TXT");
+                              "Tab Separator (*.TXT)|*.TXT|CSV, UTF-8 (*.csv)|*.csv|"
+                              "Tab-separated, UTF-8 (*.tsv *.tab *.txt)|*.tsv;*.tab;*.txt");
     EXPECT_EQ(request.FileName, "/db/club");
     EXPECT_EQ(request.FilterIndex, 1);
     EXPECT_EQ(request.DefaultExt, "CSV");

@@ -119,11 +119,18 @@ TEST_F(ImportTest, SplitsLinesAndFieldsAsTheFileSays) {
          2,
          true,
          {{"Name,Phone"}, {"Ann,123"}, {"Bob,456"}}},
-        {"line feeds alone end no line",
+        // A file without any CR is what Linux tools write.
+        {"line feeds end lines in a file without CR",
          "Name,Phone\nAnn,123\nBob,456\n",
          1,
+         false,
+         {{"Name", "Phone"}, {"Ann", "123"}, {"Bob", "456"}}},
+        {"one CR anywhere: line feeds end no line",
+         "Name,Phone\nAnn,123\nBob,456\r",
+         1,
          true,
-         {{"Name", "Phone\nAnn", "123\nBob", "456\n"}, {"", "", "", ""}}},
+         {{"Name", "Phone\nAnn", "123\nBob", "456"}, {"", "", "", ""}}},
+        {"tab type without CR", "a\tb\n1\t2\n", 3, false, {{"a", "b"}, {"1", "2"}}},
         {"carriage return alone ends a line", "a,b\rc\nd,e", 1, false, {{"a", "b"}, {"c\nd", "e"}}},
         {"quoted separator",
          "a,\"b,c\",d\r\nx,y,z\r\n",
@@ -341,8 +348,11 @@ TEST_F(ImportTest, CommandAsksShowsTheDialogAndKeepsTheChosenType) {
     const auto& request = Port.Dialogs[0].Request;
     EXPECT_FALSE(Port.Dialogs[0].Save);
     EXPECT_EQ(request.Title, "Import");
-    EXPECT_EQ(request.Filter, "Comma Separator (*.CSV)|*.CSV|Semicolon Separator (*.csv)|*.csv|"
-                              "Tab Separator (*.TXT)|*.TXT|Comma Separator (*.*)|*.*");
+    EXPECT_EQ(
+        request.Filter,
+        "Comma Separator (*.CSV)|*.CSV|Semicolon Separator (*.csv)|*.csv|"
+        "Tab Separator (*.TXT)|*.TXT|Comma Separator (*.*)|*.*|"
+        "CSV, UTF-8 (*.csv)|*.csv|Tab-separated, UTF-8 (*.tsv *.tab *.txt)|*.tsv;*.tab;*.txt");
     EXPECT_EQ(request.FilterIndex, 1);
     EXPECT_EQ(request.DefaultExt, "CSV");
     EXPECT_TRUE(request.FileMustExist);
