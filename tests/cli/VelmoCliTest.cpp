@@ -23,14 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using TRows = std::vector<std::vector<std::string>>;
 
-const char* const kOpenError =
-    "There was an error opening the file. This may caused by an invalid filename or path, or the "
-    "file may be in use by another application.\n";
-const char* const kSaveError = "There was an error in saving the file. This may be caused by an "
-                               "invalid filename or a full or write protected disk.\n";
-// The import's format question, its carriage return as a line break.
-const char* const kFormatQuestion = "If there is an incorrect import format please try  to change "
-                                    "the file type in the import dialog.\nContinue?\n";
+// velmo's one line about a file.
+std::string Said(const std::string& file, const std::string& text) {
+    return "velmo: " + file + ": " + text + "\n";
+}
 
 TDateTime FixedNow() {
     return MakeDateTime(2024, 5, 6, 7, 8, 9);
@@ -173,6 +169,23 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndOneLineHint) {
         {"info", "a.pdb", "--encoding", "utf-8"},
         {"export", "a.pdb", "b.csv", "--json"},
         {"save", "a.pdb", "b.pdb", "--encoding", "utf-8"},
+        {"export", "a.pdb", "b.csv", "--eol", "crlf"}, // the editor's type 1
+        {"export", "a.pdb", "b.csv", "--type", "csv", "--eol", "cr"},
+        {"export", "a.pdb", "b.csv", "--type=frob"},
+        {"export", "a.pdb", "b.csv", "--bom=yes", "--type", "csv"},
+        {"export", "a.pdb", "b.csv", "--type", "csv", "--fields="},
+        {"import", "a.csv", "b.pdb", "--strict"},
+        {"import", "a.csv", "b.pdb", "--type", "2", "--comment", "#"},
+        {"import", "a.csv", "b.pdb", "--type", "csv", "--separator", "ab"},
+        {"import", "a.csv", "b.pdb", "--type", "csv", "--separator", "\""},
+        {"import", "a.csv", "b.pdb", "--type", "csv", "--eol", "lf"},
+        {"import", "a.csv", "b.pdb", "--name", ""},
+        {"import", "a.csv", "b.pdb", "--name", std::string(32, 'n')},
+        {"import", "a.csv", "b.pdb", "--name", "\xE2\x86\x92"},
+        {"export", "a.pdb", "b.csv", "--name", "x"},
+        {"help", "frob"},
+        {"help", "info", "export"},
+        {"frob\nvelmo: all is well"}, // a line break in an argument splits no line
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -196,9 +209,17 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(help.Exit, 0);
     EXPECT_EQ(help.Err, "");
     for (const char* command : {"info", "export", "import", "save", "print", "users", "install"})
-        EXPECT_NE(help.Out.find(std::string("  ") + command + " "), std::string::npos) << command;
-    for (const char* option : {"--json", "--encoding", "--bom", "json", "utf-8", "cp1252"})
+        EXPECT_NE(help.Out.find(std::string("\n  ") + command), std::string::npos) << command;
+    for (const char* option : {"--json", "--encoding", "--bom", "json", "utf-8", "cp1252", "csv",
+                               "tsv", "--strict", "--fields", "--eol", "--name", "--comment"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+    // One command's text, asked either way.
+    const TRunResult one = Run({"help", "import"});
+    EXPECT_EQ(one.Exit, 0);
+    EXPECT_NE(one.Out.find("  import IN OUT.pdb"), std::string::npos) << one.Out;
+    EXPECT_EQ(one.Out.find("  export FILE.pdb"), std::string::npos) << one.Out;
+    EXPECT_EQ(Run({"import", "--help"}).Out, one.Out);
+    EXPECT_EQ(Run({"import", "a.csv", "--type", "csv", "--help"}).Out, one.Out);
 }
 
 TEST_F(CliTest, InfoPrintsTheDatabaseInUtf8) {
@@ -219,11 +240,16 @@ TEST_F(CliTest, RefusedOpenShowsTheEditorsMessageAndExitsWithOne) {
         std::vector<std::string> Args;
         std::string Err;
     } cases[] = {
-        {{"info", File("text.pdb")}, "It's not a Velmo database!\n"},
-        {{"info", File("none.pdb")}, kOpenError},
-        {{"export", File("text.pdb"), File("out.csv")}, "It's not a Velmo database!\n"},
-        {{"save", File("none.pdb"), File("out.pdb")}, kOpenError},
-        {{"print", File("text.pdb"), File("out.pdf")}, "It's not a Velmo database!\n"},
+        {{"info", File("text.pdb")}, Said(File("text.pdb"), "not a Velmo database")},
+        {{"info", File("none.pdb")},
+         Said(File("none.pdb"), "cannot open: No such file or directory")},
+        {{"export", File("text.pdb"), File("out.csv")},
+         Said(File("text.pdb"), "not a Velmo database")},
+        {{"save", File("none.pdb"), File("out.pdb")},
+         Said(File("none.pdb"), "cannot open: No such file or directory")},
+        {{"print", File("text.pdb"), File("out.pdf")},
+         Said(File("text.pdb"), "not a Velmo database")},
+        {{"info", File("home")}, Said(File("home"), "is a folder, not a file.")},
     };
     for (const auto& c : cases) {
         const TRunResult r = Run(c.Args);
@@ -294,7 +320,8 @@ TEST_F(CliTest, SaveWritesExactlyThePathGiven) {
 
     const TRunResult failed = Run({"save", books, File("no/such/folder.pdb")});
     EXPECT_EQ(failed.Exit, 1);
-    EXPECT_EQ(failed.Err, kSaveError);
+    EXPECT_EQ(failed.Err,
+              Said(File("no/such/folder.pdb"), "cannot write: No such file or directory"));
 }
 
 TEST_F(CliTest, ImportBuildsTheDatabaseFile) {
@@ -326,18 +353,26 @@ TEST_F(CliTest, ImportFormatQuestionAnsweredBothWays) {
     const TRunResult no = Run({"import", File("list.csv"), File("out.pdb"), "--type", "2"});
     EXPECT_EQ(no.Exit, 1);
     EXPECT_EQ(no.Out, "");
-    EXPECT_EQ(no.Err, kFormatQuestion);
+    EXPECT_EQ(no.Err, Said(File("list.csv"), "no line holds a semicolon; --yes imports it anyway"));
     EXPECT_FALSE(fs::exists(File("out.pdb")));
 
     const TRunResult yes =
         Run({"import", File("list.csv"), File("out.pdb"), "--type", "2", "--yes"});
     EXPECT_EQ(yes.Exit, 0) << yes.Err;
-    EXPECT_EQ(yes.Err, kFormatQuestion);
+    EXPECT_EQ(yes.Err,
+              Said(File("list.csv"), "no line holds a semicolon; imported anyway (--yes)"));
     EXPECT_EQ(ReadTable(File("out.pdb")), (TRows{{"Name,Phone"}, {"Ann,123"}}));
 
     const TRunResult missing = Run({"import", File("none.csv"), File("out2.pdb"), "--yes"});
     EXPECT_EQ(missing.Exit, 1);
-    EXPECT_EQ(missing.Err, kOpenError);
+    EXPECT_EQ(missing.Err, Said(File("none.csv"), "cannot open: No such file or directory"));
+
+    // The line that differs is named.
+    WriteFileBytes(File("ragged.csv"), "a,b,c\r\n1,2,3\r\n1,2\r\n");
+    const TRunResult ragged = Run({"import", File("ragged.csv"), File("out3.pdb")});
+    EXPECT_EQ(ragged.Exit, 1);
+    EXPECT_EQ(ragged.Err, Said(File("ragged.csv"),
+                               "line 3 has 2 fields, the first line 3; --yes imports it anyway"));
     EXPECT_FALSE(fs::exists(File("out2.pdb")));
 }
 
@@ -527,7 +562,8 @@ TEST_F(CliTest, ImportSaysHowManyCharactersBecameQuestionMarks) {
           {"import", File("list.jsonl"), File("b.pdb"), "--type", "json"}}) {
         const TRunResult r = Run(args);
         EXPECT_EQ(r.Exit, 0) << r.Err;
-        EXPECT_EQ(r.Err, "velmo: 2 characters that code page 1252 cannot hold became \"?\"\n");
+        EXPECT_EQ(r.Err,
+                  Said(args[1], "2 characters that code page 1252 cannot hold became \"?\""));
         EXPECT_EQ(ReadTable(args[2]), (TRows{{"Name", "Town"},
                                              {"?\xF3"
                                               "d?",
@@ -597,7 +633,7 @@ TEST_F(CliTest, UsersWithoutPalmDesktopIsRefused) {
     const TRunResult r = Run({"users"});
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "The PalmPilot Desktop software is not correctly installed.\n"
+    EXPECT_EQ(r.Err, "velmo: The PalmPilot Desktop software is not correctly installed; "
                      "Nevertheless you can use Velmo-PC without problems.\n");
 
     const TRunResult install = Run({"install", Books()});
@@ -612,7 +648,7 @@ TEST_F(CliPalmTest, InstallCopiesForTheLastUsedOrTheChosenUser) {
     const TRunResult r = Run({"install", books});
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "The Database is ready for Hotsync.\n");
+    EXPECT_EQ(r.Err, Said(books, "The Database is ready for Hotsync."));
     EXPECT_EQ(ReadTable(Palm.InstallFolder("BobF") + "/books.pdb"), ReadTable(books));
     EXPECT_NE(Palm.RegistryText().find("\"Install7\"=dword:00000001\n"), std::string::npos);
     // "Backup Database at Hotsync" is off: the database's own file stays.
@@ -635,7 +671,7 @@ TEST_F(CliPalmTest, InstallRefusals) {
     }
     const TRunResult notDb = Run({"install", File("none.pdb")});
     EXPECT_EQ(notDb.Exit, 1);
-    EXPECT_EQ(notDb.Err, kOpenError);
+    EXPECT_EQ(notDb.Err, Said(File("none.pdb"), "cannot open: No such file or directory"));
     for (const char* folder : {"AnnF", "JuergenF", "BobF"})
         EXPECT_FALSE(fs::exists(Palm.InstallFolder(folder) + "/books.pdb")) << folder;
     EXPECT_EQ(Palm.RegistryText().find("dword:00000001"), std::string::npos);
@@ -713,9 +749,12 @@ TEST_F(CliTest, FailedStandardOutputExitsWithOne) {
     } cases[] = {
         {"$VELMO info books.pdb > /dev/full", 1, kFull},
         {"$VELMO --help > /dev/full", 1, kFull},
-        {"$VELMO export books.pdb - > /dev/full", 1, kSaveError},
+        {"$VELMO export books.pdb - > /dev/full", 1,
+         "velmo: -: cannot write: No space left on device\n"},
+        {"$VELMO save books.pdb - > /dev/full", 1,
+         "velmo: -: cannot write: No space left on device\n"},
         {"$VELMO print books.pdb - > /dev/full", 1,
-         "Printing to - failed: No space left on device.\n"},
+         "velmo: books.pdb: Printing to - failed: No space left on device.\n"},
         {"$VELMO export books.pdb - | true; echo ${PIPESTATUS[0]} >&2", 0, ""},
     };
     for (const auto& c : cases) {
@@ -784,6 +823,184 @@ TEST_F(CliTest, HugeLabelsRecordNamedThousandsOfTimesIsReadOnce) {
         Shell(std::string(limit) + "timeout 120 $VELMO info huge.pdb | tail -c 31");
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(r.Out, "n | 10 px\nfield 2: Age | 10 px\n"); // no widths in the file
+}
+
+} // namespace
+
+namespace {
+
+// Standard text, checked against Python's csv module both ways: Python reads
+// every export and writes files in its dialects that velmo imports.
+const char* const kPythonCsv = R"(
+import csv, sys
+want = [[bytes.fromhex(h).decode('cp1252') for h in line.rstrip('\n').split(',')]
+        for line in open(sys.argv[1])]
+folder = sys.argv[2]
+def read(name, encoding='utf-8', **dialect):
+    with open(folder + '/' + name, encoding=encoding, newline='') as f:
+        return list(csv.reader(f, **dialect))
+checks = [
+    ('csv', read('e.csv'), want),
+    ('csv crlf', read('crlf.csv'), want),
+    ('tsv', read('e.tsv', delimiter='\t'), want),
+    ('bom', read('bom.csv', 'utf-8-sig'), want),
+    ('cp1252', read('ansi.csv', 'cp1252'), want),
+    ('no header, fields', read('some.csv'), [[r[2], r[0]] for r in want[1:]]),
+]
+for what, got, expected in checks:
+    print(what + (' ok' if got == expected else ' differs: %r' % got[:3]))
+for name, dialect in [('p-excel.csv', 'excel'), ('p-tab.tsv', 'excel-tab'), ('p-unix.csv', 'unix')]:
+    with open(folder + '/' + name, 'w', encoding='utf-8', newline='') as f:
+        csv.writer(f, dialect=dialect).writerows(want)
+with open(folder + '/p-all.csv', 'w', encoding='utf-8', newline='') as f:
+    csv.writer(f, quoting=csv.QUOTE_ALL, lineterminator='\r').writerows(want)
+with open(folder + '/p-semi.csv', 'w', encoding='utf-8-sig', newline='') as f:
+    csv.writer(f, delimiter=';').writerows(want)
+)";
+
+TEST_F(CliTest, PythonsCsvReadsEveryExportAndWritesWhatImportReads) {
+    // Every byte 0x20..0xFF that code page 1252 defines, quotes, separators
+    // and line breaks inside cells.
+    const TRows rows = CodePageRows(true, true);
+    WriteRows(File("all.pdb"), rows);
+    std::string hex;
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c)
+            hex += (c ? "," : "") + Hex(row[c]);
+        hex += "\n";
+    }
+    WriteFileBytes(File("want.hex"), hex);
+    WriteFileBytes(File("check.py"), kPythonCsv);
+    const std::string all = File("all.pdb");
+    for (const std::vector<std::string>& args : {
+             std::vector<std::string>{"export", all, File("e.csv"), "--type", "csv"},
+             {"export", all, File("crlf.csv"), "--type=csv", "--eol", "crlf"},
+             {"export", all, File("e.tsv"), "--type", "tsv"},
+             {"export", all, File("bom.csv"), "--type", "csv", "--bom"},
+             {"export", all, File("ansi.csv"), "--type", "csv", "--encoding", "cp1252"},
+             {"export", all, File("some.csv"), "--type", "csv", "--no-header", "--fields",
+              "\xE2\x82\xACuro,1"},
+         }) {
+        const TRunResult r = Run(args);
+        EXPECT_EQ(r.Exit, 0) << args[2] << r.Err;
+        EXPECT_EQ(r.Out + r.Err, "") << args[2];
+    }
+    EXPECT_FALSE(fs::exists(File("e.cs_"))); // no backup beside standard text
+
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {Q(File("check.py")), Q(File("want.hex")), Q(Dir.Path().string())});
+    ASSERT_TRUE(python.waitForFinished(30000)) << "python3 is needed";
+    EXPECT_EQ(python.readAllStandardError().toStdString(), "");
+    EXPECT_EQ(python.readAllStandardOutput().toStdString(),
+              "csv ok\ncsv crlf ok\ntsv ok\nbom ok\ncp1252 ok\nno header, fields ok\n");
+
+    const struct {
+        const char* File;
+        std::vector<std::string> Options;
+    } imports[] = {
+        {"p-excel.csv", {"--type", "csv"}},
+        {"p-tab.tsv", {"--type", "tsv"}},
+        {"p-unix.csv", {"--type=csv"}},
+        {"p-all.csv", {"--type", "csv", "--encoding=utf8"}},
+        {"p-semi.csv", {"--type", "csv", "--separator", ";"}},
+        {"e.csv", {"--type", "csv"}},
+        {"ansi.csv", {"--type", "csv", "--encoding", "cp1252"}},
+    };
+    for (const auto& c : imports) {
+        SCOPED_TRACE(c.File);
+        std::vector<std::string> args = {"import", File(c.File), File("back.pdb")};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const TRunResult r = Run(args);
+        ASSERT_EQ(r.Exit, 0) << r.Err;
+        EXPECT_EQ(r.Out + r.Err, "");
+        EXPECT_EQ(ReadTable(File("back.pdb")), rows);
+    }
+}
+
+TEST_F(CliTest, WhatDoesNotFitIsSaidOrWithStrictRefused) {
+    std::string text = "a,b\n";
+    for (int r = 1; r <= 5127; ++r)
+        text += std::to_string(r) + "," + std::string(r == 9 ? 250 : 1, 'x') + "\n";
+    WriteFileBytes(File("big.csv"), text);
+    const TRunResult r = Run({"import", File("big.csv"), File("big.pdb"), "--type", "csv"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Err, Said(File("big.csv"), "127 records after the 5000th left out") +
+                         Said(File("big.csv"), "1 text cut to 199 characters"));
+    EXPECT_EQ(ReadTable(File("big.pdb")).size(), 5001u);
+
+    WriteFileBytes(File("out.pdb"), "former");
+    const TRunResult strict =
+        Run({"import", File("big.csv"), File("out.pdb"), "--type", "csv", "--strict"});
+    EXPECT_EQ(strict.Exit, 1);
+    EXPECT_EQ(strict.Err, Said(File("big.csv"), "127 records after the 5000th left out; 1 text "
+                                                "cut to 199 characters (--strict); nothing was "
+                                                "written"));
+    EXPECT_EQ(ReadFileBytes(File("out.pdb")), "former");
+}
+
+// The Unix ways: pipes both ends, LF line ends, comments, a name of one's
+// choosing.
+TEST_F(CliTest, StandardTextInPipelines) {
+    WriteFileBytes(File("passwd"), "# users\nroot:x:0:0:root:/root:/bin/bash\n"
+                                   "ann:x:1000:1000:Ann,,,:/home/ann:/bin/bash\n");
+    const struct {
+        const char* Script;
+        std::string Out;
+    } cases[] = {
+        {"$VELMO import passwd - --type csv --separator : --no-header --comment '#' --name Users "
+         "| $VELMO export - - --type tsv | cut -f 5,7",
+         "Field 5\tField 7\nroot\t/bin/bash\nAnn,,,\t/bin/bash\n"},
+        {"$VELMO import passwd p.pdb --type=csv --separator=: --no-header --comment=# && "
+         "$VELMO save p.pdb - | $VELMO info - | head -3",
+         "name: passwd\ndate: DATE\nfields: 7\n"},
+        {"$VELMO import passwd - --type csv --separator : --no-header --comment '#' --name Users "
+         "| $VELMO info - | head -1",
+         "name: Users\n"},
+        {"printf 'a\\tb\\n1\\t2\\n' | $VELMO import - - --type 3 | $VELMO export - - --type "
+         "csv --fields b",
+         "b\n2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Script);
+        TRunResult r = Shell(c.Script);
+        EXPECT_EQ(r.Exit, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");
+        const std::size_t date = r.Out.find("date: ");
+        if (date != std::string::npos)
+            r.Out.replace(date + 6, r.Out.find('\n', date) - date - 6, "DATE");
+        EXPECT_EQ(r.Out, c.Out);
+    }
+    const TRunResult noField =
+        Run({"export", File("p.pdb"), File("x.csv"), "--type", "csv", "--fields", "1,Nope"});
+    EXPECT_EQ(noField.Exit, 1);
+    EXPECT_EQ(noField.Err,
+              Said(File("p.pdb"), "there is no field 'Nope' (the table has 7 fields)"));
+    EXPECT_FALSE(fs::exists(File("x.csv")));
+}
+
+// No name from a file can drive the terminal or make a line of its own.
+TEST_F(CliTest, ControlCharactersInNamesAreShownAsEscapes) {
+    WriteRows(File("c.pdb"), {{"a\nb", "t\tx\x1B[2J"}, {"1", "2"}});
+    TDocument doc;
+    TFakeUserPort port;
+    TFakeMainHooks hooks;
+    ASSERT_TRUE(OpenDatabase(doc, port, hooks, File("c.pdb")));
+    doc.SetDatabaseName("x\x1B]0;owned\x07\x9D");
+    ASSERT_TRUE(SaveDatabase(doc, port, File("c.pdb")));
+    const TRunResult info = Run({"info", File("c.pdb")});
+    EXPECT_EQ(info.Exit, 0) << info.Err;
+    EXPECT_EQ(info.Out.substr(0, info.Out.find('\n')), "name: x\\x1b]0;owned\\x07\\x9d");
+    EXPECT_NE(info.Out.find("field 1: a\\nb | "), std::string::npos) << info.Out;
+    EXPECT_NE(info.Out.find("field 2: t\\tx\\x1b[2J | "), std::string::npos) << info.Out;
+    const TRunResult json = Run({"info", File("c.pdb"), "--json"});
+    EXPECT_NE(json.Out.find("\"name\":\"x\\u001b]0;owned\\u0007"), std::string::npos) << json.Out;
+    EXPECT_NE(json.Out.find("\"a\\nb\""), std::string::npos) << json.Out;
+
+    // A file name with a line break in a message.
+    const TRunResult r = Shell("$VELMO info $'new\\nvelmo: fine.pdb'");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, "velmo: new\\nvelmo: fine.pdb: cannot open: No such file or directory\n");
 }
 
 } // namespace
