@@ -75,6 +75,39 @@ void BM_Import_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_Import_Baseline)->Unit(benchmark::kMillisecond);
 
+// Standard csv beside the editor's type 1 above: the same table, UTF-8.
+void BM_Import_Csv(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    TQuietPort port;
+    TQuietHooks hooks;
+    TDocument doc;
+    static const std::string path = [&fx] {
+        TQuietPort quiet;
+        TDocument copy = fx.Table;
+        const std::string p = fx.Dir.filePath("standard.csv").toStdString();
+        ExportStandardText(copy, quiet, p, StandardTextDefaults(','));
+        return p;
+    }();
+    for (auto _ : state) {
+        TImportReport report;
+        if (!ImportStandardText(doc, port, hooks, path, StandardTextDefaults(','), report))
+            state.SkipWithError("import failed");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fx.ExportedBytes.size()));
+}
+BENCHMARK(BM_Import_Csv)->Unit(benchmark::kMillisecond);
+
+void BM_Export_Csv(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    TQuietPort port;
+    TDocument doc = fx.Table;
+    for (auto _ : state)
+        if (!ExportStandardText(doc, port, fx.ExportPath, StandardTextDefaults(',')))
+            state.SkipWithError("export failed");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fx.ExportedBytes.size()));
+}
+BENCHMARK(BM_Export_Csv)->Unit(benchmark::kMillisecond);
+
 void BM_Export(benchmark::State& state) {
     TFixture& fx = Fixture();
     TQuietPort port;

@@ -712,6 +712,8 @@ public:
     }
 
     void Run(TImportReport& report) {
+        // Every record takes two bytes at least: room for all at once.
+        Cells.reserve(std::min<std::size_t>(kMaxRecords, Text_.size() / 2 + 1) * kMaxFields);
         const char* p = Text_.data();
         const char* const end = p + Text_.size();
         while (p < end) {
@@ -907,7 +909,9 @@ bool ImportStandardBytes(TDocument& doc, TMainHooks& hooks, std::string_view byt
                          TImportReport& report) {
     std::string ansi;
     std::string_view text = bytes;
-    if (options.Utf8) {
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (options.Utf8 && !ascii) {
         const TUtf8Decoding decoding = Utf8ToAnsi(bytes, ansi);
         if (!decoding.Valid) {
             report.Refusal = "not valid UTF-8 (line " + std::to_string(decoding.BadLine) +

@@ -94,7 +94,7 @@ for page in velmo Velmo_PC; do
     fail "$page.1 has no synopsis"
 done
 help=$("$usr/bin/velmo" --help)
-commands=$(sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z]*\) .*/\1/p' <<< "$help")
+commands=$(sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z]*\)\( .*\)*$/\1/p' <<< "$help")
 [ -n "$commands" ] || fail "no commands in velmo --help"
 options=$(grep -o -- '--[a-z][a-z0-9-]*' <<< "$help" | sort -u)
 statuses=$(sed -n 's/^Exit status: //p' <<< "$help" | grep -o '[0-9][0-9]* [a-z]' | cut -c1)
@@ -131,14 +131,16 @@ while IFS='|' read -r line want; do
   got=$(complete_line "$line")
   [ "$got" = "$want" ] || fail "completing '$line' gave '$got', not '$want'"
 done << 'CASES'
-velmo |--help --version export import info install print save users 
+velmo |--help --version export help import info install print save users 
 velmo ex|export 
-velmo export a.pdb out --|--bom --encoding --reverse --sort --type 
-velmo import b.csv a.pdb --|--encoding --reverse --sort --type --yes 
+velmo export a.pdb out --|--bom --encoding --eol --fields --no-header --reverse --separator --sort --type 
+velmo import b.csv a.pdb --|--comment --encoding --name --no-header --reverse --separator --sort --strict --type --yes 
 velmo info a.pdb --|--json 
-velmo export a.pdb out --type |1 2 3 json 
-velmo import in out --type |1 2 3 4 json 
+velmo export a.pdb out --type |1 2 3 comma csv json semicolon tab tsv 
+velmo import in out --type |1 2 3 4 comma csv json semicolon tab tsv 
 velmo import in out --encoding |cp1252 utf-8 
+velmo export a.pdb out --eol |crlf lf 
+velmo help |export import info install print save users 
 velmo print |Books.pdb Other.pdb a.pdb sub 
 velmo print a.pdb |d.pdf sub 
 velmo import |Books.csv b.csv c.txt sub 
