@@ -698,9 +698,9 @@ void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogS
 }
 
 namespace {
-// Standard text: one pass over the bytes (code page 1252 by now), each
-// record gathered into at most kMaxFields cells; what lies beyond the
-// limits is only counted.
+// Standard text: read twice over the bytes (code page 1252 by now). The
+// first pass only measures and counts what does not fit; the second writes
+// straight into the table's cells, which keep their storage.
 class TStandardReader {
 public:
     TStandardReader(std::string_view text, const TStandardTextOptions& options)
@@ -711,9 +711,13 @@ public:
             Special_[c] = true;
     }
 
-    void Run(TImportReport& report) {
-        // Every record takes two bytes at least: room for all at once.
-        Cells.reserve(std::min<std::size_t>(kMaxRecords, Text_.size() / 2 + 1) * kMaxFields);
+    // table null: measure only; else the table has Fields()+1 columns and
+    // Records()+1 rows, and is filled.
+    void Run(TImportReport& report, TCellTable* table) {
+        Table_ = table;
+        Field_ = 0;
+        HaveNames_ = false;
+        Records_ = 0;
         const char* p = Text_.data();
         const char* const end = p + Text_.size();
         while (p < end) {
@@ -728,8 +732,19 @@ public:
                 continue;
             }
             p = ReadRecord(p, end);
-            EndRecord(report);
+            EndRecord(table ? nullptr : &report);
         }
+        if (table) {
+            if (!Options_.Header || !HaveNames_)
+                for (std::size_t f = 0; f < Fields(); ++f)
+                    table->CellForRewrite(static_cast<int>(f) + 1, 0) =
+                        "Field " + std::to_string(f + 1);
+            for (std::size_t r = Records_ + 1; r <= Records(); ++r) // no record at all
+                for (std::size_t f = 0; f < Fields(); ++f)
+                    table->CellForRewrite(static_cast<int>(f) + 1, static_cast<int>(r)).clear();
+            return;
+        }
+        Measured_ = Records_;
         // Fields beyond the kept ones: their names, as far as known.
         for (std::size_t f = kMaxFields; f < Widest_; ++f) {
             ++report.FieldsLeftOut;
@@ -740,11 +755,8 @@ public:
         }
     }
 
-    // The field names, then the records, kMaxFields cells each.
-    std::vector<std::string> Names;
-    std::vector<std::string> Cells;
-    std::size_t Records = 0;
-    std::size_t Widest_ = 0; // the most fields of any record, the names included
+    std::size_t Fields() const { return std::clamp<std::size_t>(Widest_, 1, kMaxFields); }
+    std::size_t Records() const { return std::max<std::size_t>(Measured_, 1); }
 
 private:
     static constexpr std::size_t kNamesShown = 10;
@@ -763,15 +775,21 @@ private:
         RecordCut_ = 0;
         const char separator = Options_.Separator;
         for (;;) {
-            std::string& cell = Target();
-            cell.clear();
+            std::string* cell = Target();
+            if (cell)
+                cell->clear();
+            std::size_t length = 0;
             bool cut = false;
             auto put = [&](const char* from, const char* to) {
-                const std::size_t room = kMaxCellText - cell.size();
-                const std::size_t n = static_cast<std::size_t>(to - from);
-                if (n > room)
+                const std::size_t room = kMaxCellText - length;
+                std::size_t n = static_cast<std::size_t>(to - from);
+                if (n > room) {
                     cut = true;
-                cell.append(from, std::min(n, room));
+                    n = room;
+                }
+                if (cell)
+                    cell->append(from, n);
+                length += n;
             };
             if (p < end && *p == kQuote) {
                 ++p;
@@ -783,19 +801,18 @@ private:
                         p = end;
                         break;
                     }
-                    put(p, q + (q + 1 < end && q[1] == kQuote ? 1 : 0));
-                    if (q + 1 < end && q[1] == kQuote) {
-                        p = q + 2;
-                        continue;
-                    }
-                    p = q + 1;
-                    break;
+                    const bool doubled = q + 1 < end && q[1] == kQuote;
+                    put(p, q + (doubled ? 1 : 0));
+                    p = q + (doubled ? 2 : 1);
+                    if (!doubled)
+                        break;
                 }
             }
-            // Bare text, or what follows a closing quote, up to the field's end.
+            // Bare text, or what follows a closing quote, up to the field's end;
+            // a quote there is text.
             const char* from = p;
-            while (p < end && !(Special_[static_cast<unsigned char>(*p)] && *p != kQuote))
-                ++p;
+            for (p = FindSpecial(p, end); p < end && *p == kQuote; p = FindSpecial(p + 1, end)) {
+            }
             put(from, p);
             if (cut && Field_ < kMaxFields)
                 ++RecordCut_;
@@ -808,55 +825,82 @@ private:
         }
     }
 
-    // Where the current field goes: a kept cell, or scratch space.
-    std::string& Target() {
-        if (Field_ >= kMaxFields) {
-            if (!NamesDone() && Field_ < kMaxFields + kNamesShown)
-                return Extra(Field_);
-            return Scratch_;
+    // The first separator, quote, CR or LF from p on, or end.
+    const char* FindSpecial(const char* p, const char* end) const {
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128i sep = _mm_set1_epi8(Options_.Separator);
+        const __m128i quote = _mm_set1_epi8(kQuote);
+        const __m128i cr = _mm_set1_epi8(kCR);
+        const __m128i lf = _mm_set1_epi8(kLF);
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, sep), _mm_cmpeq_epi8(v, quote)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return p + std::countr_zero(static_cast<unsigned>(mask));
         }
+#endif
+        while (p < end && !Special_[static_cast<unsigned char>(*p)])
+            ++p;
+        return p;
+    }
+
+    bool NamesDone() const {
+        return HaveNames_ || !Options_.Header;
+    }
+
+    // Where the current field goes: a cell of the table, a name beyond the
+    // kept fields, or nowhere.
+    std::string* Target() {
         if (!NamesDone()) {
-            if (Names.size() <= Field_)
-                Names.resize(Field_ + 1);
-            return Names[Field_];
+            if (Field_ >= kMaxFields) {
+                if (Table_ || Field_ >= kMaxFields + kNamesShown)
+                    return nullptr;
+                if (ExtraNames_.size() <= Field_)
+                    ExtraNames_.resize(Field_ + 1);
+                return &ExtraNames_[Field_];
+            }
+            return Table_ ? &Table_->CellForRewrite(static_cast<int>(Field_) + 1, 0) : nullptr;
         }
-        if (Records >= kMaxRecords)
-            return Scratch_;
-        const std::size_t at = Records * kMaxFields + Field_;
-        if (Cells.size() <= at)
-            Cells.resize((Records + 1) * kMaxFields);
-        return Cells[at];
+        if (!Table_ || Field_ >= kMaxFields || Records_ >= kMaxRecords)
+            return nullptr;
+        return &Table_->CellForRewrite(static_cast<int>(Field_) + 1,
+                                       static_cast<int>(Records_) + 1);
     }
 
-    std::string& Extra(std::size_t field) {
-        if (ExtraNames_.size() <= field)
-            ExtraNames_.resize(field + 1);
-        return ExtraNames_[field];
-    }
-
-    bool NamesDone() const { return HaveNames_ || !Options_.Header; }
-
-    void EndRecord(TImportReport& report) {
+    // report null on the second pass, which only fills.
+    void EndRecord(TImportReport* report) {
         Widest_ = std::max(Widest_, Field_);
-        // Texts cut in records left out do not count: the record is gone.
-        if (!NamesDone()) {
-            HaveNames_ = true;
-            report.TextsCut += RecordCut_;
-        } else if (Records < kMaxRecords) {
-            ++Records;
-            report.TextsCut += RecordCut_;
-        } else {
-            ++report.RecordsLeftOut;
+        const bool names = !NamesDone();
+        const bool kept = names || Records_ < kMaxRecords;
+        if (Table_ && kept) { // the rest of a short row is empty
+            const int row = names ? 0 : static_cast<int>(Records_) + 1;
+            for (std::size_t f = Field_; f < Fields(); ++f)
+                Table_->CellForRewrite(static_cast<int>(f) + 1, row) =
+                    names ? "Field " + std::to_string(f + 1) : std::string();
         }
+        // Texts cut in records left out do not count: the record is gone.
+        if (report && kept)
+            report->TextsCut += RecordCut_;
+        if (names)
+            HaveNames_ = true;
+        else if (Records_ < kMaxRecords)
+            ++Records_;
+        else if (report)
+            ++report->RecordsLeftOut;
     }
 
     std::string_view Text_;
     const TStandardTextOptions& Options_;
     bool Special_[256] = {};
+    TCellTable* Table_ = nullptr;
     std::size_t Field_ = 0;
+    std::size_t Widest_ = 0; // the most fields of any record, the names included
+    std::size_t Records_ = 0;
+    std::size_t Measured_ = 0;
     bool HaveNames_ = false;
     long long RecordCut_ = 0;
-    std::string Scratch_;
     std::vector<std::string> ExtraNames_;
 };
 
@@ -924,35 +968,17 @@ bool ImportStandardBytes(TDocument& doc, TMainHooks& hooks, std::string_view byt
         text.remove_prefix(kUtf8Bom.size());
     }
     TStandardReader reader(text, options);
-    reader.Run(report);
+    reader.Run(report, nullptr);
     if (options.Strict && !ImportLosses(report).empty()) {
         RefuseLosses(report, report.Refusal);
         return false;
     }
-
-    const std::size_t fields = std::clamp<std::size_t>(reader.Widest_, 1, kMaxFields);
-    const std::size_t records = std::max<std::size_t>(reader.Records, 1);
     TCellTable& table = doc.Table;
     {
         TCellTable::TReplace replace(table);
-        PrepareTable(table, static_cast<int>(fields) + 1, static_cast<int>(records) + 1);
-        for (std::size_t f = 0; f < fields; ++f) {
-            std::string& name = table.CellForRewrite(static_cast<int>(f) + 1, 0);
-            if (options.Header && f < reader.Names.size())
-                name = std::move(reader.Names[f]);
-            else
-                name = "Field " + std::to_string(f + 1);
-        }
-        for (std::size_t r = 0; r < records; ++r)
-            for (std::size_t f = 0; f < fields; ++f) {
-                std::string& cell =
-                    table.CellForRewrite(static_cast<int>(f) + 1, static_cast<int>(r) + 1);
-                const std::size_t at = r * kMaxFields + f;
-                if (at < reader.Cells.size())
-                    cell = std::move(reader.Cells[at]);
-                else
-                    cell.clear();
-            }
+        PrepareTable(table, static_cast<int>(reader.Fields()) + 1,
+                     static_cast<int>(reader.Records()) + 1);
+        reader.Run(report, &table);
     }
     FinishImportedDocument(doc, hooks, path);
     return true;
