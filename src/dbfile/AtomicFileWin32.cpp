@@ -54,9 +54,9 @@ std::string ReplaceExtensionOf(const std::string& path, const std::string& ext) 
                                                              : path.substr(0, dot) + ext;
 }
 
-// Temporary names as on the other systems: hidden by their leading dot,
-// known by their start (as much of the target's name as fits and a hash of
-// all of it), with a random part.
+// Temporary names as on the other systems: known by their start (a dot, as
+// much of the target's name as fits and a hash of all of it), with a random
+// part. Not marked hidden: a new file would keep the mark.
 constexpr std::size_t kKeptOfName = 255 - 32;
 constexpr std::string_view kTempSuffix = ".tmp";
 
@@ -242,7 +242,7 @@ bool TAtomicFile::OpenNamed() {
         // Shared for reading only: no one deletes the file while it is open.
         const HANDLE h =
             CreateFileW(PlatformToWide(temp).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             Fd_ = DescriptorOf(h);
             if (Fd_ < 0) {
@@ -359,7 +359,7 @@ TInputFile::~TInputFile() {
 }
 
 void TInputFile::Close() {
-    if (Fd_ >= 0 && Fd_ != 0)
+    if (Fd_ >= 0) // standard input is read through its handle, never kept here
         _close(Fd_);
     Fd_ = -1;
     Held_ = false;
