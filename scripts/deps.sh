@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages named, by default what building and testing
-# Velmo-PC needs, if missing.
+# Installs the Debian packages named, if missing. Without names: what
+# building and testing Velmo-PC needs; --windows: what the Windows tests
+# need (scripts/test-windows.sh); --all: both, so that scripts/test.sh names
+# everything it will need at once.
 set -euo pipefail
-need=("$@")
-if ((${#need[@]} == 0)); then
-  need=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libgmock-dev
+native=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libgmock-dev
         libbenchmark-dev xvfb xauth xclip poppler-utils fonts-dejavu-core clang clang-format
         libclang-rt-dev dpkg-dev file desktop-file-utils python3 shared-mime-info
         libglib2.0-bin man-db appstream lintian)
-fi
+cross=(g++-mingw-w64-x86-64 googletest wine wine64)
+case "${1-}" in
+  "") need=("${native[@]}") ;;
+  --windows) need=(cmake make "${cross[@]}") ;;
+  --all) need=("${native[@]}" "${cross[@]}") ;;
+  *) need=("$@") ;;
+esac
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

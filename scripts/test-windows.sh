@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/jobs.sh
-bash scripts/deps.sh cmake make g++-mingw-w64-x86-64 googletest wine wine64
+bash scripts/deps.sh --windows
 
 cmake -S win -B build-win -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_WERROR=ON

@@ -6,7 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/jobs.sh
-bash scripts/deps.sh
+# Everything, the Windows tests' packages too, so that a user without root
+# learns the whole list at once.
+bash scripts/deps.sh --all
 export QT_QPA_PLATFORM=offscreen
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_WERROR=ON

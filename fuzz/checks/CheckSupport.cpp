@@ -14,11 +14,12 @@ namespace {
 class TScratch {
 public:
     TScratch() {
-        // Memory-backed where there is such a folder: the checks write
-        // files all the time.
+        // The temporary folder, never one of the system's own such as
+        // /dev/shm: a fault of the writer must not reach there. TMPDIR
+        // points elsewhere (a memory-backed folder) where that is wanted.
         const char* base = std::getenv("TMPDIR");
         if (!base || !*base)
-            base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+            base = "/tmp";
         std::string pattern = std::string(base) + "/velmo-check-XXXXXX";
         if (!mkdtemp(pattern.data())) {
             std::perror("mkdtemp");

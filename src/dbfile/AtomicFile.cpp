@@ -8,20 +8,12 @@
 
 #include "dbfile/PathNames.h"
 
-#ifndef _WIN32
+#ifndef _WIN32 // the Windows side is AtomicFileWin32.cpp
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#else
-#include <QFile>
-#include <QFileInfo>
-#include <filesystem>
-#include <system_error>
-
-#include "dbfile/AnsiText.h"
-#endif
 
 namespace {
 bool UnnamedAllowed = true;
@@ -71,7 +63,6 @@ bool IsTempNameOf(const std::string& entry, const std::string& prefix) {
            entry.compare(entry.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) == 0;
 }
 
-#ifndef _WIN32
 // Writes all of size bytes, at off unless off is negative.
 bool WriteAll(int fd, const char* data, std::size_t size, long long off = -1) {
     while (size > 0) {
@@ -154,7 +145,6 @@ bool FollowLinks(const std::string& path, std::string& target, bool& throughProc
     errno = ELOOP;
     return false;
 }
-#endif
 } // namespace
 
 void TAtomicFile::SetUnnamedTempFilesForTesting(bool allowed) {
@@ -181,8 +171,6 @@ bool TAtomicFile::Fail(int error) {
     Failed_ = true;
     return false;
 }
-
-#ifndef _WIN32
 
 void TAtomicFile::Discard() {
     if (Fd_ >= 0)
@@ -412,105 +400,6 @@ bool TAtomicFile::MakeBackup() {
     return false;
 }
 
-#else // _WIN32: no links, owners or unnamed files; replaced in one step all the same.
-
-void TAtomicFile::Discard() {
-    if (!TempPath_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(ToFsPath(TempPath_), ec);
-        TempPath_.clear();
-    }
-    Held_.clear();
-}
-
-bool TAtomicFile::Open() {
-    Discard();
-    Failed_ = false;
-    Error_.clear();
-    Target_ = Path_;
-    Folder_ = FolderOf(Path_);
-    Into_ = Path_ == kStandardStream;
-    if (Into_)
-        return true;
-    return OpenNamed() || Fail();
-}
-
-bool TAtomicFile::OpenUnnamed() {
-    return false;
-}
-
-bool TAtomicFile::OpenNamed() {
-    TempPath_ = MakeTempName(Folder_, FileNameOf(Target_));
-    Into_ = true; // held in memory, written at Finish
-    return true;
-}
-
-void TAtomicFile::TakeOverOwner() {}
-
-bool TAtomicFile::Write(const char* data, std::size_t size) {
-    if (Failed_)
-        return false;
-    Held_.append(data, size);
-    return true;
-}
-
-bool TAtomicFile::WriteAt(std::uint64_t at, const char* data, std::size_t size) {
-    if (Failed_)
-        return false;
-    if (at > Held_.size() || size > Held_.size() - at)
-        return Fail(EINVAL);
-    Held_.replace(static_cast<std::size_t>(at), size, data, size);
-    return true;
-}
-
-bool TAtomicFile::Finish() {
-    if (Failed_)
-        return false;
-    if (Path_ == kStandardStream) {
-        if (std::fwrite(Held_.data(), 1, Held_.size(), stdout) != Held_.size() ||
-            std::fflush(stdout) != 0)
-            return Fail();
-        return true;
-    }
-    QFile file(PathToQString(TempPath_));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        file.write(Held_.data(), static_cast<qint64>(Held_.size())) !=
-            static_cast<qint64>(Held_.size()) ||
-        !file.flush()) {
-        Error_ = ToAnsi(file.errorString());
-        Failed_ = true;
-        return false;
-    }
-    return true;
-}
-
-bool TAtomicFile::Replace() {
-    if (Failed_)
-        return false;
-    if (Path_ == kStandardStream)
-        return true;
-    std::error_code ec;
-    if (!BackupExt_.empty())
-        MakeBackup();
-    std::filesystem::rename(ToFsPath(TempPath_), ToFsPath(Target_), ec);
-    if (ec)
-        return Fail(ec.value());
-    TempPath_.clear();
-    return true;
-}
-
-bool TAtomicFile::MakeBackup() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path to = ToFsPath(ReplaceExtension(Target_, BackupExt_));
-    if (!fs::is_regular_file(ToFsPath(Target_), ec)) {
-        fs::remove(to, ec);
-        return false;
-    }
-    fs::copy_file(ToFsPath(Target_), to, fs::copy_options::overwrite_existing, ec);
-    return !ec;
-}
-
 #endif
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
@@ -660,69 +549,6 @@ bool SameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-#else
-
-TInputFile::~TInputFile() {
-    Close();
-}
-
-void TInputFile::Close() {
-    Held_ = false;
-    Bytes_.clear();
-    Size_ = 0;
-}
-
-bool TInputFile::Open(const std::string& path, const TOptions& options) {
-    Close();
-    Error_.clear();
-    WhatItIs_.clear();
-    TooLarge_ = false;
-    QFile file;
-    if (path == kStandardStream)
-        file.open(stdin, QIODevice::ReadOnly);
-    else
-        file.setFileName(PathToQString(path));
-    if (QFileInfo(file.fileName()).isDir()) {
-        WhatItIs_ = "a folder";
-        return false;
-    }
-    if (!file.isOpen() &&
-        !file.open(options.Writable ? QIODevice::ReadWrite : QIODevice::ReadOnly)) {
-        Error_ = ToAnsi(file.errorString());
-        return false;
-    }
-    Bytes_ = file.read(static_cast<qint64>(options.StreamLimit) + 1).toStdString();
-    if (Bytes_.size() > options.StreamLimit) {
-        TooLarge_ = true;
-        Bytes_.clear();
-        return false;
-    }
-    Modified_ = QFileInfo(file).lastModified().toSecsSinceEpoch();
-    Held_ = true;
-    Size_ = Bytes_.size();
-    return true;
-}
-
-long long TInputFile::ReadAt(std::uint64_t off, char* buf, std::size_t n) {
-    if (off >= Bytes_.size())
-        return 0;
-    const std::size_t count = std::min<std::size_t>(n, Bytes_.size() - off);
-    std::memcpy(buf, Bytes_.data() + off, count);
-    return static_cast<long long>(count);
-}
-
-std::time_t ModificationTimeOf(const std::string& path) {
-    const QFileInfo info(PathToQString(path));
-    if (path == kStandardStream || !info.isFile())
-        return 0;
-    return static_cast<std::time_t>(info.lastModified().toSecsSinceEpoch());
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(ToFsPath(a), ToFsPath(b), ec);
-}
-
 #endif
 
 bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
@@ -736,7 +562,7 @@ bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& by
         return false;
     }
     if (in.Size() > limit) {
-        error = SystemText(EFBIG);
+        error = std::strerror(EFBIG);
         return false;
     }
     // Read to the end rather than to the size the system gives: files of
@@ -747,7 +573,7 @@ bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& by
     for (;;) {
         if (have == bytes.size()) {
             if (have >= cap) {
-                error = SystemText(EFBIG);
+                error = std::strerror(EFBIG);
                 return false;
             }
             bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(cap, 2 * have)));
@@ -762,7 +588,7 @@ bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& by
         have += static_cast<std::size_t>(n);
     }
     if (have > limit) {
-        error = SystemText(EFBIG);
+        error = std::strerror(EFBIG);
         return false;
     }
     bytes.resize(have);

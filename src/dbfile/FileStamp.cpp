@@ -1,6 +1,5 @@
 #include "dbfile/FileStamp.h"
 
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -55,21 +54,27 @@ fs::path Normal(const std::string& path) {
         p = fs::absolute(ToFsPath(path), ec).lexically_normal();
     return p;
 }
+
+// Eight bytes as one word, the first the lowest, whatever order this
+// machine keeps them in (compilers make one load of this where it is the
+// machine's own).
+std::uint64_t LittleEndianWord(const char* p) {
+    std::uint64_t word = 0;
+    for (int b = 7; b >= 0; --b)
+        word = (word << 8) | static_cast<unsigned char>(p[b]);
+    return word;
+}
 } // namespace
 
 // Four lanes of eight bytes at a time, so that the file of a full table
-// costs well under a millisecond. Words are read as this machine orders
-// them: stamps are compared on the machine that made them.
+// costs well under a millisecond.
 std::uint64_t ContentHash(const char* data, std::size_t size) {
     std::uint64_t lane[4] = {0xcbf29ce484222325ULL ^ size, 0x9e3779b97f4a7c15ULL,
                              0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL};
     std::size_t i = 0;
     for (; i + 32 <= size; i += 32)
-        for (int k = 0; k < 4; ++k) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i + 8 * k, 8);
-            lane[k] = Mix(lane[k], word);
-        }
+        for (int k = 0; k < 4; ++k)
+            lane[k] = Mix(lane[k], LittleEndianWord(data + i + 8 * k));
     std::uint64_t h = lane[0];
     for (int k = 1; k < 4; ++k)
         h = Mix(h, lane[k]);

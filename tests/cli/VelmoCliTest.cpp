@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../dbfile/DbFileBytes.h"
+#include "DeviceNodes.h"
 #include "FakeUserPort.h"
 #include "PalmDesktop.h"
 #include "TableSupport.h"
@@ -702,6 +703,9 @@ TEST_F(CliTest, StandardStreamsAndPipesActAsRegularFiles) {
     ASSERT_EQ(Run({"export", "books.pdb", "regular.csv"}).Exit, 0);
     const TRunResult info = Run({"info", "books.pdb"});
     const TRows imported = ReadTable(File("regular.pdb"));
+    // Standard output by a name, through a link of our own: a writer that
+    // went wrong would replace the link, not a file of the system.
+    fs::create_symlink("/proc/self/fd/1", File("stdout.link"));
     const std::string exported = ReadFileBytes(File("regular.csv"));
 
     const struct {
@@ -716,7 +720,7 @@ TEST_F(CliTest, StandardStreamsAndPipesActAsRegularFiles) {
          "named.pdb",
          "", "named.pdb", nullptr},
         {"$VELMO export books.pdb - | cat", exported, nullptr, nullptr},
-        {"$VELMO export books.pdb /dev/stdout > stdout.csv", "", nullptr, "stdout.csv"},
+        {"$VELMO export books.pdb stdout.link > stdout.csv", "", nullptr, "stdout.csv"},
         {"cat books.pdb | $VELMO export - - > both.csv", "", nullptr, "both.csv"},
         {"cat books.pdb | $VELMO info -", info.Out, nullptr, nullptr},
     };
@@ -733,7 +737,7 @@ TEST_F(CliTest, StandardStreamsAndPipesActAsRegularFiles) {
             EXPECT_EQ(ReadFileBytes(File(c.Written)), exported);
         }
     }
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("/dev/stdout")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(File("stdout.link"))));
     EXPECT_TRUE(fs::is_fifo(File("fifo.csv")));
 }
 
@@ -742,21 +746,27 @@ TEST_F(CliTest, StandardStreamsAndPipesActAsRegularFiles) {
 TEST_F(CliTest, FailedStandardOutputExitsWithOne) {
     Books();
     const char* const kFull = "velmo: cannot write to standard output: No space left on device\n";
-    const struct {
+    struct TCase {
         const char* Script;
         int Exit;
         std::string Err;
-    } cases[] = {
-        {"$VELMO info books.pdb > /dev/full", 1, kFull},
-        {"$VELMO --help > /dev/full", 1, kFull},
-        {"$VELMO export books.pdb - > /dev/full", 1,
-         "velmo: -: cannot write: No space left on device\n"},
-        {"$VELMO save books.pdb - > /dev/full", 1,
-         "velmo: -: cannot write: No space left on device\n"},
-        {"$VELMO print books.pdb - > /dev/full", 1,
-         "velmo: books.pdb: Printing to - failed: No space left on device.\n"},
+    };
+    std::vector<TCase> cases = {
         {"$VELMO export books.pdb - | true; echo ${PIPESTATUS[0]} >&2", 0, ""},
     };
+    // A full device of our own.
+    std::string why;
+    if (MakeDeviceNode(File("full"), TDevice::Full, why)) {
+        cases.insert(cases.end(),
+                     {{"$VELMO info books.pdb > full", 1, kFull},
+                      {"$VELMO --help > full", 1, kFull},
+                      {"$VELMO export books.pdb - > full", 1,
+                       "velmo: -: cannot write: No space left on device\n"},
+                      {"$VELMO save books.pdb - > full", 1,
+                       "velmo: -: cannot write: No space left on device\n"},
+                      {"$VELMO print books.pdb - > full", 1,
+                       "velmo: books.pdb: Printing to - failed: No space left on device.\n"}});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Script);
         const TRunResult r = Shell(c.Script);
@@ -767,6 +777,9 @@ TEST_F(CliTest, FailedStandardOutputExitsWithOne) {
             EXPECT_TRUE(r.Err == "0\n" || r.Err == "141\n") << r.Err;
         }
     }
+    if (!why.empty())
+        GTEST_SKIP() << "a full device left out: " << why;
+    EXPECT_TRUE(fs::is_character_file(File("full")));
 }
 
 TEST_F(CliTest, ImportOntoItsOwnInputIsRefusedBeforeWriting) {

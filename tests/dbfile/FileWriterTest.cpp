@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,8 +13,10 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "DbFileBytes.h"
+#include "DeviceNodes.h"
 #include "FakeUserPort.h"
 #include "TempDir.h"
 #include "dbfile/AtomicFile.h"
@@ -228,37 +233,38 @@ TEST_P(FileWriterTest, SpecialFilesAreWrittenIntoAndKept) {
     EXPECT_EQ(Port.LastText(), kSaveError);
     close(fd);
 
-    // Devices through links, so that a replaced device would show as the
-    // link turned into a regular file.
-    fs::create_symlink("/dev/null", Dir.File("null.csv"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_socket(sock));
+    EXPECT_EQ(Names(Dir.Path()), (std::set<std::string>{"pipe.pdb", "sock.pdb"}));
+}
+
+// Devices of our own, named directly and through links (a replaced device
+// would show as the link turned into a regular file).
+TEST_P(FileWriterTest, DeviceNodesStayDevices) {
+    const fs::path dev = Dir.Path() / "dev";
+    fs::create_directory(dev);
+    const std::string null = (dev / "null.pdb").string();
+    const std::string full = (dev / "full.pdb").string();
+    std::string why;
+    if (!MakeDeviceNode(null, TDevice::Null, why) || !MakeDeviceNode(full, TDevice::Full, why))
+        GTEST_SKIP() << why;
+    fs::create_symlink(null, Dir.File("null.csv"));
+    fs::create_symlink(full, Dir.File("full.csv"));
+
+    EXPECT_TRUE(Save(null));
+    EXPECT_FALSE(Save(full));
+    EXPECT_EQ(Port.LastText(), kSaveError);
     EXPECT_TRUE(ExportTextFile(Doc, Port, Dir.File("null.csv"), 1));
-    fs::create_symlink("/dev/full", Dir.File("full.csv"));
     Port.Boxes.clear();
     EXPECT_FALSE(ExportTextFile(Doc, Port, Dir.File("full.csv"), 1));
     EXPECT_EQ(Port.Boxes.size(), 1u);
 
     for (const char* name : {"null.csv", "full.csv"})
         EXPECT_TRUE(IsLink(Dir.File(name))) << name;
-    EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_TRUE(fs::is_socket(sock));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    EXPECT_EQ(Names(Dir.Path()),
-              (std::set<std::string>{"pipe.pdb", "sock.pdb", "null.csv", "full.csv"}));
-}
-
-TEST_P(FileWriterTest, DeviceNodesStayDevicesAsRoot) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "making device nodes needs root";
-    const std::string null = Dir.File("null.pdb");
-    const std::string full = Dir.File("full.pdb");
-    ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-    ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
-    EXPECT_TRUE(Save(null));
-    EXPECT_FALSE(Save(full));
-    EXPECT_EQ(Port.LastText(), kSaveError);
     EXPECT_TRUE(fs::is_character_file(null));
     EXPECT_TRUE(fs::is_character_file(full));
-    EXPECT_EQ(Names(Dir.Path()), (std::set<std::string>{"null.pdb", "full.pdb"}));
+    EXPECT_EQ(Names(dev), (std::set<std::string>{"null.pdb", "full.pdb"}));
+    EXPECT_EQ(Names(Dir.Path()), (std::set<std::string>{"dev", "null.csv", "full.csv"}));
 }
 
 } // namespace
@@ -266,22 +272,27 @@ TEST_P(FileWriterTest, DeviceNodesStayDevicesAsRoot) {
 namespace {
 
 // The reader reads to the end, whatever size the system gives (files of
-// /proc say 0), and refuses what goes beyond the limit.
+// /proc say 0; only read here), and refuses what goes beyond the limit.
 TEST(FileReader, ReadsToTheEndAndNoFurtherThanTheLimit) {
     TTempDir dir;
     const std::string ten = dir.File("ten");
     WriteFileBytes(ten, "0123456789");
-    const struct {
+    struct TCase {
         std::string Path;
         std::uint64_t Limit;
         bool Ok;
-    } cases[] = {
+    };
+    std::vector<TCase> cases = {
         {ten, 10, true},
         {ten, 9, false},
-        {"/dev/zero", 1000, false},
         {"/proc/self/status", 1 << 20, true},
         {dir.File("none"), 10, false},
     };
+    std::string why;
+    if (MakeDeviceNode(dir.File("zero"), TDevice::Zero, why))
+        cases.push_back({dir.File("zero"), 1000, false});
+    else
+        std::cout << "endless device left out: " << why << "\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path + " up to " + std::to_string(c.Limit));
         std::string bytes, error;
@@ -296,6 +307,102 @@ TEST(FileReader, ReadsToTheEndAndNoFurtherThanTheLimit) {
     std::string bytes, error;
     ASSERT_TRUE(ReadWholeFile(ten, 10, bytes, error));
     EXPECT_EQ(bytes, "0123456789");
+}
+
+// What is read from a pipe (standard input, a named pipe) is held up to the
+// limit: exactly the limit is taken, one byte more refused, also where the
+// limit meets the end of a read.
+class StreamLimit : public ::testing::Test {
+protected:
+    StreamLimit() { std::signal(SIGPIPE, SIG_IGN); }
+    ~StreamLimit() override { std::signal(SIGPIPE, SIG_DFL); }
+
+    // Opens the read end of a pipe through from, a writer giving size bytes.
+    bool ReadPiped(const std::function<bool(int readEnd, TInputFile&)>& from, std::size_t size,
+                   TInputFile& in, std::string& bytes) {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        const std::string sent = Bytes(size);
+        std::thread writer([&] {
+            std::size_t done = 0;
+            while (done < sent.size()) {
+                const ssize_t n = ::write(fds[1], sent.data() + done, sent.size() - done);
+                if (n <= 0)
+                    break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fds[1]);
+        });
+        const bool ok = from(fds[0], in);
+        ::close(fds[0]);
+        writer.join();
+        bytes.assign(static_cast<std::size_t>(in.Size()), '\0');
+        if (ok && !bytes.empty()) {
+            EXPECT_EQ(in.ReadAt(0, bytes.data(), bytes.size()),
+                      static_cast<long long>(bytes.size()));
+        }
+        return ok;
+    }
+    static std::string Bytes(std::size_t size) {
+        std::string s(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            s[i] = static_cast<char>('a' + i % 23);
+        return s;
+    }
+    TTempDir Dir;
+};
+
+TEST_F(StreamLimit, ExactlyTheLimitIsTakenOneByteMoreRefused) {
+    TInputFile::TOptions options;
+    const std::string fifo = Dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* What;
+        std::function<bool(int, TInputFile&)> Open;
+    } sources[] = {
+        {"standard input",
+         [&](int readEnd, TInputFile& in) {
+             const int saved = ::dup(STDIN_FILENO);
+             ::dup2(readEnd, STDIN_FILENO);
+             const bool ok = in.Open(std::string(kStandardStream), options);
+             ::dup2(saved, STDIN_FILENO);
+             ::close(saved);
+             return ok;
+         }},
+        {"a named pipe",
+         [&](int readEnd, TInputFile& in) {
+             // The named pipe's writer copies from the pipe.
+             std::thread relay([&] {
+                 const int out = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+                 char buf[4096];
+                 ssize_t n;
+                 while ((n = ::read(readEnd, buf, sizeof buf)) > 0)
+                     if (::write(out, buf, static_cast<std::size_t>(n)) != n)
+                         break;
+                 ::close(out);
+             });
+             const bool ok = in.Open(fifo, options);
+             relay.join();
+             return ok;
+         }},
+    };
+    // 64 KiB is what one read takes at most.
+    for (const std::uint64_t limit : {std::uint64_t{1000}, std::uint64_t{64} << 10,
+                                      (std::uint64_t{64} << 10) + 1, std::uint64_t{200000}})
+        for (const auto& source : sources)
+            for (const std::uint64_t size : {limit - 1, limit, limit + 1}) {
+                SCOPED_TRACE(std::string(source.What) + ", " + std::to_string(size) +
+                             " bytes, limit " + std::to_string(limit));
+                options.StreamLimit = limit;
+                TInputFile in;
+                std::string bytes;
+                const bool ok = ReadPiped(source.Open, size, in, bytes);
+                EXPECT_EQ(ok, size <= limit) << in.ErrorText();
+                EXPECT_EQ(in.TooLarge(), size > limit);
+                if (ok) {
+                    EXPECT_EQ(bytes, Bytes(size));
+                }
+            }
 }
 
 } // namespace

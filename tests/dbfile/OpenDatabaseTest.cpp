@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <vector>
 
 #include "DbFileBytes.h"
+#include "DeviceNodes.h"
 #include "FakeUserPort.h"
 #include "TempDir.h"
 #include "dbfile/DatabaseFile.h"
@@ -138,12 +140,16 @@ TEST_F(OpenTest, KeepingChangesOrCancellingChangesNothing) {
 TEST_F(OpenTest, SpecialFilesAreRefusedWithWhatTheyAre) {
     const std::string fifo = Dir.File("pipe.pdb");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::pair<std::string, std::string> cases[] = {
+    std::vector<std::pair<std::string, std::string>> cases = {
         {fifo, fifo + " is a named pipe (FIFO), not a file."},
-        {"/dev/null", "/dev/null is a device, not a file."},
-        {"/dev/zero", "/dev/zero is a device, not a file."},
         {Dir.Path().string(), Dir.Path().string() + " is a folder, not a file."},
     };
+    // Devices of our own: a test names no system folder.
+    std::string why;
+    for (const auto& [name, device] :
+         {std::pair{"null.pdb", TDevice::Null}, {"zero.pdb", TDevice::Zero}})
+        if (MakeDeviceNode(Dir.File(name), device, why))
+            cases.push_back({Dir.File(name), Dir.File(name) + " is a device, not a file."});
     for (const auto& [path, text] : cases) {
         SCOPED_TRACE(path);
         Reset();
@@ -155,6 +161,8 @@ TEST_F(OpenTest, SpecialFilesAreRefusedWithWhatTheyAre) {
         EXPECT_EQ(Doc.FileName(), "/somewhere/old.pdb");
         EXPECT_TRUE(Doc.Modified());
     }
+    if (!why.empty())
+        GTEST_SKIP() << "devices left out: " << why;
 }
 
 TEST_F(OpenTest, FileThatCannotBeOpenedForWritingGivesOpenError) {

@@ -159,3 +159,43 @@ TEST_F(OutsideChangeTest, WhichSavesAsk) {
 }
 
 } // namespace
+
+// The check knows the file by what it is, not by how its name is spelt:
+// Save As onto another spelling of the opened file asks, and so does Save
+// of a file opened through one.
+TEST_F(OutsideChangeTest, AnotherSpellingOfTheSameFileAsks) {
+    fs::create_directory(Dir.File("sub"));
+    fs::create_symlink("t.pdb", Dir.File("link.pdb"));
+    const fs::path cwd = fs::current_path();
+    fs::current_path(Dir.Path());
+    const std::string spellings[] = {"./t.pdb",
+                                     "t.pdb",
+                                     Dir.File("./t.pdb"),
+                                     Dir.File("link.pdb"),
+                                     Dir.File("sub/../t.pdb"),
+                                     "sub/../t.pdb",
+                                     "link.pdb"};
+    for (const std::string& other : spellings) {
+        SCOPED_TRACE(other);
+        Port.Boxes.clear();
+        OpenEditAndChange(kCases[3]);
+        Port.Answers = {TMsgResult::No};
+        Port.DialogAnswers = {TFileDialogAnswer{other, 1}};
+        EXPECT_FALSE(SaveDatabase(Doc, Port, "?"));
+        EXPECT_EQ(Port.Boxes.size(), 1u);
+
+        // Opened through the other spelling, saved under its own name.
+        const TDocument original = MakeDoc(2, 3);
+        WriteFileBytes(Path, BuildDatabaseFile(original.Table, "Test", 0));
+        ASSERT_TRUE(OpenDatabase(Doc, Port, Hooks, other));
+        Doc.SetModified(true);
+        kCases[3].Act(Path);
+        Port.Boxes.clear();
+        Port.Answers = {TMsgResult::No};
+        EXPECT_FALSE(SaveDatabase(Doc, Port, ""));
+        EXPECT_EQ(Port.Boxes.size(), 1u);
+        EXPECT_NE(ReadFileBytes(Path).find(kOtherVersion), std::string::npos);
+    }
+    fs::current_path(cwd);
+    EXPECT_TRUE(fs::is_symlink(Dir.File("link.pdb")));
+}

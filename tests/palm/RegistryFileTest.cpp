@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "DeviceNodes.h"
 #include "TempDir.h"
 #include "palm/RegistryFile.h"
 
@@ -105,9 +106,14 @@ TEST_F(RegistryFileTest, OversizedOrEndlessFileHasNoKeys) {
     ASSERT_EQ(Read(Reg, "Software\\A", "Ok"), "yes");
     WriteFileBytes(Path, keys + std::string(16 << 20, ';'));
     EXPECT_EQ(Reg.OpenKey(0, "Software\\A"), 0);
+    // An endless device of our own, through a link.
+    std::string why;
+    if (!MakeDeviceNode(Dir.File("zero"), TDevice::Zero, why))
+        GTEST_SKIP() << "the endless device left out: " << why;
     std::filesystem::remove(Path);
-    std::filesystem::create_symlink("/dev/zero", Path);
+    std::filesystem::create_symlink(Dir.File("zero"), Path);
     EXPECT_EQ(Reg.OpenKey(0, "Software\\A"), 0);
+    EXPECT_TRUE(std::filesystem::is_character_file(Dir.File("zero")));
 }
 
 TEST_F(RegistryFileTest, WriteKeepsEveryOtherLine) {

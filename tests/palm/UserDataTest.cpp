@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "DeviceNodes.h"
 #include "FakeUserPort.h"
 #include "TempDir.h"
 #include "dbfile/AnsiText.h"
@@ -182,14 +184,19 @@ TEST_F(UserDataTest, UnreadableUsersFileIsNamedAndLeavesAnEmptyList) {
 // endless one is refused with the box, not read into memory.
 TEST_F(UserDataTest, OversizedOrEndlessUsersFileIsRefused) {
     const std::string file = Palm + "/users.dat";
-    const struct {
+    struct TCase {
         const char* What;
         std::function<void()> Make;
-    } cases[] = {
-        {"a link to an endless device",
-         [&] { std::filesystem::create_symlink("/dev/zero", file); }},
+    };
+    std::vector<TCase> cases = {
         {"over a MiB", [&] { WriteFileBytes(file, UsersDat() + std::string(1 << 20, '\0')); }},
     };
+    // An endless device of our own, through a link.
+    const std::string zero = Dir.File("zero");
+    std::string why;
+    if (MakeDeviceNode(zero, TDevice::Zero, why))
+        cases.push_back(
+            {"a link to an endless device", [&] { std::filesystem::create_symlink(zero, file); }});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         std::filesystem::remove(file);
@@ -201,6 +208,8 @@ TEST_F(UserDataTest, OversizedOrEndlessUsersFileIsRefused) {
         EXPECT_EQ(Port.Boxes[0].Text, ToAnsi(PathToQString(file)) + ": File too large");
         EXPECT_EQ(data.GetUserCount(), 0);
     }
+    if (!why.empty())
+        GTEST_SKIP() << "the endless device left out: " << why;
 }
 
 TEST_F(UserDataTest, PrepareInstallCreatesFolderAndSetsValue) {

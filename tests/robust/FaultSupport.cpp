@@ -50,8 +50,13 @@ std::string MountSmallDisk(const std::string& folder, std::size_t bytes) {
     if (unshare(CLONE_NEWNS) != 0)
         return std::string("no mount namespace of its own: ") + std::strerror(errno);
     // Mounts made from here on stay in this process's namespace.
+    // In a chroot the root is no mount point and cannot be made private;
+    // a mount there could reach the machine's own namespace, so none is made.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return std::string("cannot make the mounts private: ") + std::strerror(errno);
+        return errno == EINVAL
+                   ? std::string("the root is no mount point (a chroot): the mounts "
+                                 "cannot be kept from the machine's")
+                   : std::string("cannot make the mounts private: ") + std::strerror(errno);
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
     if (mount("velmo-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
         return std::string("cannot mount a small file system: ") + std::strerror(errno);

@@ -64,6 +64,14 @@ as_user deps.sh MISSING="cmake libgtest-dev"
   fail "deps.sh without sudo: $err"
 [ -z "$calls" ] || fail "deps.sh without sudo ran: $calls"
 
+# test.sh names the Windows tests' packages with its own in the first
+# message, not one at the end of a long build.
+as_user test.sh MISSING="libgtest-dev wine64 g++-mingw-w64-x86-64"
+[ "$status" = 1 ] || fail "test.sh without sudo: exit $status ($err)"
+[ "$err" = "Installing needs root or sudo; missing Debian packages: libgtest-dev g++-mingw-w64-x86-64 wine64" ] ||
+  fail "test.sh without sudo: $err"
+[ -z "$calls" ] || fail "test.sh without sudo ran: $calls"
+
 # With sudo, apt-get gets DEBIAN_FRONTEND through it and installs only what is missing.
 as_user deps.sh MISSING="xvfb" PATH="$scratch/sudo-bin:$scratch/bin"
 [ "$status" = 0 ] || fail "deps.sh with sudo: exit $status ($err)"
