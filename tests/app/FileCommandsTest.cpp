@@ -188,3 +188,32 @@ TEST_F(FileCommandsTest, InstallNeedsATableAndAPalmUser) {
     Form->Close1Click();
     EXPECT_FALSE(Action("B_Install1")->isEnabled());
 }
+
+// A port that runs out of memory in the file dialog, as any step of a
+// command may.
+class TOutOfMemoryPort : public TFakeUserPort {
+public:
+    std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest&) override {
+        throw std::bad_alloc();
+    }
+};
+
+TEST_F(FileCommandsTest, ACommandThatRunsOutOfMemorySaysSoAndKeepsTheTable) {
+    TOutOfMemoryPort port;
+    Form.reset();
+    State = std::make_unique<TAppState>(Doc, port, std::make_unique<TMemoryRegistry>(),
+                                        MakeIniFileProfile(IniPath()));
+    Form = std::make_unique<TMainForm>(*State);
+    port.Boxes.clear();
+    OpenTable(2, 3);
+    Doc.Table.SetCell(1, 1, "kept");
+    Doc.SetFileName(Dir.File("Kept.pdb"));
+    Action("Open1")->trigger(); // through the window's dispatch, as a user would
+    ASSERT_EQ(port.Boxes.size(), 1u);
+    EXPECT_EQ(port.Boxes[0].Text, Dir.File("Kept.pdb") + ": out of memory");
+    EXPECT_EQ(port.Boxes[0].Caption, "Error");
+    EXPECT_EQ(Cell(1, 1), "kept");
+    EXPECT_EQ(Doc.Table.RowCount(), 4);
+    Form.reset();
+    State.reset();
+}
