@@ -40,6 +40,11 @@ bool IsLink(const std::string& path) {
 
 // Every case with the unnamed temporary files of Linux and with the named
 // ones used elsewhere.
+bool WriteWholeFileForTest(const std::string& path, std::string_view bytes) {
+    std::string error;
+    return WriteWholeFile(path, bytes, error);
+}
+
 class FileWriterTest : public ::testing::TestWithParam<bool> {
 protected:
     FileWriterTest() {
@@ -201,6 +206,79 @@ TEST_P(FileWriterTest, TemporaryFileOfAKilledWriteGoesWithTheNextWrite) {
     EXPECT_EQ(hidden(), 1) << "the next save of the target leaves only the other target's";
     ASSERT_TRUE(Save(other));
     EXPECT_EQ(hidden(), 0);
+}
+
+// Writers racing onto one target, each with a backup: every write, whatever
+// the others do, removes every temporary file it made. Two that back up the
+// same file at once give the backup the same file twice, which rename does
+// by doing nothing; and one write's clean-up must not take another's file
+// in the making for a leftover.
+TEST_P(FileWriterTest, ConcurrentWritersLeaveNoTemporaryFiles) {
+    const std::string path = Dir.File("shared.csv");
+    ASSERT_TRUE(WriteWholeFileForTest(path, "first"));
+    constexpr int kWriters = 8, kRounds = 25;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            int failed = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                TAtomicFile out(path);
+                out.KeepBackup(".bak");
+                const std::string bytes = "writer " + std::to_string(w);
+                failed += !(out.Open() && out.Write(bytes.data(), bytes.size()) && out.Finish() &&
+                            out.Replace());
+            }
+            _exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+    }
+    int leftovers = 0;
+    for (const std::string& name : Names(Dir.Path()))
+        leftovers += name[0] == '.';
+    EXPECT_EQ(leftovers, 0) << "temporary files left by " << kWriters << " x " << kRounds
+                            << " writes";
+    EXPECT_EQ(ReadFileBytes(path).rfind("writer ", 0), 0u);
+    EXPECT_EQ(ReadFileBytes(Dir.File("shared.bak")).rfind("writer ", 0), 0u);
+}
+
+// The clean-up of a killed write's temporary file takes only the writing
+// user's files: in a shared or sticky folder, a file of another user that
+// bears such a name is theirs. (Needs root, to give a file away.)
+TEST_P(FileWriterTest, LeftTemporaryFilesOfAnotherUserStay) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: only root may make a file another user's";
+    const std::string path = Dir.File("target.pdb");
+    ASSERT_TRUE(Save(path));
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        TAtomicFile::SetUnnamedTempFilesForTesting(false);
+        TAtomicFile out(path);
+        if (out.Open())
+            out.Write("half", 4);
+        _exit(0); // no destructor removes it
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::string left;
+    for (const std::string& name : Names(Dir.Path()))
+        if (name[0] == '.')
+            left = Dir.File(name);
+    ASSERT_FALSE(left.empty());
+    ASSERT_EQ(chown(left.c_str(), 4321, 4321), 0);
+    ASSERT_EQ(chmod(Dir.Path().c_str(), 01777), 0);
+    ASSERT_TRUE(Save(path));
+    EXPECT_TRUE(fs::exists(left)) << "another user's file was removed";
+    ASSERT_EQ(chown(left.c_str(), 0, 0), 0);
+    ASSERT_TRUE(Save(path));
+    EXPECT_FALSE(fs::exists(left)) << "the user's own leftover stayed";
 }
 
 // Files that are no regular files are written into, never replaced, and
