@@ -57,7 +57,7 @@ run() { # name expected-status input options...
   rm -f "$out"
   local status=0
   (
-    ulimit -v $((limit_mib * 1024))
+    ulimit -v $((${run_limit:-$limit_mib} * 1024))
     exec /usr/bin/time -f "%e %M" -o "$work/time" timeout "$budget" "$velmo" import "$input" "$out" "$@"
   ) 2>"$work/said" || status=$?
   local seconds=? peak=0
@@ -77,5 +77,8 @@ run "csv record flood" 0 "$work/record-flood.csv" --type 1 --yes
 run "csv field flood" 0 "$work/field-flood.csv" --type 1 --yes
 run "csv valid" 0 "$work/valid.csv" --type 1
 run "utf-8 csv valid" 0 "$work/valid.csv" --type 1 --encoding utf-8
+# Where memory does run out, it is said, with the file, and the run fails.
+run_limit=400 run "utf-8 csv, 400 MiB" 1 "$work/valid.csv" --type 1 --encoding utf-8
+grep -q "valid.csv: out of memory" "$work/said" || { echo "  no out of memory line" >&2; failed=1; }
 echo "address space limit ${limit_mib} MiB, time budget ${budget} s"
 exit $failed
