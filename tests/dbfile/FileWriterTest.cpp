@@ -40,6 +40,23 @@ bool IsLink(const std::string& path) {
 
 // Every case with the unnamed temporary files of Linux and with the named
 // ones used elsewhere.
+// A process that dies while it writes target, leaving its temporary file.
+void DieWhileWriting(const std::string& target) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // A named temporary file, as an unnamed one has between taking
+        // its temporary name and the target's.
+        TAtomicFile::SetUnnamedTempFilesForTesting(false);
+        TAtomicFile out(target);
+        if (out.Open())
+            out.Write("half", 4);
+        _exit(0); // no destructor removes it
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+}
+
 bool WriteWholeFileForTest(const std::string& path, std::string_view bytes) {
     std::string error;
     return WriteWholeFile(path, bytes, error);
@@ -177,24 +194,9 @@ TEST_P(FileWriterTest, ReplacedFileKeepsItsModeAndItsOwnerAsRoot) {
 TEST_P(FileWriterTest, TemporaryFileOfAKilledWriteGoesWithTheNextWrite) {
     const std::string path = Dir.File("target.pdb");
     const std::string other = Dir.File("other.pdb");
-    auto dieWhileWriting = [&](const std::string& target) {
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            // A named temporary file, as an unnamed one has between taking
-            // its temporary name and the target's.
-            TAtomicFile::SetUnnamedTempFilesForTesting(false);
-            TAtomicFile out(target);
-            if (out.Open())
-                out.Write("half", 4);
-            _exit(0); // no destructor removes it
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-    };
     ASSERT_TRUE(Save(path));
-    dieWhileWriting(path);
-    dieWhileWriting(other);
+    DieWhileWriting(path);
+    DieWhileWriting(other);
     auto hidden = [&] {
         int n = 0;
         for (const std::string& name : Names(Dir.Path()))
@@ -256,17 +258,7 @@ TEST_P(FileWriterTest, LeftTemporaryFilesOfAnotherUserStay) {
         GTEST_SKIP() << "needs root: only root may make a file another user's";
     const std::string path = Dir.File("target.pdb");
     ASSERT_TRUE(Save(path));
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        TAtomicFile::SetUnnamedTempFilesForTesting(false);
-        TAtomicFile out(path);
-        if (out.Open())
-            out.Write("half", 4);
-        _exit(0); // no destructor removes it
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    DieWhileWriting(path);
     std::string left;
     for (const std::string& name : Names(Dir.Path()))
         if (name[0] == '.')
