@@ -218,34 +218,41 @@ TEST_P(FileWriterTest, TemporaryFileOfAKilledWriteGoesWithTheNextWrite) {
 TEST_P(FileWriterTest, ConcurrentWritersLeaveNoTemporaryFiles) {
     const std::string path = Dir.File("shared.csv");
     ASSERT_TRUE(WriteWholeFileForTest(path, "first"));
-    constexpr int kWriters = 8, kRounds = 25;
-    std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; ++w) {
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            int failed = 0;
-            for (int round = 0; round < kRounds; ++round) {
+    // Writers that start together, round after round, as runs of a script.
+    constexpr int kWriters = 4, kRounds = 60;
+    int leftRounds = 0, failed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<pid_t> children;
+        for (int w = 0; w < kWriters; ++w) {
+            const pid_t child = fork();
+            ASSERT_NE(child, -1);
+            if (child == 0) {
                 TAtomicFile out(path);
                 out.KeepBackup(".bak");
                 const std::string bytes = "writer " + std::to_string(w);
-                failed += !(out.Open() && out.Write(bytes.data(), bytes.size()) && out.Finish() &&
-                            out.Replace());
+                _exit(out.Open() && out.Write(bytes.data(), bytes.size()) && out.Finish() &&
+                              out.Replace()
+                          ? 0
+                          : 1);
             }
-            _exit(failed == 0 ? 0 : 1);
+            children.push_back(child);
         }
-        children.push_back(child);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        bool left = false;
+        for (const std::string& name : Names(Dir.Path()))
+            if (name[0] == '.') {
+                left = true;
+                fs::remove(Dir.File(name));
+            }
+        leftRounds += left;
     }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
-    }
-    int leftovers = 0;
-    for (const std::string& name : Names(Dir.Path()))
-        leftovers += name[0] == '.';
-    EXPECT_EQ(leftovers, 0) << "temporary files left by " << kWriters << " x " << kRounds
-                            << " writes";
+    EXPECT_EQ(leftRounds, 0) << "rounds of " << kWriters << " writers (of " << kRounds
+                             << ") that left a temporary file";
+    EXPECT_EQ(failed, 0) << "writes that failed";
     EXPECT_EQ(ReadFileBytes(path).rfind("writer ", 0), 0u);
     EXPECT_EQ(ReadFileBytes(Dir.File("shared.bak")).rfind("writer ", 0), 0u);
 }
