@@ -368,7 +368,7 @@ void TMainForm::BuildCommands() {
             a->setIconVisibleInMenu(false);
             a->setToolTip(QString::fromLatin1(c.Hint));
         }
-        connect(a, &QAction::triggered, this, c.Handler);
+        connect(a, &QAction::triggered, this, [this, handler = c.Handler] { RunCommand(handler); });
         // F8, F9 and F10 refresh Paste Cell before they run; the menu only
         // shows them.
         if (std::strchr(c.Caption, '\t') && c.Enable != TEnable::Always)
@@ -463,8 +463,34 @@ void TMainForm::EditShortcut(QAction* item, void (TMainForm::*handler)()) {
     connect(shortcut, &QShortcut::activated, this, [this, item, handler] {
         RefreshPasteCommand();
         if (item->isEnabled())
-            (this->*handler)();
+            RunCommand(handler);
     });
+}
+
+// No command ends the program by an exception: an input too large for
+// memory, or a failure no command foresaw, is said in a box, and a step the
+// command had already recorded is taken back, so that the table is as it
+// was. Undo and Redo are not taken back by another undo.
+void TMainForm::RunCommand(void (TMainForm::*handler)()) {
+    const std::size_t steps = History.StepCount();
+    const bool couldRedo = History.CanRedo();
+    const std::string file = Doc.FileName();
+    auto fail = [&](const std::string& what) {
+        const bool undoes = handler == &TMainForm::Undo1Click || handler == &TMainForm::Redo1Click;
+        if (!undoes && History.CanUndo() &&
+            (History.StepCount() != steps || (couldRedo && !History.CanRedo())))
+            History.Undo();
+        const std::string name = Doc.FileName().empty() ? file : Doc.FileName();
+        Port.MessageBox((name.empty() ? "" : ToAnsi(PathToQString(name)) + ": ") + what, "Error",
+                        TMsgIcon::Error, TMsgButtons::Ok, TMsgResult::Ok);
+    };
+    try {
+        (this->*handler)();
+    } catch (const std::bad_alloc&) {
+        fail("out of memory");
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
 }
 
 void TMainForm::BuildToolBar() {

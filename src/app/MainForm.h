@@ -136,6 +136,7 @@ private:
     void OpenRecent(int i);
     void ShowPopup(QWidget* from, const QPoint& pos);
     void EditShortcut(QAction* item, void (TMainForm::*handler)());
+    void RunCommand(void (TMainForm::*handler)());
     void RunTableCommand(void (*command)(TDocument&, TUserPort&), const char* name);
     void SortCommand(int direction, const char* name);
     // Closes the cell's in-place editor and ends the typing step.

@@ -12,6 +12,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/ConsolePort.h"
+#include "cli/Uncaught.h"
 
 namespace {
 // The drawing of velmo print lives in a helper program, so that the other
@@ -54,12 +55,10 @@ int RunPrintHelper(int argc, char** argv) {
     }
     return process.exitCode();
 }
-} // namespace
 
-// velmo: the editor's commands from the command line, for scripts.
-int main(int argc, char** argv) {
+// The command line's command, options filled in as they are read.
+int Run(int argc, char** argv, TCliOptions& options) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    TCliOptions options;
     std::string error;
     if (!ParseCommandLine(args, options, error)) {
         std::fprintf(stderr, "velmo: %s (see velmo --help)\n", EscapeControls(error).c_str());
@@ -82,4 +81,11 @@ int main(int argc, char** argv) {
     if (options.Command == TCliCommand::Print)
         return RunPrintHelper(argc, argv);
     return FinishCommand(RunCommand(options));
+}
+} // namespace
+
+// velmo: the editor's commands from the command line, for scripts.
+int main(int argc, char** argv) {
+    TCliOptions options;
+    return RunCatchingAll(options, [&] { return Run(argc, argv, options); });
 }

@@ -92,26 +92,60 @@ bool SyncFolder(const std::string& folder) {
 }
 
 // Removes the temporary files of name in folder that no running write holds
-// (each holds a lock on its own while it lives).
+// (each holds a lock on its own while it lives). Only files of the user who
+// writes are touched, whoever may write to the folder (a shared folder, a
+// sticky one): a name is just a name, and another user's file of that name
+// is theirs. Each is looked at and removed through the folder's descriptor,
+// never by a path a link could turn elsewhere, and only while its name
+// still stands for the file that was looked at.
 void RemoveLeftTempFiles(const std::string& folder, const std::string& name) {
     const std::string prefix = TempPrefix(name);
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return;
+    const int at = ::dirfd(dir);
+    const uid_t me = ::geteuid();
+    auto same = [](const struct stat& a, const struct stat& b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    };
     while (const dirent* e = ::readdir(dir)) {
-        const std::string entry = e->d_name;
+        const char* entry = e->d_name;
         if (!IsTempNameOf(entry, prefix))
             continue;
-        const std::string path = JoinPath(folder, entry);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat named;
+        if (::fstatat(at, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != me)
+            continue;
+        const int fd =
+            ::openat(at, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.c_str());
+        struct stat opened, again;
+        if (::fstat(fd, &opened) == 0 && same(opened, named) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(at, entry, &again, AT_SYMLINK_NOFOLLOW) == 0 && same(again, opened))
+            ::unlinkat(at, entry, 0);
         ::close(fd);
     }
     ::closedir(dir);
+}
+
+// Whether path (not followed) names the file that file describes.
+bool NamesFile(const std::string& path, const struct stat& file) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+}
+
+// Gives the temporary file temp the name to. Where to already names the
+// same file (another write made the same backup a moment before), rename
+// does nothing and leaves both names: the temporary one goes then too.
+bool RenameTemp(const std::string& temp, const std::string& to) {
+    struct stat made;
+    const bool known = ::lstat(temp.c_str(), &made) == 0;
+    const bool ok = ::rename(temp.c_str(), to.c_str()) == 0;
+    if (!ok || (known && NamesFile(temp, made)))
+        ::unlink(temp.c_str());
+    return ok;
 }
 
 // The file that path ends at once its symbolic links are followed (it may
@@ -239,7 +273,14 @@ bool TAtomicFile::OpenNamed() {
         std::string temp = MakeTempName(Folder_, FileNameOf(Target_));
         const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            (void)::flock(fd, LOCK_EX | LOCK_NB);
+            // Until the lock is taken, another write's clean-up may take the
+            // new file for a leftover; then it is given up for another name.
+            struct stat st;
+            const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+            if (!locked || ::fstat(fd, &st) != 0 || !NamesFile(temp, st)) {
+                ::close(fd);
+                continue;
+            }
             Fd_ = fd;
             TempPath_ = std::move(temp);
             return true;
@@ -369,9 +410,28 @@ bool TAtomicFile::MakeBackup() {
         return true; // the backup is that file already, or the names are one
     const std::string name = FileNameOf(backup);
     RemoveLeftTempFiles(Folder_, name);
+    // The second name is made of the file held open here, under a shared
+    // lock, so that another write's clean-up does not take it for a killed
+    // write's leftover, nor is it a file that took the target's name since.
+    const int held =
+        ::open(Target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (held >= 0)
+        (void)::flock(held, LOCK_SH | LOCK_NB);
+    const bool ok = MakeBackupFrom(held, backup, name);
+    if (held >= 0)
+        ::close(held);
+    return ok;
+}
+
+bool TAtomicFile::MakeBackupFrom(int held, const std::string& backup, const std::string& name) {
+    const std::string self = held >= 0 ? "/proc/self/fd/" + std::to_string(held) : std::string();
     for (int attempt = 0; attempt < 20; ++attempt) {
         const std::string temp = MakeTempName(Folder_, name);
-        if (::link(Target_.c_str(), temp.c_str()) != 0) {
+        const bool linked =
+            held >= 0 && ::access("/proc/self/fd", X_OK) == 0
+                ? ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0
+                : ::link(Target_.c_str(), temp.c_str()) == 0;
+        if (!linked) {
             if (errno == EEXIST)
                 continue;
             // No second names on this file system: a copy.
@@ -384,18 +444,14 @@ bool TAtomicFile::MakeBackup() {
                     continue;
                 return false;
             }
-            const bool ok =
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
+            const bool written =
                 WriteAll(fd, bytes.data(), bytes.size()) && (!SyncToDisk || ::fsync(fd) == 0);
+            const bool ok = written ? RenameTemp(temp, backup) : (::unlink(temp.c_str()), false);
             ::close(fd);
-            if (!ok) {
-                ::unlink(temp.c_str());
-                return false;
-            }
+            return ok;
         }
-        if (::rename(temp.c_str(), backup.c_str()) == 0)
-            return true;
-        ::unlink(temp.c_str());
-        return false;
+        return RenameTemp(temp, backup);
     }
     return false;
 }

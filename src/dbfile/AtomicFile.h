@@ -67,6 +67,7 @@ private:
     bool OpenNamed();
     void TakeOverOwner();
     bool MakeBackup();
+    bool MakeBackupFrom(int held, const std::string& backup, const std::string& name);
 
     std::string Path_;
     std::string Target_;

@@ -38,10 +38,13 @@ bool ReadWord(TByteSource& src, std::uint64_t off, std::uint16_t& word) {
     return true;
 }
 
-// The text from q up to the next zero byte; q is left on that zero byte.
-// False when the file ends first or the text is longer than maxLen.
-bool ReadText(TByteSource& src, std::uint64_t& q, std::size_t maxLen, std::string& text) {
+// The text from q up to the next zero byte, of which text keeps the first
+// keep bytes; q is left on that zero byte. False when the file ends first
+// or the text is longer than maxLen.
+bool ReadText(TByteSource& src, std::uint64_t& q, std::size_t maxLen, std::size_t keep,
+              std::string& text) {
     text.clear();
+    std::uint64_t length = 0;
     for (;;) {
         TByteSpan s;
         if (!src.Read(q, 256, s) || s.Size == 0)
@@ -50,9 +53,11 @@ bool ReadText(TByteSource& src, std::uint64_t& q, std::size_t maxLen, std::strin
         const std::size_t len =
             zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - s.Data)
                  : s.Size;
-        if (text.size() + len > maxLen)
+        length += len;
+        if (length > maxLen)
             return false;
-        text.append(reinterpret_cast<const char*>(s.Data), len);
+        if (text.size() < keep)
+            text.append(reinterpret_cast<const char*>(s.Data), std::min(len, keep - text.size()));
         q += len;
         if (zero)
             return true;
@@ -63,7 +68,7 @@ bool ReadText(TByteSource& src, std::uint64_t& q, std::size_t maxLen, std::strin
 // order, at most maxEntries of them, each text at most maxText bytes.
 template <class OnEntry>
 bool ReadIndexedEntries(TByteSource& src, std::uint64_t o, int maxEntries, std::size_t maxText,
-                        OnEntry onEntry) {
+                        std::size_t keepText, OnEntry onEntry) {
     if (!HasMarker(src, o))
         return false;
     std::uint64_t q = o + 6;
@@ -75,7 +80,7 @@ bool ReadIndexedEntries(TByteSource& src, std::uint64_t o, int maxEntries, std::
     for (int i = 0;;) {
         if (word != i)
             return false;
-        if (!ReadText(src, q, maxText, text))
+        if (!ReadText(src, q, maxText, keepText, text))
             return false;
         onEntry(i, text);
         ++i;
@@ -91,12 +96,15 @@ bool ReadIndexedEntries(TByteSource& src, std::uint64_t o, int maxEntries, std::
 
 bool ReadFieldLabels(TByteSource& src, std::uint64_t o, std::vector<std::string>& names) {
     names.clear();
-    return ReadIndexedEntries(src, o, kMaxFields, SIZE_MAX,
+    // A name of any length is taken, but only as much of it is kept as a
+    // file holds of a name, so that what is held stays within the limits
+    // whatever the file holds.
+    return ReadIndexedEntries(src, o, kMaxFields, SIZE_MAX, kFieldNameLimit,
                               [&](int, const std::string& text) { names.push_back(text); });
 }
 
 bool ReadFieldLengths(TByteSource& src, std::uint64_t o, TRecordScan& scan) {
-    return ReadIndexedEntries(src, o, kMaxWidthEntries, kMaxWidthText,
+    return ReadIndexedEntries(src, o, kMaxWidthEntries, kMaxWidthText, kMaxWidthText,
                               [&](int i, const std::string& text) {
                                   // The entry after the last allowed one is read before the
                                   // record is refused; it has no place.

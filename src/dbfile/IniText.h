@@ -9,6 +9,9 @@
 // lines. Values stand as they are (no quoting, no escapes); section and key
 // names match without regard to case. Every other line (comments, blank
 // lines, junk) is kept as it was, so a rewrite changes only the values set.
+// Hand-written rather than QSettings: that one matches names by its own case
+// rules, reads backslashes and quotes as escapes and, on writing, drops the
+// comments and the order of the lines.
 class TIniText {
 public:
     // Splits bytes at LF, CR LF or a lone CR. Never fails.

@@ -31,9 +31,8 @@ std::array<TJsonForm, 256> MakeForms() {
     std::array<TJsonForm, 256> forms{};
     for (int b = 0; b < 256; ++b) {
         TJsonForm& f = forms[static_cast<std::size_t>(b)];
-        const char ch = static_cast<char>(b);
         const char* shortEscape = nullptr;
-        switch (ch) {
+        switch (static_cast<char>(b)) {
         case '"':
             shortEscape = "\\\"";
             break;
@@ -67,7 +66,9 @@ std::array<TJsonForm, 256> MakeForms() {
             f.Size = 6;
             std::memcpy(f.Bytes, escape, 6);
         } else {
-            f.Size = static_cast<unsigned char>(AnsiToUtf8(&ch, 1, f.Bytes) - f.Bytes);
+            const TCp1252Utf8Form& utf8 = kCp1252Utf8.Forms[b];
+            f.Size = utf8.Size;
+            std::memcpy(f.Bytes, utf8.Bytes, sizeof utf8.Bytes);
         }
     }
     return forms;
@@ -118,21 +119,29 @@ char* PutJsonText(const char* text, std::size_t size, char* out) {
 // One line of JSON Lines: an object whose values are strings. The strings
 // come out as code page 1252; keys are kept as UTF-8 as well, so that two
 // keys that differ only in characters that become '?' stay two fields.
+//
+// Hand-written rather than taken from a JSON library: the libraries at hand
+// keep the last of two equal keys (or both) and take lone surrogates, where
+// this reader refuses a repeated key and says what it replaced; and it
+// stops at the first object with more keys than a table has fields, holding
+// no more than those, where a library builds the whole object first.
 class TLineParser {
 public:
     struct TMember {
         std::string Key;     // UTF-8, as the file has it once unescaped
         std::string KeyAnsi; // code page 1252
-        std::string Value;   // code page 1252
+        std::string Value;   // code page 1252, cut to the cell limit
     };
 
-    enum class TResult { Ok, Blank, BadJson, BadUtf8, NotTexts, RepeatedKey };
+    enum class TResult { Ok, Blank, BadJson, BadUtf8, NotTexts, RepeatedKey, TooManyKeys };
 
     TLineParser(const char* begin, const char* end, long long& replaced)
         : P_(begin), End_(end), Replaced_(replaced) {}
 
-    TResult Parse(std::vector<TMember>& members) {
-        members.clear();
+    // members is reused from line to line, so that its strings keep their
+    // storage.
+    TResult Parse(std::vector<TMember>& members, std::size_t& count) {
+        count = 0;
         SkipSpace();
         if (P_ == End_)
             return TResult::Blank;
@@ -144,13 +153,19 @@ public:
             ++P_;
             return Rest();
         }
-        std::set<std::string> keys;
         for (;;) {
             SkipSpace();
-            TMember m;
             if (P_ == End_ || *P_ != '"')
                 return TResult::BadJson;
-            if (const TResult r = String(&m.Key, m.KeyAnsi); r != TResult::Ok)
+            // One member more than a table has fields is read, to tell a
+            // repeated key from one too many; no more is kept.
+            if (count == members.size())
+                members.emplace_back();
+            TMember& m = members[count];
+            m.Key.clear();
+            m.KeyAnsi.clear();
+            m.Value.clear();
+            if (const TResult r = String(&m.Key, m.KeyAnsi, SIZE_MAX); r != TResult::Ok)
                 return r;
             SkipSpace();
             if (P_ == End_ || *P_ != ':')
@@ -161,11 +176,13 @@ public:
                 return TResult::BadJson;
             if (*P_ != '"')
                 return TResult::NotTexts;
-            if (const TResult r = String(nullptr, m.Value); r != TResult::Ok)
+            if (const TResult r = String(nullptr, m.Value, kMaxCellText); r != TResult::Ok)
                 return r;
-            if (!keys.insert(m.Key).second)
-                return TResult::RepeatedKey;
-            members.push_back(std::move(m));
+            for (std::size_t i = 0; i < count; ++i)
+                if (members[i].Key == m.Key)
+                    return TResult::RepeatedKey;
+            if (++count > static_cast<std::size_t>(MaxFields))
+                return TResult::TooManyKeys;
             SkipSpace();
             if (P_ == End_)
                 return TResult::BadJson;
@@ -214,35 +231,20 @@ private:
         return true;
     }
 
-    void Put(std::string* utf8, std::string& ansi, char32_t ch) {
+    // A zero character has no place in a cell (a database file leaves zero
+    // bytes out), so it becomes '?' like the characters the code page lacks.
+    void Put(std::string* utf8, std::string& ansi, std::size_t limit, char32_t ch) {
         if (utf8)
             AppendUtf8(*utf8, ch);
-        const int b = UnicodeToCp1252(ch);
+        const int b = ch == 0 ? -1 : UnicodeToCp1252(ch);
         if (b < 0)
             ++Replaced_;
-        ansi.push_back(b < 0 ? '?' : static_cast<char>(b));
+        if (ansi.size() < limit)
+            ansi.push_back(b < 0 ? '?' : static_cast<char>(b));
     }
 
-    static void AppendUtf8(std::string& out, char32_t ch) {
-        if (ch < 0x80) {
-            out.push_back(static_cast<char>(ch));
-        } else if (ch < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-            out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-        } else if (ch < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-        }
-    }
-
-    // A string from its opening quote on.
-    TResult String(std::string* utf8, std::string& ansi) {
+    // A string from its opening quote on; ansi keeps up to limit bytes.
+    TResult String(std::string* utf8, std::string& ansi, std::size_t limit) {
         ++P_;
         for (;;) {
             if (P_ == End_)
@@ -256,14 +258,14 @@ private:
                 return TResult::BadJson;
             if (c >= 0x80) {
                 char32_t ch;
-                if (!DecodeUtf8(P_, End_, ch))
+                if (!DecodeUtf8(P_, End_, ch, TUtf8Mode::Strict))
                     return TResult::BadUtf8;
-                Put(utf8, ansi, ch);
+                Put(utf8, ansi, limit, ch);
                 continue;
             }
             ++P_;
             if (c != '\\') {
-                Put(utf8, ansi, c);
+                Put(utf8, ansi, limit, c);
                 continue;
             }
             if (P_ == End_)
@@ -315,7 +317,7 @@ private:
             default:
                 return TResult::BadJson;
             }
-            Put(utf8, ansi, ch);
+            Put(utf8, ansi, limit, ch);
         }
     }
 
@@ -324,10 +326,8 @@ private:
     long long& Replaced_;
 };
 
-std::string Cut(std::string text) {
-    if (text.size() > kMaxCellText)
-        text.resize(kMaxCellText);
-    return text;
+std::string Cut(const std::string& text) {
+    return text.substr(0, kMaxCellText);
 }
 
 std::string AtLine(const std::string& what, long long line) {
@@ -451,13 +451,14 @@ bool ImportJsonLines(TDocument& doc, TUserPort& port, TMainHooks& hooks, const s
     std::unordered_map<std::string, int> fieldOf;  // UTF-8 key -> index into names
     std::vector<std::vector<std::string>> records; // cells by field index
     std::vector<TLineParser::TMember> members;
+    std::size_t count = 0;
     long long replaced = 0;
     for (long long line = 1; !rest.empty(); ++line) {
         const std::size_t lf = rest.find('\n');
         const std::string_view one = rest.substr(0, lf);
         rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
         TLineParser parser(one.data(), one.data() + one.size(), replaced);
-        switch (parser.Parse(members)) {
+        switch (parser.Parse(members, count)) {
         case TLineParser::TResult::Ok:
             break;
         case TLineParser::TResult::Blank:
@@ -474,13 +475,17 @@ bool ImportJsonLines(TDocument& doc, TUserPort& port, TMainHooks& hooks, const s
         case TLineParser::TResult::RepeatedKey:
             report.Refusal = AtLine("a key repeated within one object", line);
             return false;
+        case TLineParser::TResult::TooManyKeys:
+            report.Refusal = AtLine("more than " + std::to_string(MaxFields) + " fields", line);
+            return false;
         }
         if (static_cast<int>(records.size()) == MaxRecords) {
             report.Refusal = AtLine("more than " + std::to_string(MaxRecords) + " records", line);
             return false;
         }
         std::vector<std::string>& record = records.emplace_back();
-        for (TLineParser::TMember& m : members) {
+        for (std::size_t i = 0; i < count; ++i) {
+            TLineParser::TMember& m = members[i];
             auto [it, added] = fieldOf.emplace(m.Key, static_cast<int>(names.size()));
             if (added) {
                 if (static_cast<int>(names.size()) == MaxFields) {
@@ -488,12 +493,12 @@ bool ImportJsonLines(TDocument& doc, TUserPort& port, TMainHooks& hooks, const s
                         AtLine("more than " + std::to_string(MaxFields) + " fields", line);
                     return false;
                 }
-                names.push_back(Cut(std::move(m.KeyAnsi)));
+                names.push_back(Cut(m.KeyAnsi));
             }
             const std::size_t field = static_cast<std::size_t>(it->second);
             if (record.size() <= field)
                 record.resize(field + 1);
-            record[field] = Cut(std::move(m.Value));
+            record[field] = m.Value;
         }
     }
     if (records.empty() || names.empty()) {

@@ -5,7 +5,8 @@
 #include <string_view>
 
 // UTF-8 for the command-line tool's texts: the table's bytes written out
-// fast, and a strict reading that says where a text is not UTF-8.
+// fast, and a strict reading that says where a text is not UTF-8. Both are
+// the codec of document/Cp1252.h under the names the importers use.
 
 // Each byte of ansi (code page 1252) as UTF-8, written from out on: at most
 // 3 bytes a byte. Returns the end of what was written.

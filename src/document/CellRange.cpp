@@ -110,13 +110,6 @@ std::string RangeToHtml(const TCellTable& t, const TCellRange& range) {
     return out;
 }
 
-int TTextBlock::Cols() const {
-    std::size_t cols = 0;
-    for (const auto& row : Rows)
-        cols = std::max(cols, row.size());
-    return static_cast<int>(cols);
-}
-
 TTextBlock ReadRangeText(std::string_view utf8) {
     // Tabs, quotes and line breaks are the same bytes in both code pages, so
     // the text is converted first and split afterwards.
@@ -125,6 +118,18 @@ TTextBlock ReadRangeText(std::string_view utf8) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     std::vector<std::string> row;
+    long long width = 0; // of the row being read
+    auto endRow = [&] {
+        if (block.Height++ < kMaxRecords)
+            block.Rows.push_back(std::move(row));
+        block.Width = std::max(block.Width, width);
+        row.clear();
+        width = 0;
+    };
+    auto put = [&](std::string cell) {
+        if (width++ < kMaxFields && block.Height < kMaxRecords)
+            row.push_back(std::move(cell));
+    };
     while (i < n) {
         std::string cell;
         if (text[i] == kQuote) {
@@ -149,22 +154,21 @@ TTextBlock ReadRangeText(std::string_view utf8) {
         const std::size_t end = std::min(text.find_first_of("\t\r\n", i), n);
         cell.append(text, i, end - i);
         i = end;
-        row.push_back(std::move(cell));
+        put(std::move(cell));
         if (i >= n)
             break;
         if (text[i] == kTab) {
             ++i;
             if (i == n) // a tab at the very end: one more, empty, cell
-                row.emplace_back();
+                put(std::string());
             continue;
         }
         // A line break: CR LF, LF or CR.
         i += text[i] == kCR && i + 1 < n && text[i + 1] == kLF ? 2 : 1;
-        block.Rows.push_back(std::move(row));
-        row.clear();
+        endRow();
     }
-    if (!row.empty())
-        block.Rows.push_back(std::move(row));
+    if (width > 0)
+        endRow();
     return block;
 }
 
@@ -174,11 +178,12 @@ bool IsBlockText(std::string_view text) {
 
 TPasteResult PasteBlock(TCellTable& t, int col, int row, TTextBlock block) {
     const long long cols = block.Cols();
-    const long long rows = static_cast<long long>(block.Rows.size());
+    const long long rows = block.Height;
     TPasteResult result;
-    result.Filled = ClipToData(
-        TCellRange{col, row, col + static_cast<int>(cols) - 1, row + static_cast<int>(rows) - 1},
-        t);
+    // No table reaches beyond its limits, so neither need the corner.
+    const int width = static_cast<int>(std::min<long long>(cols, kMaxFields + 1));
+    const int height = static_cast<int>(std::min<long long>(rows, kMaxRecords + 1));
+    result.Filled = ClipToData(TCellRange{col, row, col + width - 1, row + height - 1}, t);
     const TCellRange& f = result.Filled;
     const long long placed = f.Empty() ? 0 : static_cast<long long>(f.Cols()) * f.Rows();
     result.LeftOut = cols * rows - placed;

@@ -23,9 +23,14 @@ std::string RangeToText(const TCellTable& t, const TCellRange& range);
 std::string RangeToHtml(const TCellTable& t, const TCellRange& range);
 
 // Rows of cells read from such text; cells are code page 1252 bytes.
+// Only as many rows and cells as a table can hold from its first cell on
+// are kept; the rest is counted, so that a flood of empty cells in a large
+// text costs no memory.
 struct TTextBlock {
     std::vector<std::vector<std::string>> Rows;
-    int Cols() const; // of the widest row
+    long long Height = 0; // rows, those not kept included
+    long long Width = 0;  // cells of the widest row, those not kept included
+    long long Cols() const { return Width; }
 };
 // CR LF, LF and CR each end a row; a line break at the very end ends the
 // last row and starts none. A cell that begins with a double quote runs to

@@ -369,6 +369,12 @@ bool TRegistryFile::Load(TRegFileText& file) const {
     std::string bytes, error;
     if (!ReadWholeFile(QStringToPath(Path_), kRegistryFileLimit, bytes, error))
         return false;
+    // Every line is kept with its parts, some hundred bytes even for an
+    // empty one: a file of millions of empty lines would cost a hundred
+    // times its size. No settings file comes near this many lines.
+    constexpr std::ptrdiff_t kRegistryLineLimit = 100000;
+    if (std::count(bytes.begin(), bytes.end(), '\n') > kRegistryLineLimit)
+        return false;
     file = ParseRegistryFile(QByteArray::fromStdString(bytes));
     return true;
 }

@@ -13,7 +13,9 @@
 // standing in for the current user's hive where there is no Windows
 // registry. UTF-8 (with or without byte-order mark) and UTF-16LE with
 // byte-order mark, as exported on Windows, are read; a rewrite keeps the
-// encoding and every line it does not change byte for byte.
+// encoding and every line it does not change byte for byte. Hand-written
+// rather than QSettings, which has its own case rules for names, reads
+// neither this header nor UTF-16, and drops comments on writing.
 
 struct TRegFileLine {
     enum Kind {

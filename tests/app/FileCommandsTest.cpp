@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QClipboard>
 #include <filesystem>
 
 #include "MainFormFixture.h"
@@ -187,4 +188,61 @@ TEST_F(FileCommandsTest, InstallNeedsATableAndAPalmUser) {
     EXPECT_TRUE(Action("B_Install1")->isEnabled());
     Form->Close1Click();
     EXPECT_FALSE(Action("B_Install1")->isEnabled());
+}
+
+// A port that runs out of memory in the file dialog, or in the first box
+// whose text holds Marker, as any step of a command may.
+class TOutOfMemoryPort : public TFakeUserPort {
+public:
+    std::string Marker = "\x01"; // in no box's text
+    std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest&) override {
+        throw std::bad_alloc();
+    }
+    TMsgResult MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
+                          TMsgButtons buttons, TMsgResult defaultButton) override {
+        if (text.find(Marker) != std::string::npos) {
+            Marker = "\x01";
+            throw std::bad_alloc();
+        }
+        return TFakeUserPort::MessageBox(text, caption, icon, buttons, defaultButton);
+    }
+};
+
+class UncaughtTest : public FileCommandsTest {
+protected:
+    void SetUp() override {
+        State = std::make_unique<TAppState>(Doc, Failing, std::make_unique<TMemoryRegistry>(),
+                                            MakeIniFileProfile(IniPath()));
+        Form = std::make_unique<TMainForm>(*State);
+        Failing.Boxes.clear();
+        OpenTable(2, 3);
+        Doc.Table.SetCell(1, 1, "kept");
+        Doc.SetFileName(Dir.File("Kept.pdb"));
+    }
+    TOutOfMemoryPort Failing;
+};
+
+// Through the window's dispatch, as a user would: the failure is said with
+// the file's name, and the table is as it was.
+TEST_F(UncaughtTest, ACommandThatRunsOutOfMemorySaysSoAndKeepsTheTable) {
+    Action("Open1")->trigger();
+    ASSERT_EQ(Failing.Boxes.size(), 1u);
+    EXPECT_EQ(Failing.Boxes[0].Text, Dir.File("Kept.pdb") + ": out of memory");
+    EXPECT_EQ(Failing.Boxes[0].Caption, "Error");
+    EXPECT_EQ(Cell(1, 1), "kept");
+    EXPECT_EQ(Doc.Table.RowCount(), 4);
+}
+
+// A paste that changed the table before it failed is taken back.
+TEST_F(UncaughtTest, AChangeMadeBeforeTheFailureIsTakenBack) {
+    Doc.Table.SetCell(2, 3, "corner");
+    SetCurrent(1, 3);
+    QGuiApplication::clipboard()->setText(QStringLiteral("p\tq\tr\ns\n"));
+    Failing.Marker = "left out";
+    Action("PasteRange")->trigger();
+    ASSERT_EQ(Failing.Boxes.size(), 1u);
+    EXPECT_EQ(Failing.Boxes[0].Text, Dir.File("Kept.pdb") + ": out of memory");
+    EXPECT_EQ(Cell(1, 3), "");
+    EXPECT_EQ(Cell(2, 3), "corner");
+    EXPECT_EQ(Cell(1, 1), "kept");
 }

@@ -259,7 +259,8 @@ private:
 
 // A record list may name one labels record with huge names thousands of
 // times; reading costs no more than a few times the file's size all the same,
-// and the names are those of the record named last.
+// and the names are those of the record named last (as far as a file keeps
+// a name: nothing beyond is held).
 TEST(ReadCost, IsLinearInTheFileSizeWhateverTheRecordListSays) {
     const std::string big(4 << 20, 'n');
     const std::string other(1 << 20, 'o');
@@ -287,7 +288,7 @@ TEST(ReadCost, IsLinearInTheFileSizeWhateverTheRecordListSays) {
         ASSERT_EQ(ScanRecordList(src, info, scan), TReadFailure::None);
         TCellTable table;
         ASSERT_EQ(FillTable(src, scan, table), TReadFailure::None);
-        EXPECT_EQ(table.Cells(1, 0), c.FirstName);
+        EXPECT_EQ(table.Cells(1, 0), c.FirstName.substr(0, kFieldNameLimit));
         EXPECT_EQ(table.Cells(2, 0), "Age");
         EXPECT_EQ(table.Cells(1, 1), "Ann");
         EXPECT_LE(src.Given, 3 * file.size()) << "bytes read for a file of " << file.size();

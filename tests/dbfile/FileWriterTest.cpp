@@ -45,6 +45,28 @@ bool IsLink(const std::string& path) {
 
 // Every case with the unnamed temporary files of Linux and with the named
 // ones used elsewhere.
+// A process that dies while it writes target, leaving its temporary file.
+void DieWhileWriting(const std::string& target) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // A named temporary file, as an unnamed one has between taking
+        // its temporary name and the target's.
+        TAtomicFile::SetUnnamedTempFilesForTesting(false);
+        TAtomicFile out(target);
+        if (out.Open())
+            out.Write("half", 4);
+        _exit(0); // no destructor removes it
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+}
+
+bool WriteWholeFileForTest(const std::string& path, std::string_view bytes) {
+    std::string error;
+    return WriteWholeFile(path, bytes, error);
+}
+
 class FileWriterTest : public ::testing::TestWithParam<bool> {
 protected:
     FileWriterTest() {
@@ -177,24 +199,9 @@ TEST_P(FileWriterTest, ReplacedFileKeepsItsModeAndItsOwnerAsRoot) {
 TEST_P(FileWriterTest, TemporaryFileOfAKilledWriteGoesWithTheNextWrite) {
     const std::string path = Dir.File("target.pdb");
     const std::string other = Dir.File("other.pdb");
-    auto dieWhileWriting = [&](const std::string& target) {
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            // A named temporary file, as an unnamed one has between taking
-            // its temporary name and the target's.
-            TAtomicFile::SetUnnamedTempFilesForTesting(false);
-            TAtomicFile out(target);
-            if (out.Open())
-                out.Write("half", 4);
-            _exit(0); // no destructor removes it
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-    };
     ASSERT_TRUE(Save(path));
-    dieWhileWriting(path);
-    dieWhileWriting(other);
+    DieWhileWriting(path);
+    DieWhileWriting(other);
     auto hidden = [&] {
         int n = 0;
         for (const std::string& name : Names(Dir.Path()))
@@ -206,6 +213,76 @@ TEST_P(FileWriterTest, TemporaryFileOfAKilledWriteGoesWithTheNextWrite) {
     EXPECT_EQ(hidden(), 1) << "the next save of the target leaves only the other target's";
     ASSERT_TRUE(Save(other));
     EXPECT_EQ(hidden(), 0);
+}
+
+// Writers racing onto one target, each with a backup: every write, whatever
+// the others do, removes every temporary file it made. Two that back up the
+// same file at once give the backup the same file twice, which rename does
+// by doing nothing; and one write's clean-up must not take another's file
+// in the making for a leftover.
+TEST_P(FileWriterTest, ConcurrentWritersLeaveNoTemporaryFiles) {
+    const std::string path = Dir.File("shared.csv");
+    ASSERT_TRUE(WriteWholeFileForTest(path, "first"));
+    // Writers that start together, round after round, as runs of a script.
+    constexpr int kWriters = 4, kRounds = 60;
+    int leftRounds = 0, failed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<pid_t> children;
+        for (int w = 0; w < kWriters; ++w) {
+            const pid_t child = fork();
+            ASSERT_NE(child, -1);
+            if (child == 0) {
+                TAtomicFile out(path);
+                out.KeepBackup(".bak");
+                const std::string bytes = "writer " + std::to_string(w);
+                _exit(out.Open() && out.Write(bytes.data(), bytes.size()) && out.Finish() &&
+                              out.Replace()
+                          ? 0
+                          : 1);
+            }
+            children.push_back(child);
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        bool left = false;
+        for (const std::string& name : Names(Dir.Path()))
+            if (name[0] == '.') {
+                left = true;
+                fs::remove(Dir.File(name));
+            }
+        leftRounds += left;
+    }
+    EXPECT_EQ(leftRounds, 0) << "rounds of " << kWriters << " writers (of " << kRounds
+                             << ") that left a temporary file";
+    EXPECT_EQ(failed, 0) << "writes that failed";
+    EXPECT_EQ(ReadFileBytes(path).rfind("writer ", 0), 0u);
+    EXPECT_EQ(ReadFileBytes(Dir.File("shared.bak")).rfind("writer ", 0), 0u);
+}
+
+// The clean-up of a killed write's temporary file takes only the writing
+// user's files: in a shared or sticky folder, a file of another user that
+// bears such a name is theirs. (Needs root, to give a file away.)
+TEST_P(FileWriterTest, LeftTemporaryFilesOfAnotherUserStay) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: only root may make a file another user's";
+    const std::string path = Dir.File("target.pdb");
+    ASSERT_TRUE(Save(path));
+    DieWhileWriting(path);
+    std::string left;
+    for (const std::string& name : Names(Dir.Path()))
+        if (name[0] == '.')
+            left = Dir.File(name);
+    ASSERT_FALSE(left.empty());
+    ASSERT_EQ(chown(left.c_str(), 4321, 4321), 0);
+    ASSERT_EQ(chmod(Dir.Path().c_str(), 01777), 0);
+    ASSERT_TRUE(Save(path));
+    EXPECT_TRUE(fs::exists(left)) << "another user's file was removed";
+    ASSERT_EQ(chown(left.c_str(), 0, 0), 0);
+    ASSERT_TRUE(Save(path));
+    EXPECT_FALSE(fs::exists(left)) << "the user's own leftover stayed";
 }
 
 // Files that are no regular files are written into, never replaced, and

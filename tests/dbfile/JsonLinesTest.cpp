@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -57,6 +58,44 @@ TEST_F(JsonLinesTest, KeysAreTheNamesUnlessEmptyOrRepeated) {
     }
 }
 
+// Names that are or look like the keys made for other fields, in every
+// order: the keys must stay distinct (an import refuses a repeated key), each
+// the field's name or its own "Field N", and read back as the names.
+TEST_F(JsonLinesTest, KeysStayDistinctWhateverOrderTheNamesComeIn) {
+    const std::vector<std::vector<std::string>> sets = {
+        {"Field 1", "Field 2", "Field 3", ""},
+        {"Field 2", "Field 2", "", "Field 4"},
+        {"Field 3", "", "", "X"},
+        {"Field 1", "Field 1", "Field 5", ""},
+    };
+    for (std::vector<std::string> names : sets) {
+        std::sort(names.begin(), names.end());
+        do {
+            std::string order;
+            for (const std::string& n : names)
+                order += "[" + n + "]";
+            SCOPED_TRACE(order);
+            const TDocument doc =
+                MakeDocument({names, std::vector<std::string>(names.size(), "v")});
+            const std::vector<std::string> keys = JsonFieldKeys(doc.Table);
+            ASSERT_EQ(keys.size(), names.size());
+            for (std::size_t j = 0; j < keys.size(); ++j) {
+                EXPECT_TRUE(keys[j] == names[j] || keys[j] == "Field " + std::to_string(j + 1))
+                    << keys[j];
+                for (std::size_t k = 0; k < j; ++k)
+                    EXPECT_NE(keys[j], keys[k]);
+            }
+            const std::string path = Dir.File("keys.jsonl");
+            ASSERT_TRUE(ExportJsonLines(doc, Port, path));
+            TDocument back;
+            TImportReport report;
+            ASSERT_TRUE(ImportJsonLines(back, Port, Hooks, path, report)) << report.Refusal;
+            EXPECT_EQ(RowsOf(back.Table),
+                      (TRows{keys, std::vector<std::string>(names.size(), "v")}));
+        } while (std::next_permutation(names.begin(), names.end()));
+    }
+}
+
 TEST_F(JsonLinesTest, ExportWritesOneObjectOfStringsPerRecord) {
     EXPECT_EQ(Export({{"Name", "Phone"}, {"Ann", "123"}, {"", "4\"5"}}),
               "{\"Name\":\"Ann\",\"Phone\":\"123\"}\n{\"Name\":\"\",\"Phone\":\"4\\\"5\"}\n");
@@ -67,11 +106,13 @@ TEST_F(JsonLinesTest, ExportWritesOneObjectOfStringsPerRecord) {
 }
 
 TEST_F(JsonLinesTest, ExportThenImportGivesTheSameTable) {
-    // Every byte, in pieces; quotes, backslashes, separators and line breaks.
+    // Every byte but zero (which no cell of a file holds, and which comes
+    // back as '?'), in pieces; quotes, backslashes, separators and line
+    // breaks.
     std::vector<std::string> cells = {"say \"hi\"", "C:\\dir\\", "a,b;c\td", "x\r\ny\rz\n", ""};
     for (int from = 0; from < 256; from += 64) {
         std::string piece;
-        for (int b = from; b < from + 64; ++b)
+        for (int b = std::max(from, 1); b < from + 64; ++b)
             piece.push_back(static_cast<char>(b));
         cells.push_back(piece);
     }
@@ -115,6 +156,27 @@ TEST_F(JsonLinesTest, ImportTakesKeysInAnyOrderAndTheUsualJson) {
                                         {"? ? ?", std::string(199, 'x'), ""}}));
     EXPECT_EQ(report.Replaced, 3);
 
+    // A lone half of a surrogate pair is one replaced character, and what
+    // follows it stays, an escape included; a zero character has no place in
+    // a cell and is replaced too.
+    const struct {
+        std::string Json, Cell;
+        long long Replaced;
+    } escapes[] = {
+        {"\\ud800\\u0041", "?A", 1}, {"\\ud800A", "?A", 1},
+        {"\\ud800\\n", "?\n", 1},    {"\\udbff\\ud800\\udc00", "??", 2},
+        {"\\ud800", "?", 1},         {"\\udc00\\ud800\\u00e9", "??\xE9", 2},
+        {"a\\u0000b", "a?b", 1},
+    };
+    for (const auto& e : escapes) {
+        ASSERT_TRUE(Import("{\"K\":\"" + e.Json + "\"}", doc, report)) << e.Json;
+        EXPECT_EQ(RowsOf(doc.Table), (TRows{{"K"}, {e.Cell}})) << e.Json;
+        EXPECT_EQ(report.Replaced, e.Replaced) << e.Json;
+    }
+    ASSERT_TRUE(Import("{\"a\\u0000\":\"x\"}", doc, report));
+    EXPECT_EQ(RowsOf(doc.Table), (TRows{{"a?"}, {"x"}}));
+    EXPECT_EQ(report.Replaced, 1);
+
     // Names that are all empty would make a file no Open reads.
     ASSERT_TRUE(Import("{\"\":\"x\"}\n", doc, report)) << report.Refusal;
     EXPECT_EQ(RowsOf(doc.Table), (TRows{{"Field 1"}, {"x"}}));
@@ -126,6 +188,9 @@ TEST_F(JsonLinesTest, ImportRefusesWhatIsNotSuchJsonAndKeepsTheTable) {
     for (int j = 1; j <= 21; ++j)
         tooMany += (j > 1 ? ",\"" : "\"") + std::to_string(j) + "\":\"\"";
     tooMany += "}";
+    std::string twenty = tooMany.substr(0, tooMany.rfind(",\"21\"")) + "}";
+    std::string repeatedLast = tooMany;
+    repeatedLast.replace(repeatedLast.rfind("\"21\""), 4, "\"20\"");
     std::string tooLong;
     for (int r = 0; r <= 5000; ++r)
         tooLong += good;
@@ -146,6 +211,10 @@ TEST_F(JsonLinesTest, ImportRefusesWhatIsNotSuchJsonAndKeepsTheTable) {
         {good + "{\"A\":null}", "not an object of strings (line 2)"},
         {good + "{\"A\":\"1\",\"A\":\"2\"}", "a key repeated within one object (line 2)"},
         {tooMany, "more than 20 fields (line 1)"},
+        {tooMany.substr(0, tooMany.size() - 1) + ",\"x\":1,", "more than 20 fields (line 1)"},
+        {repeatedLast, "a key repeated within one object (line 1)"},
+        {good + twenty, "more than 20 fields (line 2)"},
+        {good + "{\"B\":\"\"}\n" + tooMany, "more than 20 fields (line 3)"},
         {tooLong, "more than 5000 records (line 5001)"},
         {"", "no records with fields"},
         {"{}\n{}\n", "no records with fields"},

@@ -387,7 +387,7 @@ TEST_F(OpenTest, LaterLabelsAndLengthsRecordsReplaceEarlierOnes) {
                    {6, Indexed({"70"})}});
     OpenOk(p.Build());
     ASSERT_EQ(Doc.Table.ColCount(), 3);
-    EXPECT_EQ(Cell(1, 0), longName) << "a long name is read whole";
+    EXPECT_EQ(Cell(1, 0), longName.substr(0, 253)) << "a long name keeps what a file keeps";
     EXPECT_EQ(Cell(2, 0), "Y");
     EXPECT_EQ(Doc.Table.ColWidths(1), 80);
     EXPECT_EQ(Doc.Table.ColWidths(2), 23);

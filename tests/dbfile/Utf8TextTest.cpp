@@ -60,17 +60,12 @@ TEST(Utf8Text, BytesThatAreNotUtf8AreFoundWithTheirLine) {
         std::string Utf8;
         long long Line;
     } cases[] = {
+        // Which sequences are broken is the codec's (Cp1252Test); here,
+        // where they are found.
         {"a lone high byte", "ab\xFF", 1},
-        {"a continuation byte first", "\x80", 1},
         {"lines by CR LF, CR and LF", "a\r\nb\nc\rd\x80", 4},
         {"a line end right before", "x\n\xC3", 2},
-        {"overlong slash", "\xC0\xAF", 1},
-        {"overlong in three bytes", "\xE0\x80\xAF", 1},
         {"a surrogate", "ok\n\xED\xA0\x80", 2},
-        {"past U+10FFFF", "\xF4\x90\x80\x80", 1},
-        {"cut short at the end", "x\xE2\x82", 1},
-        {"cut short before ASCII", "\xE2\x82x", 1},
-        {"a five-byte lead", "\xF8\x88\x80\x80\x80", 1},
         {"the mark alone is fine, a broken one is not", "\xEF\xBB", 1},
     };
     for (const auto& c : cases) {

@@ -166,6 +166,30 @@ TEST(CellRange, PastedCellsAreCutTo199Characters) {
     EXPECT_EQ(t.Cells(2, 1), std::string(199, 'y'));
 }
 
+// Millions of empty cells cost a byte each in the text; only what a table
+// could hold is kept, and the rest is counted as left out.
+TEST(CellRange, AFloodOfCellsKeepsNoMoreThanATableHolds) {
+    std::string text = "a" + std::string(3'000'000, '\t') + "b\n";
+    for (int r = 0; r < 1'000'000; ++r)
+        text += "\t\n";
+    const TTextBlock block = ReadRangeText(text);
+    EXPECT_EQ(block.Width, 3'000'001);
+    EXPECT_EQ(block.Height, 1'000'001);
+    ASSERT_EQ(block.Rows.size(), 5000u);
+    for (const auto& row : block.Rows)
+        EXPECT_LE(row.size(), 20u);
+    EXPECT_EQ(block.Rows[0][0], "a");
+    EXPECT_EQ(block.Rows[1], (std::vector<std::string>{"", ""}));
+
+    TCellTable t = MakeTable(20, 5000);
+    const TPasteResult result = PasteBlock(t, 1, 1, block);
+    EXPECT_EQ(result.Filled, (TCellRange{1, 1, 20, 5000}));
+    EXPECT_EQ(result.LeftOut, 3'000'001LL * 1'000'001 - 20 * 5000);
+    EXPECT_EQ(t.Cells(1, 1), "a");
+    EXPECT_EQ(t.Cells(2, 1), "");
+    EXPECT_EQ(t.Cells(20, 5000), "");
+}
+
 TEST(CellRange, ClearEmptiesOnlyDataCellsOfTheRange) {
     TCellTable t = MakeTable(4, 4);
     TCellTable want = t;

@@ -106,6 +106,12 @@ TEST_F(RegistryFileTest, OversizedOrEndlessFileHasNoKeys) {
     ASSERT_EQ(Read(Reg, "Software\\A", "Ok"), "yes");
     WriteFileBytes(Path, keys + std::string(16 << 20, ';'));
     EXPECT_EQ(Reg.OpenKey(0, "Software\\A"), 0);
+    // Within the size, but millions of lines, each of which costs far more
+    // held than its one byte.
+    WriteFileBytes(Path, keys + std::string(100000, '\n'));
+    EXPECT_EQ(Reg.OpenKey(0, "Software\\A"), 0);
+    WriteFileBytes(Path, keys + std::string(99990, '\n'));
+    EXPECT_EQ(Read(Reg, "Software\\A", "Ok"), "yes");
     // An endless device of our own, through a link.
     std::string why;
     if (!MakeDeviceNode(Dir.File("zero"), TDevice::Zero, why))

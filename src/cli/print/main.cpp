@@ -6,13 +6,12 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/ConsolePort.h"
+#include "cli/Uncaught.h"
 #include "print/render/PrintRender.h"
 
-// velmo-print: velmo's print command, run by velmo with its own arguments.
-// Apart from velmo because only the drawing needs the GUI libraries.
-int main(int argc, char** argv) {
+namespace {
+int Run(int argc, char** argv, TCliOptions& options) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    TCliOptions options;
     std::string error;
     if (!ParseCommandLine(args, options, error) || options.Command != TCliCommand::Print) {
         std::fprintf(stderr, "velmo-print: run by velmo print FILE.pdb OUT.pdf\n");
@@ -29,4 +28,12 @@ int main(int argc, char** argv) {
         RunCommand(options, [](const TDocument& doc, const std::string& pdf, TUserPort& port) {
             return PrintTableToPdf(doc, pdf, port);
         }));
+}
+} // namespace
+
+// velmo-print: velmo's print command, run by velmo with its own arguments.
+// Apart from velmo because only the drawing needs the GUI libraries.
+int main(int argc, char** argv) {
+    TCliOptions options;
+    return RunCatchingAll(options, [&] { return Run(argc, argv, options); });
 }

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Inputs made to exhaust memory, each beside a valid input of the same size:
+# `velmo import` under an address-space limit (ulimit -v) and a time budget,
+# with its time, peak memory and what it said. Every input is just under the
+# 256 MiB that an import reads at most.
+#   bash bench/flood-inputs.sh [BUILD_DIR] [LIMIT_MIB] [BUDGET_S]
+# A run that ends by a signal, takes longer than the budget or does not end
+# with its expected status fails the script.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+limit_mib=${2:-2048}
+budget=${3:-60}
+velmo="$build/velmo"
+[[ -x $velmo ]] || { echo "missing $velmo (build the project first)" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || bash "$(dirname "$0")/../scripts/deps.sh" time
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 - "$work" <<'PY'
+import sys
+work = sys.argv[1]
+size = 255 << 20
+
+def fill(name, head, piece, tail=b""):
+    with open(f"{work}/{name}", "wb") as out:
+        out.write(head)
+        n = (size - len(head) - len(tail)) // len(piece(0))
+        chunk = 1 << 16
+        for start in range(0, n, chunk):
+            out.write(b"".join(piece(i) for i in range(start, min(n, start + chunk))))
+        out.write(tail)
+
+# One object with millions of distinct keys.
+fill("key-flood.jsonl", b'{"k0000000":""', lambda i: b',"k%07x":""' % (i + 1), b"}\n")
+# Millions of records of one field.
+fill("record-flood.jsonl", b"", lambda i: b'{"a":"x"}\n')
+fill("record-flood.csv", b"a,b\r\n", lambda i: b"1,2\r\n")
+# One line of millions of fields.
+fill("field-flood.csv", b"a", lambda i: b",")
+# Valid: 5000 x 20, every text far longer than the 199 a cell keeps.
+cell = 255 * 1024 * 1024 // (5000 * 20) - 8
+with open(f"{work}/valid.jsonl", "wb") as out:
+    text = b"x" * cell
+    line = b"{" + b",".join(b'"F%02d":"%s"' % (c, text) for c in range(20)) + b"}\n"
+    out.write(line * 5000)
+with open(f"{work}/valid.csv", "wb") as out:
+    out.write(b",".join(b"F%02d" % c for c in range(20)) + b"\r\n")
+    out.write((b",".join([b"x" * cell] * 20) + b"\r\n") * 5000)
+PY
+
+printf '%-20s %8s %6s %9s %10s  %s\n' input MiB status seconds "peak MiB" "said"
+failed=0
+run() { # name expected-status input options...
+  local name=$1 expected=$2 input=$3
+  shift 3
+  local out="$work/out.pdb"
+  rm -f "$out"
+  local status=0
+  (
+    ulimit -v $((${run_limit:-$limit_mib} * 1024))
+    exec /usr/bin/time -f "%e %M" -o "$work/time" timeout "$budget" "$velmo" import "$input" "$out" "$@"
+  ) 2>"$work/said" || status=$?
+  local seconds=? peak=0
+  read -r seconds peak < <(tail -n 1 "$work/time") || true
+  local mib=$(( $(stat -c %s "$input") >> 20 ))
+  printf '%-20s %8s %6s %9s %10s  %s\n' "$name" "$mib" "$status" "$seconds" \
+    "$((peak / 1024))" "$(head -n 1 "$work/said" | head -c 100)"
+  if [[ $status != "$expected" ]]; then
+    echo "  expected status $expected" >&2
+    failed=1
+  fi
+}
+run "json key flood" 1 "$work/key-flood.jsonl" --type json
+run "json record flood" 1 "$work/record-flood.jsonl" --type json
+run "json valid" 0 "$work/valid.jsonl" --type json
+run "csv record flood" 0 "$work/record-flood.csv" --type 1 --yes
+run "csv field flood" 0 "$work/field-flood.csv" --type 1 --yes
+run "csv valid" 0 "$work/valid.csv" --type 1
+run "utf-8 csv valid" 0 "$work/valid.csv" --type 1 --encoding utf-8
+# Where memory does run out, it is said, with the file, and the run fails.
+run_limit=400 run "utf-8 csv, 400 MiB" 1 "$work/valid.csv" --type 1 --encoding utf-8
+grep -q "valid.csv: out of memory" "$work/said" || { echo "  no out of memory line" >&2; failed=1; }
+echo "address space limit ${limit_mib} MiB, time budget ${budget} s"
+exit $failed
