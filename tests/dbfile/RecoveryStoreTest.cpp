@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +128,46 @@ TEST(RecoveryOwner, RunningProcessesAreToldApartFromEndedAndReusedOnes) {
     const auto back = TProcessId::FromText(ThisProcess().Text());
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, ThisProcess());
+}
+
+// The state of a process in the process table (read only), '?' when it is
+// not there.
+char StateOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// A killed editor that its parent has not yet waited for is still in the
+// process table, with its number and start: it has ended all the same.
+TEST(RecoveryOwner, EndedProcessNotYetReapedHasEnded) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        char ch;
+        close(fds[1]);
+        while (read(fds[0], &ch, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(fds[0]);
+    std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    TProcessId id = ThisProcess();
+    id.Pid = child;
+    for (int i = 3; i <= 22; ++i)
+        fields >> id.Start;
+    EXPECT_TRUE(IsRunning(id)) << "while it runs";
+    close(fds[1]);
+    for (int i = 0; i < 2000 && StateOf(child) != 'Z'; ++i)
+        usleep(1000);
+    ASSERT_EQ(StateOf(child), 'Z');
+    EXPECT_FALSE(IsRunning(id)) << "ended, not yet reaped";
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(IsRunning(id));
 }
 
 TEST_F(RecoveryStoreTest, OwnCopyIsWrittenReplacedAndRemoved) {
