@@ -108,26 +108,29 @@ QString UnbrokenPath(const QString& path, const QFontMetrics& metrics, int width
     QString shown = path;
     if (metrics.horizontalAdvance(path) > width)
         shown = metrics.elidedText(path, Qt::ElideMiddle, width);
-    // A word joiner between each two characters: no line breaks there.
+    // A word joiner between each two characters, and blanks that do not
+    // break: no line breaks there.
     QString out;
     out.reserve(shown.size() * 2);
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (i > 0 && !shown.at(i).isLowSurrogate())
             out += QChar(0x2060);
-        out += shown.at(i);
+        out += shown.at(i).isSpace() ? QChar(QChar::Nbsp) : shown.at(i);
     }
     return out;
 }
 
 namespace {
 // The widest line a message box gives its text: Qt's box grows to fit a
-// word up to this (its hard limit), less the icon beside the text.
+// word up to this (its hard limit: the screen up to 1024 wide, else 480 less
+// and at most 1000), less the icon and margins beside the text.
 int MessageLineWidth() {
     const QWidget* window = QApplication::activeWindow();
     const QScreen* screen = window && window->screen() ? window->screen()
                                                        : QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
-    return std::max(200, std::min(screenWidth - 480, 1000) - 80);
+    const int hardLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    return std::max(200, hardLimit - 100);
 }
 } // namespace
 
