@@ -126,8 +126,8 @@ namespace {
 // and at most 1000), less the icon and margins beside the text.
 int MessageLineWidth() {
     const QWidget* window = QApplication::activeWindow();
-    const QScreen* screen = window && window->screen() ? window->screen()
-                                                       : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
     const int hardLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
     return std::max(200, hardLimit - 100);

@@ -73,8 +73,8 @@ private:
     QTimer* Timer_;
     QLabel* NoCopy_ = nullptr;
     QElapsedTimer SinceBuilt_;
-    std::string Written_; // the copy last handed to the store; empty: no copy
-    bool Changed_ = true; // since the copy was built last
-    bool Told_ = false;   // the reason there is no copy was said
+    std::string Written_;  // the copy last handed to the store; empty: no copy
+    bool Changed_ = true;  // since the copy was built last
+    bool Told_ = false;    // the reason there is no copy was said
     bool InCheck_ = false; // a box said from a check runs the timer's loop
 };

@@ -28,7 +28,8 @@ std::string TempStart(const std::string& name) {
 }
 
 bool IsTempOf(const std::string& entry, const std::string& start) {
-    return entry.size() > start.size() + kTempEnd.size() && entry.compare(0, start.size(), start) == 0 &&
+    return entry.size() > start.size() + kTempEnd.size() &&
+           entry.compare(0, start.size(), start) == 0 &&
            entry.compare(entry.size() - kTempEnd.size(), kTempEnd.size(), kTempEnd) == 0;
 }
 

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -9,7 +10,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QLabel>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -94,8 +94,7 @@ TEST(QtUserPort, PathInABoxIsNeverBrokenAcrossLines) {
         bool Elided;
     } cases[] = {
         {"/d/a.pdb", false, false},
-        {"/home/someone/Documents/Palm tables/Shop inventory 2026/Books and more.pdb", true,
-         false},
+        {"/home/someone/Documents/Palm tables/Shop inventory 2026/Books and more.pdb", true, false},
         {"/home/someone/Documents/Palm tables/2026/every record of the shop, kept for the tax "
          "office, sorted by the month of the sale and the name of the buyer/Books and more "
          "books.pdb",
@@ -104,7 +103,8 @@ TEST(QtUserPort, PathInABoxIsNeverBrokenAcrossLines) {
     TQtUserPort port;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path);
-        const std::string start = "Velmo-PC was not closed properly. Restore the unsaved changes to ";
+        const std::string start =
+            "Velmo-PC was not closed properly. Restore the unsaved changes to ";
         const std::string end = " from 12/25/26 9:55 PM?";
         QString shown, details;
         bool oneLine = false;

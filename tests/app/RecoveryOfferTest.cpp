@@ -106,5 +106,4 @@ TEST_F(RecoveryOfferTest, NewestCopyIsOfferedFirst) {
     EXPECT_EQ(Doc_.FileName(), "/d/old.pdb");
 }
 
-
 } // namespace

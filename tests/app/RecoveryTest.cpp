@@ -3,11 +3,11 @@
 #include <QProcess>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
-#include <filesystem>
 
 #include "MainFormFixture.h"
 #include "PalmDesktop.h"
@@ -303,8 +303,9 @@ TEST_F(RecoveryFailureTest, LinkedFolderIsRefusedOnceAndTheEditorGoesOn) {
     fs::create_directory_symlink(theirs, State + "/Velmo-PC");
     Restart();
     ASSERT_EQ(Port.Boxes.size(), 1u);
-    EXPECT_EQ(Port.Boxes[0].Text, "Velmo-PC keeps no recovery copies in " + DefaultRecoveryFolder() +
-                                      ": " + State + "/Velmo-PC is a link.");
+    EXPECT_EQ(Port.Boxes[0].Text, "Velmo-PC keeps no recovery copies in " +
+                                      DefaultRecoveryFolder() + ": " + State +
+                                      "/Velmo-PC is a link.");
     EXPECT_EQ(Port.Boxes[0].Caption, "Recover");
     EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Warning);
     EXPECT_EQ(Port.Boxes[0].Path, DefaultRecoveryFolder());
@@ -322,9 +323,9 @@ TEST_F(RecoveryFailureTest, FullStateFolderIsSaidOnceUntilACopySucceeds) {
     if (const std::string why = OwnMountNamespace(); !why.empty())
         GTEST_SKIP() << why;
     fs::create_directories(State);
-    ASSERT_EQ(mount("velmo-test", State.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=65536,mode=0700"),
-              0)
+    ASSERT_EQ(
+        mount("velmo-test", State.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=65536,mode=0700"),
+        0)
         << std::strerror(errno);
     Mounted = State;
     {

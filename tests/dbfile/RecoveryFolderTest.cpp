@@ -34,7 +34,7 @@ bool AsOtherUser(const std::function<bool()>& work) {
 }
 
 mode_t ModeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     lstat(path.c_str(), &st);
     return st.st_mode & 07777;
 }

@@ -2,17 +2,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <functional>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "DbFileBytes.h"
 #include "FakeUserPort.h"
+#include "RecoveryFixture.h"
 #include "TempDir.h"
 #include "dbfile/DatabaseFile.h"
 #include "dbfile/RecoveryStore.h"
-#include "RecoveryFixture.h"
 
 using namespace dbtest;
 using namespace recoverytest;
