@@ -107,6 +107,8 @@ TEST(RecoveryFolder, HostileLevelsAreRefused) {
         ASSERT_EQ(chmod(dir.Path().c_str(), 0711), 0);
         ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
         ASSERT_EQ(chmod(state.c_str(), 01777), 0);
+        if (!AsOtherUser([&] { return access(state.c_str(), W_OK | X_OK) == 0; }))
+            GTEST_SKIP() << "another user cannot reach " << state << " (a folder above is closed)";
         ASSERT_TRUE(c.Plant(state));
         const std::string folder = state + "/Velmo-PC/recovery";
 
