@@ -64,8 +64,8 @@ std::string OfferRecovery(TRecoveryStore& store, TDocument& doc, TUserPort& port
         std::string kept = store.KeepAsDatabase(claimed, copy);
         if (kept.empty())
             kept = store.SetAside(claimed);
-        port.MessageBox("The unsaved changes to " + name + " are kept in " + Shown(kept) + ".",
-                        kRecoverCaption, TMsgIcon::None, TMsgButtons::Ok);
+        port.PathMessageBox("The unsaved changes to " + name + " are kept in " + Shown(kept) + ".",
+                            Shown(kept), kRecoverCaption, TMsgIcon::None, TMsgButtons::Ok);
     }
     return std::string();
 }

@@ -44,6 +44,7 @@ TEST_F(RecoveryOfferTest, YesRestoresTheTable) {
         << box.Text;
     EXPECT_NE(box.Text.find("42"), std::string::npos) << "the minute of the copy";
     EXPECT_EQ(box.Text.back(), '?');
+    EXPECT_EQ(box.Path, "/d/a.pdb") << "the path the box keeps whole";
     EXPECT_EQ(Shot(Doc_.Table), Shot(doc.Table));
     EXPECT_EQ(Doc_.FileName(), "/d/a.pdb");
     EXPECT_TRUE(Doc_.Modified());
@@ -64,6 +65,7 @@ TEST_F(RecoveryOfferTest, NoKeepsTheTableAsADatabaseFileAndOffersItNoMore) {
     ASSERT_EQ(Port.Boxes.size(), 2u);
     EXPECT_EQ(Port.Boxes[1].Text, "The unsaved changes to /d/Books.csv are kept in " + kept + ".");
     EXPECT_EQ(Port.Boxes[1].Caption, "Recover");
+    EXPECT_EQ(Port.Boxes[1].Path, kept) << "the path the box keeps whole";
 
     TDocument opened;
     TFakeMainHooks hooks;
