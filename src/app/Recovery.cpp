@@ -139,7 +139,8 @@ void TRecoveryKeeper::Report() {
     const TCopyState state = Store_.State();
     if (NoCopy_)
         NoCopy_->setVisible(!state.Ok && Doc_.Modified());
-    if (state.Ok || Told_)
+    // A write that failed is said while there are changes it would have kept.
+    if (state.Ok || Told_ || (!state.Refused && !Doc_.Modified()))
         return;
     Told_ = true;
     const std::string folder = Shown(Store_.Folder());
