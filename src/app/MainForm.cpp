@@ -649,7 +649,7 @@ void TMainForm::StatusRefresh() {
 }
 
 void TMainForm::StartRecovery(const std::string& folder) {
-    Recovery_ = std::make_unique<TRecoveryKeeper>(Doc, Port, *this, folder);
+    Recovery_ = std::make_unique<TRecoveryKeeper>(Doc, Port, *this, folder, StatusBar1);
     Recovery_->OfferAtStartUp();
 }
 

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 #include "dbfile/AnsiText.h"
 
@@ -102,12 +104,66 @@ QString WithDefaultExtension(const QString& path, const std::string& ext) {
     return path + QLatin1Char('.') + PathToQString(ext);
 }
 
+QString UnbrokenPath(const QString& path, const QFontMetrics& metrics, int width) {
+    QString shown = path;
+    if (metrics.horizontalAdvance(path) > width)
+        shown = metrics.elidedText(path, Qt::ElideMiddle, width);
+    // A word joiner between each two characters, and blanks that do not
+    // break: no line breaks there.
+    QString out;
+    out.reserve(shown.size() * 2);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (i > 0 && !shown.at(i).isLowSurrogate())
+            out += QChar(0x2060);
+        out += shown.at(i).isSpace() ? QChar(QChar::Nbsp) : shown.at(i);
+    }
+    return out;
+}
+
+namespace {
+// The widest line a message box gives its text: Qt's box grows to fit a
+// word up to this (its hard limit: the screen up to 1024 wide, else 480 less
+// and at most 1000), less the icon and margins beside the text.
+int MessageLineWidth() {
+    const QWidget* window = QApplication::activeWindow();
+    const QScreen* screen =
+        window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int hardLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    return std::max(200, hardLimit - 100);
+}
+} // namespace
+
+TMsgResult TQtUserPort::PathMessageBox(const std::string& text, const std::string& path,
+                                       const std::string& caption, TMsgIcon icon,
+                                       TMsgButtons buttons, TMsgResult defaultButton) {
+    const std::size_t at = path.empty() ? std::string::npos : text.find(path);
+    if (at == std::string::npos)
+        return MessageBox(text, caption, icon, buttons, defaultButton);
+    const QString whole = FromAnsi(path);
+    const QFontMetrics metrics(QApplication::font("QMessageBox"));
+    const int width = MessageLineWidth();
+    const bool cut = metrics.horizontalAdvance(whole) > width;
+    const QString shown = UnbrokenPath(whole, metrics, width);
+    return RunBox(MessageText(text.substr(0, at)) + shown +
+                      MessageText(text.substr(at + path.size())),
+                  caption, icon, buttons, defaultButton, cut ? whole : QString());
+}
+
 TMsgResult TQtUserPort::MessageBox(const std::string& text, const std::string& caption,
                                    TMsgIcon icon, TMsgButtons buttons, TMsgResult defaultButton) {
+    return RunBox(MessageText(text), caption, icon, buttons, defaultButton, QString());
+}
+
+TMsgResult TQtUserPort::RunBox(const QString& text, const std::string& caption, TMsgIcon icon,
+                               TMsgButtons buttons, TMsgResult defaultButton,
+                               const QString& details) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(FromAnsi(caption));
-    box.setText(MessageText(text));
+    box.setText(text);
     box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     switch (icon) {
     case TMsgIcon::None:
         box.setIcon(QMessageBox::NoIcon);

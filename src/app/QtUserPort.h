@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -13,10 +14,21 @@ class TQtUserPort : public TUserPort {
 public:
     TMsgResult MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
                           TMsgButtons buttons, TMsgResult defaultButton) override;
+    TMsgResult PathMessageBox(const std::string& text, const std::string& path,
+                              const std::string& caption, TMsgIcon icon, TMsgButtons buttons,
+                              TMsgResult defaultButton) override;
     void SetBusy(bool busy) override;
     std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest& request) override;
     std::optional<TFileDialogAnswer> SaveFileDialog(const TFileDialogRequest& request) override;
+
+private:
+    TMsgResult RunBox(const QString& text, const std::string& caption, TMsgIcon icon,
+                      TMsgButtons buttons, TMsgResult defaultButton, const QString& details);
 };
+
+// path as a line of text cannot break: shortened in its middle to width
+// where it is wider.
+QString UnbrokenPath(const QString& path, const QFontMetrics& metrics, int width);
 
 // "desc|pattern|desc|pattern" as Qt name filters: "desc (pattern)", with the
 // ';' between patterns turned into blanks. A description that already ends

@@ -145,3 +145,13 @@ std::time_t ModificationTimeOf(const std::string& path);
 
 // Whether two paths name one file (their links followed).
 bool SameFile(const std::string& a, const std::string& b);
+
+#ifndef _WIN32
+// Writes bytes as the whole of the file name inside the folder open as the
+// descriptor folder, for folders that belong to the user alone: a new file of
+// mode 0600, created where no file or link of that name was and never through
+// a link, takes the name once it is complete and on the disk. replace false:
+// a name already taken is left as it is, and the write fails with EEXIST.
+bool WriteWholeFileAt(int folder, const std::string& name, std::string_view bytes, bool replace,
+                      std::string& error, int* errorNumber = nullptr);
+#endif

@@ -27,8 +27,10 @@ std::string ReadProcFile(const std::string& path) {
 }
 
 // Field 22 of /proc/<pid>/stat: the start time in clock ticks after boot.
-// known: whether the process table could be read for pid.
-std::string StartOf(std::int64_t pid, bool& known) {
+// known: whether the process table could be read for pid; ended: whether
+// the process has ended and only waits for its parent to take its exit
+// status (field 3, the state, is Z or X).
+std::string StartOf(std::int64_t pid, bool& known, bool* ended = nullptr) {
     const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
     known = !stat.empty();
     const std::size_t close = stat.rfind(')');
@@ -36,9 +38,12 @@ std::string StartOf(std::int64_t pid, bool& known) {
         return "0";
     std::istringstream fields(stat.substr(close + 1));
     std::string field;
-    for (int i = 3; i <= 22 && fields >> field; ++i)
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+        if (i == 3 && ended)
+            *ended = field == "Z" || field == "X";
         if (i == 22)
             return field;
+    }
     return "0";
 }
 
@@ -84,10 +89,10 @@ TProcessId ThisProcess() {
 bool IsRunning(const TProcessId& process) {
     if (process.Boot != BootId())
         return false; // from before the machine was started again
-    bool known = false;
-    const std::string start = StartOf(process.Pid, known);
+    bool known = false, ended = false;
+    const std::string start = StartOf(process.Pid, known, &ended);
     if (known)
-        return start == process.Start;
+        return start == process.Start && !ended;
     bool table = false;
     StartOf(getpid(), table);
     if (table)

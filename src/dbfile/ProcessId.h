@@ -18,4 +18,5 @@ struct TProcessId {
 
 TProcessId ThisProcess();
 // False for a process that has ended, and for a later one with its number.
+// A process that has ended but is not yet reaped by its parent has ended.
 bool IsRunning(const TProcessId& process);

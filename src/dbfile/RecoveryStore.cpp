@@ -1,23 +1,14 @@
 #include "dbfile/RecoveryStore.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QLocale>
 #include <QStandardPaths>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "dbfile/AnsiText.h"
-#include "dbfile/AtomicFile.h"
 #include "dbfile/DatabaseLayout.h"
 #include "dbfile/PathNames.h"
-
-namespace fs = std::filesystem;
-
-const char kRecoverCaption[] = "Recover";
 
 namespace {
 const char kMagic[] = "Velmo-PC recovery copy 1";
@@ -132,40 +123,6 @@ private:
     std::size_t Base_;
 };
 
-std::string FromFsPath(const fs::path& path) {
-#ifdef _WIN32
-    return QStringToPath(QString::fromStdWString(path.wstring()));
-#else
-    return path.string();
-#endif
-}
-
-std::string FolderName(const std::string& folder) {
-    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
-}
-
-std::string TimeText(TDateTime t) {
-    const TBrokenDownTime b = BreakDown(t);
-    const QDateTime dt(QDate(b.Year, b.Month, b.Day), QTime(b.Hour, b.Minute, b.Second));
-    QString text = QLocale::system().toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                   QLocale::system().toString(dt.time(), QLocale::ShortFormat);
-    text.replace(QChar(0x202F), QLatin1Char(' ')); // a narrow blank some locales put before AM
-    return ToAnsi(text);
-}
-
-// A file name for a kept table: its own name and the time of the copy.
-std::string KeptName(const TRecoveryCopy& copy) {
-    std::string base = ReplaceExtension(FileNameOf(copy.Doc.FileName()), "");
-    if (!base.empty() && base.back() == '.')
-        base.pop_back();
-    if (base.empty())
-        base = "Table";
-    const TBrokenDownTime b = BreakDown(copy.Saved);
-    char when[48];
-    std::snprintf(when, sizeof when, " %04d-%02d-%02d %02d-%02d-%02d", b.Year, b.Month, b.Day,
-                  b.Hour, b.Minute, b.Second);
-    return base + when;
-}
 } // namespace
 
 std::string DefaultRecoveryFolder() {
@@ -367,10 +324,40 @@ bool SameRecoveryContents(std::string_view a, std::string_view b) {
     return afterSaved(a) == afterSaved(b);
 }
 
+// --- The file name of a kept table ----------------------------------------------
+
+std::string KeptName(const TRecoveryCopy& copy) {
+    std::string base = ReplaceExtension(FileNameOf(copy.Doc.FileName()), "");
+    if (!base.empty() && base.back() == '.')
+        base.pop_back();
+    // Room for the time, a number and the extension in the 255 bytes a name
+    // may have, cut where no UTF-8 character is split.
+    if (base.size() > 200) {
+        std::size_t cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
+            --cut;
+        base.resize(cut);
+    }
+    for (char& ch : base) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 || b == 0x7F || std::strchr("/\\:*?\"<>|", ch) != nullptr)
+            ch = '_';
+    }
+    if (!base.empty() && base.front() == '.')
+        base.front() = '_'; // no hidden file, no "." or ".."
+    if (base.empty())
+        base = "Table";
+    const TBrokenDownTime b = BreakDown(copy.Saved);
+    char when[48];
+    std::snprintf(when, sizeof when, " %04d-%02d-%02d %02d-%02d-%02d", b.Year, b.Month, b.Day,
+                  b.Hour, b.Minute, b.Second);
+    return base + when;
+}
+
 // --- The store -------------------------------------------------------------------
 
 TRecoveryStore::TRecoveryStore(std::string folder, TProcessId self)
-    : Folder_(std::move(folder)), Self_(std::move(self)) {}
+    : Folder_(std::move(folder), std::string()), Self_(std::move(self)) {}
 
 TRecoveryStore::~TRecoveryStore() {
     {
@@ -383,7 +370,30 @@ TRecoveryStore::~TRecoveryStore() {
 }
 
 std::string TRecoveryStore::OwnPath() const {
-    return FolderName(Folder_) + Self_.Text() + kCopySuffix;
+    return Folder_.PathOf(Self_.Text() + kCopySuffix);
+}
+
+bool TRecoveryStore::Open() {
+    std::lock_guard lock(FolderMutex_);
+    return OpenLocked();
+}
+
+bool TRecoveryStore::OpenLocked() {
+    if (!Tried_) {
+        Tried_ = true;
+        if (!Folder_.Open() && !Folder_.Refusal().empty()) {
+            std::lock_guard lock(Mutex_);
+            State_ = {false, true, Folder_.Refusal()};
+        }
+    }
+    // A folder that could not be made is tried again by the next write,
+    // which tells why it failed.
+    return Folder_.IsOpen();
+}
+
+TCopyState TRecoveryStore::State() const {
+    std::lock_guard lock(Mutex_);
+    return State_;
 }
 
 void TRecoveryStore::Write(std::string bytes) {
@@ -406,30 +416,32 @@ void TRecoveryStore::Work() {
         Pending_.reset();
         Busy_ = true;
         lock.unlock();
-        const bool ok = WriteNow(bytes);
+        std::string error;
+        const bool ok = WriteNow(bytes, error);
         lock.lock();
         Busy_ = false;
-        LastOk_ = ok;
+        if (!State_.Refused) {
+            State_.Ok = ok;
+            State_.Reason = ok ? std::string() : error;
+        }
         Idle_.notify_all();
     }
 }
 
-bool TRecoveryStore::WriteNow(const std::string& bytes) {
-    std::error_code ec;
-    const fs::path folder = ToFsPath(Folder_);
-    if (!fs::is_directory(folder, ec)) {
-        fs::create_directories(folder, ec);
-        // The tables of the user's files: for the user's eyes only.
-        fs::permissions(folder, fs::perms::owner_all, ec);
+bool TRecoveryStore::WriteNow(const std::string& bytes, std::string& error) {
+    std::lock_guard lock(FolderMutex_);
+    OpenLocked();
+    if (!Folder_.Refusal().empty()) {
+        error = Folder_.Refusal();
+        return false;
     }
-    std::string error;
-    return WriteWholeFile(OwnPath(), bytes, error);
+    return Folder_.Write(Self_.Text() + kCopySuffix, bytes, true, error);
 }
 
 bool TRecoveryStore::Flush() {
     std::unique_lock lock(Mutex_);
     Idle_.wait(lock, [this] { return !Pending_ && !Busy_; });
-    return LastOk_;
+    return State_.Ok;
 }
 
 void TRecoveryStore::Remove() {
@@ -438,32 +450,45 @@ void TRecoveryStore::Remove() {
         Pending_.reset();
         Idle_.wait(lock, [this] { return !Busy_; });
     }
-    std::error_code ec;
-    const std::string own = Self_.Text();
-    for (const auto& e : fs::directory_iterator(ToFsPath(Folder_), ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind(own + ".", 0) == 0 && name.size() > std::strlen(kCopySuffix) &&
-            name.compare(name.size() - std::strlen(kCopySuffix), std::string::npos, kCopySuffix) ==
-                0)
-            fs::remove(e.path(), ec);
+    std::lock_guard lock(FolderMutex_);
+    const std::string own = Self_.Text() + ".";
+    const std::size_t suffix = std::strlen(kCopySuffix);
+    for (const TRecoveryFolder::TEntry& e : Folder_.OwnFiles()) {
+        const std::string& name = e.Name;
+        if (name.rfind(own, 0) == 0 && name.size() > suffix &&
+            name.compare(name.size() - suffix, suffix, kCopySuffix) == 0)
+            Folder_.Remove(name);
     }
 }
 
-std::vector<std::string> TRecoveryStore::Abandoned() const {
-    std::vector<std::pair<fs::file_time_type, std::string>> found;
-    std::error_code ec;
+std::vector<std::string> TRecoveryStore::Abandoned() {
+    std::lock_guard lock(FolderMutex_);
+    std::vector<std::pair<std::int64_t, std::string>> found;
+    if (!OpenLocked())
+        return {};
     const std::size_t suffix = std::strlen(kCopySuffix);
-    for (const auto& e : fs::directory_iterator(ToFsPath(Folder_), ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.size() <= suffix || name.front() == '.' ||
-            name.compare(name.size() - suffix, suffix, kCopySuffix) != 0 || !e.is_regular_file(ec))
+    // Whose a file is, its name says: the editor that wrote it or took it
+    // over (a hidden temporary file: after the point).
+    auto ended = [this](std::string_view name) {
+        const auto owner = TProcessId::FromText(name.substr(0, name.find('.')));
+        return !owner || (!(*owner == Self_) && !IsRunning(*owner));
+    };
+    for (const TRecoveryFolder::TEntry& e : Folder_.OwnFiles(true)) {
+        const std::string& name = e.Name;
+        if (name.front() == '.') {
+            // What a killed editor left of a copy it was writing.
+            const std::string_view rest = std::string_view(name).substr(1);
+            if (rest.find(kCopySuffix) != std::string_view::npos && name.size() > 4 &&
+                name.compare(name.size() - 4, 4, ".tmp") == 0 &&
+                TProcessId::FromText(rest.substr(0, rest.find('.'))) && ended(rest))
+                Folder_.Remove(name);
             continue;
-        // Whose it is, the file's name says: the editor that wrote it or
-        // took it over.
-        const auto owner = TProcessId::FromText(std::string_view(name).substr(0, name.find('.')));
-        if (owner && (*owner == Self_ || IsRunning(*owner)))
+        }
+        if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kCopySuffix) != 0)
             continue;
-        found.emplace_back(e.last_write_time(ec), FromFsPath(e.path()));
+        if (TProcessId::FromText(std::string_view(name).substr(0, name.find('.'))) && !ended(name))
+            continue;
+        found.emplace_back(e.Modified, Folder_.PathOf(name));
     }
     std::sort(found.begin(), found.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -474,83 +499,66 @@ std::vector<std::string> TRecoveryStore::Abandoned() const {
 }
 
 std::string TRecoveryStore::Claim(const std::string& path) {
-    std::error_code ec;
+    std::lock_guard lock(FolderMutex_);
+    const std::string name = FileNameOf(path);
     for (int n = 1; n < 1000; ++n) {
-        const std::string taken =
-            FolderName(Folder_) + Self_.Text() + "." + std::to_string(n) + kCopySuffix;
-        if (fs::exists(ToFsPath(taken), ec))
+        const std::string taken = Self_.Text() + "." + std::to_string(n) + kCopySuffix;
+        if (Folder_.Exists(taken))
             continue;
         // One step: of two editors taking it at once, one finds it gone.
-        fs::rename(ToFsPath(path), ToFsPath(taken), ec);
-        return ec ? std::string() : taken;
+        if (Folder_.Rename(name, taken))
+            return Folder_.PathOf(taken);
+        if (!Folder_.Exists(name))
+            return std::string();
     }
     return std::string();
+}
+
+bool TRecoveryStore::Read(const std::string& path, TRecoveryCopy& copy) {
+    std::lock_guard lock(FolderMutex_);
+    std::string bytes, error;
+    return Folder_.Read(FileNameOf(path), kCopyLimit, bytes, error) &&
+           ReadRecoveryCopy(bytes, copy);
 }
 
 std::string TRecoveryStore::KeepAsDatabase(const std::string& claimed, const TRecoveryCopy& copy) {
-    const std::string base = FolderName(Folder_) + KeptName(copy);
-    std::error_code ec;
-    std::string path = base + ".pdb";
-    for (int n = 2; fs::exists(ToFsPath(path), ec) && n < 1000; ++n)
-        path = base + " (" + std::to_string(n) + ").pdb";
-    std::string error;
-    if (!WriteWholeFile(path, copy.Database, error))
+    const std::string base = KeptName(copy);
+    std::string name;
+    {
+        std::lock_guard lock(FolderMutex_);
+        for (int n = 1; n < 1000; ++n) {
+            name = base + (n == 1 ? std::string() : " (" + std::to_string(n) + ")") + ".pdb";
+            std::string error;
+            bool taken = false;
+            // Never over a file or link that is there: the next number instead.
+            if (Folder_.Write(name, copy.Database, false, error, &taken))
+                break;
+            if (!taken)
+                return std::string();
+            name.clear();
+        }
+    }
+    if (name.empty())
         return std::string();
     Discard(claimed);
-    return path;
+    return Folder_.PathOf(name);
 }
 
 std::string TRecoveryStore::SetAside(const std::string& claimed) {
-    const std::string aside = claimed + ".damaged";
-    std::error_code ec;
-    fs::rename(ToFsPath(claimed), ToFsPath(aside), ec);
-    return ec ? claimed : aside;
+    std::lock_guard lock(FolderMutex_);
+    const std::string name = FileNameOf(claimed);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside =
+            name + (n == 1 ? std::string() : "." + std::to_string(n)) + ".damaged";
+        if (Folder_.Rename(name, aside))
+            return Folder_.PathOf(aside);
+        if (!Folder_.Exists(name))
+            break;
+    }
+    return claimed;
 }
 
 void TRecoveryStore::Discard(const std::string& path) {
-    std::error_code ec;
-    fs::remove(ToFsPath(path), ec);
-}
-
-// --- Start-up ----------------------------------------------------------------------
-
-std::string OfferRecovery(TRecoveryStore& store, TDocument& doc, TUserPort& port,
-                          TMainHooks& hooks) {
-    for (const std::string& found : store.Abandoned()) {
-        const std::string claimed = store.Claim(found);
-        if (claimed.empty())
-            continue; // another editor took it
-        std::string bytes, error;
-        TRecoveryCopy copy;
-        if (!ReadWholeFile(claimed, kCopyLimit, bytes, error) || !ReadRecoveryCopy(bytes, copy)) {
-            const std::string aside = store.SetAside(claimed);
-            port.MessageBox("A recovery copy cannot be read: " + ToAnsi(PathToQString(found)) +
-                                ". It is set aside as " + ToAnsi(PathToQString(aside)) + ".",
-                            kRecoverCaption, TMsgIcon::Warning, TMsgButtons::Ok);
-            continue;
-        }
-        const std::string name = ToAnsi(PathToQString(
-            copy.Doc.FileName().empty() ? copy.Doc.DatabaseName() : copy.Doc.FileName()));
-        const TMsgResult answer = port.MessageBox(
-            "Velmo-PC was not closed properly. Restore the unsaved changes to " + name + " from " +
-                TimeText(copy.Saved) + "?",
-            kRecoverCaption, TMsgIcon::Question, TMsgButtons::YesNo, TMsgResult::Yes);
-        if (answer == TMsgResult::Yes) {
-            doc.Table = std::move(copy.Doc.Table);
-            doc.SetDatabaseName(copy.Doc.DatabaseName());
-            doc.SetDatabaseDate(copy.Doc.DatabaseDate());
-            doc.SetFileName(copy.Doc.FileName());
-            doc.OnDisk = std::move(copy.Doc.OnDisk);
-            hooks.SetTableOpen(true);
-            doc.SetModified(true);
-            return claimed;
-        }
-        std::string kept = store.KeepAsDatabase(claimed, copy);
-        if (kept.empty())
-            kept = store.SetAside(claimed);
-        port.MessageBox("The unsaved changes to " + name + " are kept in " +
-                            ToAnsi(PathToQString(kept)) + ".",
-                        kRecoverCaption, TMsgIcon::None, TMsgButtons::Ok);
-    }
-    return std::string();
+    std::lock_guard lock(FolderMutex_);
+    Folder_.Remove(FileNameOf(path));
 }

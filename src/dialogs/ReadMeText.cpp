@@ -114,6 +114,10 @@ No and the table is kept as a database file in the
 recovery folder; the message says where. The folder
 is ~/.local/state/Velmo-PC/recovery (on Windows
 Velmo-PC\recovery in the local application data).
+It must be yours alone: one that is a link or
+another user's is refused, and no copies are kept.
+While no copy can be written (a full disk, for
+instance), the status bar shows "No recovery copy".
 
 
 Exporting a Database

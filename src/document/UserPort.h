@@ -35,6 +35,16 @@ public:
     virtual TMsgResult MessageBox(const std::string& text, const std::string& caption,
                                   TMsgIcon icon, TMsgButtons buttons,
                                   TMsgResult defaultButton = TMsgResult::Ok) = 0;
+    // A box whose text names path (as it stands in text): the window keeps
+    // the path on one line, shortened in its middle where the box cannot
+    // hold it, and then shows it whole in the details.
+    virtual TMsgResult PathMessageBox(const std::string& text, const std::string& path,
+                                      const std::string& caption, TMsgIcon icon,
+                                      TMsgButtons buttons,
+                                      TMsgResult defaultButton = TMsgResult::Ok) {
+        (void)path;
+        return MessageBox(text, caption, icon, buttons, defaultButton);
+    }
     virtual void SetBusy(bool busy) = 0;
     // nullopt when the user cancels.
     virtual std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest& request) = 0;

@@ -1,11 +1,15 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -78,6 +82,77 @@ TEST(QtUserPort, MessageBoxShowsIconButtonsDefaultAndLines) {
         EXPECT_EQ(buttons, c.QtButtons);
         EXPECT_EQ(def, c.QtDefault);
         EXPECT_EQ(r, c.Answer);
+    }
+}
+
+// A path in a box stays on one line: whole where the box can grow to hold
+// it, else shortened in its middle and then whole in the details.
+TEST(QtUserPort, PathInABoxIsNeverBrokenAcrossLines) {
+    const struct {
+        std::string Path;
+        bool Wraps; // the text surely needs more than one line
+        bool Elided;
+    } cases[] = {
+        {"/d/a.pdb", false, false},
+        {"/home/someone/Documents/Palm tables/Shop inventory 2026/Books and more.pdb", true, false},
+        {"/home/someone/Documents/Palm tables/2026/every record of the shop, kept for the tax "
+         "office, sorted by the month of the sale and the name of the buyer/Books and more "
+         "books.pdb",
+         true, true},
+    };
+    TQtUserPort port;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const std::string start =
+            "Velmo-PC was not closed properly. Restore the unsaved changes to ";
+        const std::string end = " from 12/25/26 9:55 PM?";
+        QString shown, details;
+        bool oneLine = false;
+        int lines = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown = box->text();
+            details = box->detailedText();
+            // The lines as the box's label lays them out.
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            const qsizetype from = static_cast<qsizetype>(start.size());
+            const qsizetype to = shown.size() - static_cast<qsizetype>(end.size());
+            QTextDocument doc;
+            doc.setDefaultFont(label->font());
+            doc.setDocumentMargin(0);
+            doc.setPlainText(shown);
+            doc.setTextWidth(label->contentsRect().width());
+            (void)doc.size(); // lays it out
+            const QTextLayout* layout = doc.begin().layout();
+            lines = layout->lineCount();
+            for (int i = 0; i < lines; ++i) {
+                const QTextLine line = layout->lineAt(i);
+                if (line.textStart() <= from && to <= line.textStart() + line.textLength())
+                    oneLine = true;
+            }
+            box->button(QMessageBox::Ok)->click();
+        });
+        port.PathMessageBox(start + c.Path + end, c.Path, "Recover", TMsgIcon::Question,
+                            TMsgButtons::Ok, TMsgResult::Ok);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(oneLine) << shown.toStdString();
+        if (c.Wraps) {
+            EXPECT_GT(lines, 1) << "the box must break the text somewhere";
+        }
+        QString plain = shown;
+        plain.remove(QChar(0x2060));
+        plain.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+        EXPECT_EQ(plain.contains(QChar(0x2026)), c.Elided) << plain.toStdString();
+        if (!c.Elided) {
+            EXPECT_EQ(plain, QString::fromStdString(start + c.Path + end));
+            EXPECT_EQ(details, "");
+        } else {
+            EXPECT_TRUE(plain.startsWith(QString::fromStdString(start + "/home/")));
+            EXPECT_TRUE(plain.endsWith(QString::fromStdString("books.pdb" + end)));
+            EXPECT_EQ(details, QString::fromStdString(c.Path));
+        }
     }
 }
 

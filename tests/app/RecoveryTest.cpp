@@ -2,7 +2,12 @@
 #include <QCheckBox>
 #include <QProcess>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "MainFormFixture.h"
 #include "PalmDesktop.h"
@@ -245,6 +250,141 @@ TEST_F(RecoveryTest, CopyFollowsTheTable) {
     EXPECT_TRUE(Form->close());
     Form.reset();
     EXPECT_TRUE(RecoveryFiles().empty());
+}
+
+// The test process in a mount namespace of its own, so that what it mounts
+// over its temporary folder no other process sees. "" when done, else why not.
+std::string OwnMountNamespace() {
+    if (geteuid() != 0)
+        return "needs root to mount";
+    if (unshare(CLONE_NEWNS) != 0)
+        return std::string("no mount namespace of its own: ") + std::strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("cannot make the mounts private: ") + std::strerror(errno);
+    return {};
+}
+
+// When the recovery folder cannot be used, the window says so once, with the
+// folder and the reason, shows in the status bar that the changes have no
+// copy, and goes on.
+class RecoveryFailureTest : public RecoveryTest {
+protected:
+    std::string State = Dir.File("state");
+    std::string Mounted;
+
+    void TearDown() override {
+        RecoveryTest::TearDown();
+        if (!Mounted.empty())
+            umount2(Mounted.c_str(), MNT_DETACH);
+    }
+    bool NoCopyShown() const {
+        const QLabel* note = Form->Recovery()->NoCopyNote();
+        return note && note->isVisibleTo(Form.get()) && note->text() == "No recovery copy";
+    }
+    // Edits the open table and gives the keeper its look.
+    void Edit(const QString& text, int row = 1) {
+        SetCurrent(1, row);
+        Type(text);
+        Key(Qt::Key_Return);
+        Form->Recovery()->Check();
+        Form->Recovery()->Flush();
+        Form->Recovery()->Check();
+    }
+    std::string WriteFailure(const std::string& reason) const {
+        return "A recovery copy cannot be written in " + DefaultRecoveryFolder() + ": " + reason +
+               ". Until one can, only saving the table keeps its changes.";
+    }
+};
+
+TEST_F(RecoveryFailureTest, LinkedFolderIsRefusedOnceAndTheEditorGoesOn) {
+    const std::string theirs = Dir.File("theirs");
+    fs::create_directories(theirs);
+    fs::create_directories(State);
+    fs::create_directory_symlink(theirs, State + "/Velmo-PC");
+    Restart();
+    ASSERT_EQ(Port.Boxes.size(), 1u);
+    EXPECT_EQ(Port.Boxes[0].Text, "Velmo-PC keeps no recovery copies in " +
+                                      DefaultRecoveryFolder() + ": " + State +
+                                      "/Velmo-PC is a link.");
+    EXPECT_EQ(Port.Boxes[0].Caption, "Recover");
+    EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Warning);
+    EXPECT_EQ(Port.Boxes[0].Path, DefaultRecoveryFolder());
+    OpenTable(2, 2);
+    EXPECT_FALSE(NoCopyShown()) << "no unsaved changes";
+    Edit("x");
+    Edit("y", 2);
+    EXPECT_EQ(Port.Boxes.size(), 1u) << Port.LastText();
+    EXPECT_TRUE(NoCopyShown());
+    EXPECT_EQ(Doc.Table.Cells(1, 2), "y");
+    EXPECT_TRUE(fs::is_empty(theirs));
+}
+
+TEST_F(RecoveryFailureTest, FullStateFolderIsSaidOnceUntilACopySucceeds) {
+    if (const std::string why = OwnMountNamespace(); !why.empty())
+        GTEST_SKIP() << why;
+    fs::create_directories(State);
+    ASSERT_EQ(
+        mount("velmo-test", State.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=65536,mode=0700"),
+        0)
+        << std::strerror(errno);
+    Mounted = State;
+    {
+        std::ofstream filler(State + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        for (int i = 0; i < 64 && filler; ++i)
+            filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    Restart();
+    EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
+    OpenTable(2, 2);
+    Edit("x");
+    ASSERT_EQ(Port.Boxes.size(), 1u);
+    EXPECT_EQ(Port.Boxes[0].Text, WriteFailure(std::strerror(ENOSPC)));
+    EXPECT_EQ(Port.Boxes[0].Caption, "Recover");
+    EXPECT_TRUE(NoCopyShown());
+    Edit("y", 2);
+    EXPECT_EQ(Port.Boxes.size(), 1u) << "once in a run";
+    EXPECT_TRUE(NoCopyShown());
+
+    // Room again: the next try writes the copy, and the note goes.
+    fs::remove(State + "/filler");
+    QTest::qWait(2100);
+    Form->Recovery()->Check();
+    ASSERT_TRUE(Form->Recovery()->Flush());
+    Form->Recovery()->Check();
+    EXPECT_FALSE(NoCopyShown());
+    TRecoveryCopy copy;
+    ASSERT_TRUE(ReadRecoveryCopy(ReadFileBytes(Form->Recovery()->Store().OwnPath()), copy));
+    EXPECT_EQ(copy.Doc.Table.Cells(1, 2), "y");
+    EXPECT_EQ(Port.Boxes.size(), 1u);
+}
+
+TEST_F(RecoveryFailureTest, ReadOnlyStateFolderIsSaid) {
+    fs::create_directories(State);
+    std::string reason;
+    if (geteuid() == 0) {
+        if (const std::string why = OwnMountNamespace(); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_EQ(mount(State.c_str(), State.c_str(), nullptr, MS_BIND, nullptr), 0);
+        Mounted = State;
+        ASSERT_EQ(mount(nullptr, State.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr),
+                  0)
+            << std::strerror(errno);
+        reason = std::strerror(EROFS);
+    } else {
+        fs::permissions(State, fs::perms::owner_read | fs::perms::owner_exec);
+        reason = std::strerror(EACCES);
+    }
+    Restart();
+    EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
+    OpenTable(2, 2);
+    Edit("x");
+    ASSERT_EQ(Port.Boxes.size(), 1u);
+    EXPECT_EQ(Port.Boxes[0].Text, WriteFailure(reason));
+    EXPECT_TRUE(NoCopyShown());
+    EXPECT_EQ(Doc.Table.Cells(1, 1), "x");
+    if (geteuid() != 0)
+        fs::permissions(State, fs::perms::owner_all);
 }
 
 class OutsideChangeWindowTest : public MainFormTest {

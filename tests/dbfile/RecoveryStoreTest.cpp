@@ -1,34 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "DbFileBytes.h"
 #include "FakeUserPort.h"
+#include "RecoveryFixture.h"
 #include "TempDir.h"
 #include "dbfile/DatabaseFile.h"
 #include "dbfile/RecoveryStore.h"
 
 using namespace dbtest;
+using namespace recoverytest;
 namespace fs = std::filesystem;
 
 namespace {
-
-const TDateTime kSaved = MakeDateTime(2026, 12, 22, 10, 42, 13);
-
-// A process that has ended: a child that exits at once, waited for.
-TProcessId EndedProcess() {
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    TProcessId id = ThisProcess();
-    id.Pid = child;
-    id.Start = "7";
-    return id;
-}
 
 struct TRoundTripCase {
     const char* Name;
@@ -140,39 +130,45 @@ TEST(RecoveryOwner, RunningProcessesAreToldApartFromEndedAndReusedOnes) {
     EXPECT_EQ(*back, ThisProcess());
 }
 
-class RecoveryStoreTest : public ::testing::Test {
-protected:
-    TTempDir Dir;
-    std::string Folder = Dir.File("state/Velmo-PC/recovery");
-    TFakeUserPort Port;
-    TFakeMainHooks Hooks;
-    TDocument Doc_;
+// The state of a process in the process table (read only), '?' when it is
+// not there.
+char StateOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
 
-    // A copy of doc as an editor that has ended left it.
-    std::string Leave(const TDocument& doc, TDateTime saved = kSaved) {
-        TRecoveryStore ended(Folder, EndedProcess());
-        ended.Write(BuildRecoveryCopy(doc, saved));
-        EXPECT_TRUE(ended.Flush());
-        return ended.OwnPath();
+// A killed editor that its parent has not yet waited for is still in the
+// process table, with its number and start: it has ended all the same.
+TEST(RecoveryOwner, EndedProcessNotYetReapedHasEnded) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        char ch;
+        close(fds[1]);
+        while (read(fds[0], &ch, 1) > 0) {
+        }
+        _exit(0);
     }
-    static TDocument Edited(const std::string& file) {
-        TDocument doc = MakeDoc(2, 3);
-        doc.SetFileName(file);
-        doc.Table.SetCell(1, 2, "edited");
-        doc.Table.SetColWidth(2, 65);
-        doc.Table.SetCol(1);
-        doc.Table.SetRow(2);
-        doc.SetModified(true);
-        return doc;
-    }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(Folder))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
+    close(fds[0]);
+    std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    TProcessId id = ThisProcess();
+    id.Pid = child;
+    for (int i = 3; i <= 22; ++i)
+        fields >> id.Start;
+    EXPECT_TRUE(IsRunning(id)) << "while it runs";
+    close(fds[1]);
+    for (int i = 0; i < 2000 && StateOf(child) != 'Z'; ++i)
+        usleep(1000);
+    ASSERT_EQ(StateOf(child), 'Z');
+    EXPECT_FALSE(IsRunning(id)) << "ended, not yet reaped";
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(IsRunning(id));
+}
 
 TEST_F(RecoveryStoreTest, OwnCopyIsWrittenReplacedAndRemoved) {
     TRecoveryStore store(Folder);
@@ -189,18 +185,6 @@ TEST_F(RecoveryStoreTest, OwnCopyIsWrittenReplacedAndRemoved) {
     EXPECT_TRUE(Files().empty());
 }
 
-TEST_F(RecoveryStoreTest, CopiesOfRunningEditorsAreLeftAlone) {
-    TRecoveryStore running(Folder, ThisProcess());
-    running.Write(BuildRecoveryCopy(Edited("/d/a.pdb"), kSaved));
-    ASSERT_TRUE(running.Flush());
-    TProcessId other = ThisProcess();
-    other.Start = "1"; // a later process with this process's number
-    TRecoveryStore later(Folder, other);
-    EXPECT_TRUE(later.Abandoned().empty());
-    EXPECT_EQ(OfferRecovery(later, Doc_, Port, Hooks), "");
-    EXPECT_TRUE(Port.Boxes.empty());
-}
-
 TEST_F(RecoveryStoreTest, TwoEditorsCannotBothTakeOneCopy) {
     const std::string left = Leave(Edited("/d/a.pdb"));
     TRecoveryStore first(Folder), second(Folder, EndedProcess());
@@ -213,86 +197,5 @@ TEST_F(RecoveryStoreTest, TwoEditorsCannotBothTakeOneCopy) {
     EXPECT_TRUE(Files().empty());
 }
 
-TEST_F(RecoveryStoreTest, YesRestoresTheTable) {
-    const TDocument doc = Edited("/d/a.pdb");
-    Leave(doc);
-    TRecoveryStore store(Folder);
-    Port.Answers = {TMsgResult::Yes};
-    const std::string claimed = OfferRecovery(store, Doc_, Port, Hooks);
-    ASSERT_EQ(Port.Boxes.size(), 1u);
-    const auto& box = Port.Boxes[0];
-    EXPECT_EQ(box.Caption, "Recover");
-    EXPECT_EQ(box.Icon, TMsgIcon::Question);
-    EXPECT_EQ(box.Buttons, TMsgButtons::YesNo);
-    EXPECT_EQ(box.Default, TMsgResult::Yes);
-    EXPECT_EQ(box.Text.rfind("Velmo-PC was not closed properly. Restore the unsaved changes to "
-                             "/d/a.pdb from ",
-                             0),
-              0u)
-        << box.Text;
-    EXPECT_NE(box.Text.find("42"), std::string::npos) << "the minute of the copy";
-    EXPECT_EQ(box.Text.back(), '?');
-    EXPECT_EQ(Shot(Doc_.Table), Shot(doc.Table));
-    EXPECT_EQ(Doc_.FileName(), "/d/a.pdb");
-    EXPECT_TRUE(Doc_.Modified());
-    EXPECT_EQ(Hooks.TableOpenCalls, std::vector<bool>{true});
-    EXPECT_TRUE(fs::exists(claimed));
-    EXPECT_TRUE(TRecoveryStore(Folder, EndedProcess()).Abandoned().empty());
-}
-
-TEST_F(RecoveryStoreTest, NoKeepsTheTableAsADatabaseFileAndOffersItNoMore) {
-    const TDocument doc = Edited("/d/Books.csv");
-    Leave(doc);
-    TRecoveryStore store(Folder);
-    Port.Answers = {TMsgResult::No};
-    EXPECT_EQ(OfferRecovery(store, Doc_, Port, Hooks), "");
-    EXPECT_TRUE(Hooks.TableOpenCalls.empty());
-    const std::string kept = Folder + "/Books 2026-12-22 10-42-13.pdb";
-    EXPECT_EQ(Files(), std::vector<std::string>{"Books 2026-12-22 10-42-13.pdb"});
-    ASSERT_EQ(Port.Boxes.size(), 2u);
-    EXPECT_EQ(Port.Boxes[1].Text, "The unsaved changes to /d/Books.csv are kept in " + kept + ".");
-    EXPECT_EQ(Port.Boxes[1].Caption, "Recover");
-
-    TDocument opened;
-    TFakeMainHooks hooks;
-    ASSERT_TRUE(OpenDatabase(opened, Port, hooks, kept));
-    EXPECT_EQ(opened.Table.Cells(1, 2), "edited");
-
-    Port.Boxes.clear();
-    EXPECT_EQ(OfferRecovery(store, Doc_, Port, Hooks), "");
-    EXPECT_TRUE(Port.Boxes.empty());
-}
-
-TEST_F(RecoveryStoreTest, DamagedCopyIsReportedOnceAndSetAside) {
-    const std::string left = Leave(Edited("/d/a.pdb"));
-    const std::string bytes = ReadFileBytes(left);
-    WriteFileBytes(left, bytes.substr(0, bytes.size() / 2));
-    TRecoveryStore store(Folder);
-    EXPECT_EQ(OfferRecovery(store, Doc_, Port, Hooks), "");
-    ASSERT_EQ(Port.Boxes.size(), 1u);
-    EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Warning);
-    EXPECT_EQ(Port.Boxes[0].Text.rfind("A recovery copy cannot be read: " + left, 0), 0u);
-    ASSERT_EQ(Files().size(), 1u);
-    EXPECT_NE(Port.Boxes[0].Text.find(Folder + "/" + Files()[0]), std::string::npos);
-
-    Port.Boxes.clear();
-    EXPECT_EQ(OfferRecovery(store, Doc_, Port, Hooks), "");
-    EXPECT_TRUE(Port.Boxes.empty());
-    EXPECT_TRUE(Hooks.TableOpenCalls.empty());
-}
-
 // Several left behind: the newest first; declining it offers the next.
-TEST_F(RecoveryStoreTest, NewestCopyIsOfferedFirst) {
-    const std::string older = Leave(Edited("/d/old.pdb"), MakeDateTime(2026, 1, 1, 0, 0, 0));
-    fs::last_write_time(older, fs::last_write_time(older) - std::chrono::hours(1));
-    Leave(Edited("/d/new.pdb"));
-    TRecoveryStore store(Folder);
-    Port.Answers = {TMsgResult::No, TMsgResult::Ok, TMsgResult::Yes};
-    EXPECT_NE(OfferRecovery(store, Doc_, Port, Hooks), "");
-    ASSERT_EQ(Port.Boxes.size(), 3u);
-    EXPECT_NE(Port.Boxes[0].Text.find("/d/new.pdb"), std::string::npos);
-    EXPECT_NE(Port.Boxes[2].Text.find("/d/old.pdb"), std::string::npos);
-    EXPECT_EQ(Doc_.FileName(), "/d/old.pdb");
-}
-
 } // namespace

@@ -15,6 +15,7 @@ public:
         TMsgIcon Icon;
         TMsgButtons Buttons;
         TMsgResult Default;
+        std::string Path; // the path a path box keeps on one line
     };
     struct Dialog {
         bool Save;
@@ -35,11 +36,18 @@ public:
 
     TMsgResult MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
                           TMsgButtons buttons, TMsgResult defaultButton) override {
-        Boxes.push_back({text, caption, icon, buttons, defaultButton});
+        Boxes.push_back({text, caption, icon, buttons, defaultButton, {}});
         if (Answers.empty())
             return defaultButton;
         TMsgResult r = Answers.front();
         Answers.pop_front();
+        return r;
+    }
+    TMsgResult PathMessageBox(const std::string& text, const std::string& path,
+                              const std::string& caption, TMsgIcon icon, TMsgButtons buttons,
+                              TMsgResult defaultButton) override {
+        const TMsgResult r = MessageBox(text, caption, icon, buttons, defaultButton);
+        Boxes.back().Path = path;
         return r;
     }
     void SetBusy(bool busy) override {
