@@ -961,14 +961,15 @@ TEST_F(CliTest, StandardTextInPipelines) {
         const char* Script;
         std::string Out;
     } cases[] = {
+        // sed reads to the end where head would stop: info is never cut off by SIGPIPE.
         {"$VELMO import passwd - --type csv --separator : --no-header --comment '#' --name Users "
          "| $VELMO export - - --type tsv | cut -f 5,7",
          "Field 5\tField 7\nroot\t/bin/bash\nAnn,,,\t/bin/bash\n"},
         {"$VELMO import passwd p.pdb --type=csv --separator=: --no-header --comment=# && "
-         "$VELMO save p.pdb - | $VELMO info - | head -3",
+         "$VELMO save p.pdb - | $VELMO info - | sed -n 1,3p",
          "name: passwd\ndate: DATE\nfields: 7\n"},
         {"$VELMO import passwd - --type csv --separator : --no-header --comment '#' --name Users "
-         "| $VELMO info - | head -1",
+         "| $VELMO info - | sed -n 1p",
          "name: Users\n"},
         {"printf 'a\\tb\\n1\\t2\\n' | $VELMO import - - --type 3 | $VELMO export - - --type "
          "csv --fields b",
