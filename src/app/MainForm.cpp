@@ -29,6 +29,7 @@
 #include "app/QtUserPort.h"
 #include "app/RangeClipboard.h"
 #include "app/Recovery.h"
+#include "app/StartUp.h"
 #include "app/StringGrid.h"
 #include "app/ToolIcons.h"
 #include "dbfile/AnsiText.h"
@@ -303,7 +304,9 @@ TMainForm::TMainForm(TAppState& state, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
 
     FormCreate();
-    CreateForms();
+    // The other windows are not seen at start-up: they are made once the
+    // window shows, or by the first command that needs one.
+    AfterFirstFrame(*this, [this] { CreateForms(); });
     Timer1->start();
 }
 
@@ -344,6 +347,8 @@ void TMainForm::RestoreWindowPlace(const TWindowPlace& place) {
 void TMainForm::CreateForms() {
     // The other windows, each created once and kept to the end, in this
     // order: HelpForm, AboutForm, BankForm, DateiForm, FindForm, PropertiesForm.
+    if (HelpForm)
+        return;
     HelpForm = new THelpForm(this);
     AboutForm = new TAboutForm(this);
     AboutForm->setObjectName(QStringLiteral("AboutForm"));
@@ -702,6 +707,7 @@ void TMainForm::New1Click() {
     FinishEditing();
     if (KeepUnsavedChanges())
         return;
+    CreateForms();
     DateiForm->exec(); // its OK builds the table and opens it
 }
 
@@ -830,6 +836,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::Install1Click() {
     FinishEditing();
+    CreateForms();
     if (State_.Palm.Data)
         InstallForHotSync(Doc, Port, *State_.Palm.Data, State_.Palm.InstallUserIndex,
                           PropertiesForm->BackupAtHotsync());
@@ -848,7 +855,7 @@ void TMainForm::Export1Click() {
 void TMainForm::PrintPreview1Click() {
     FinishEditing();
     TProgressWindow progress(this, QStringLiteral("Preparing"));
-    PreviewTable(Doc, *State_.Printer, Port, this, &progress);
+    PreviewTable(Doc, *State_.TablePrinter(), Port, this, &progress);
 }
 
 void TMainForm::Print1Click() {
@@ -857,18 +864,20 @@ void TMainForm::Print1Click() {
     const TChoosePrinter dialog = [this](QPrinter& printer) {
         return RunPrintDialog(printer, this);
     };
-    PrintTable(Doc, State_.Printer, Port, State_.ChoosePrinter ? State_.ChoosePrinter : dialog,
-               &progress);
+    PrintTable(Doc, State_.TablePrinter(), Port,
+               State_.ChoosePrinter ? State_.ChoosePrinter : dialog, &progress);
 }
 
 void TMainForm::PropertiesClick() {
     FinishEditing();
     TUndoStep step(History, "DB Properties");
+    CreateForms();
     PropertiesForm->exec();
 }
 
 void TMainForm::Find1Click() {
     FinishEditing();
+    CreateForms();
     FindForm->exec();
 }
 
@@ -919,10 +928,12 @@ void TMainForm::Delete_Column1Click() {
 }
 
 void TMainForm::Readme1Click() {
+    CreateForms();
     HelpForm->ShowReadMe();
 }
 
 void TMainForm::About1Click() {
+    CreateForms();
     AboutForm->exec();
 }
 
@@ -998,6 +1009,7 @@ void TMainForm::StringGridRowMoved(int, int) {
 void TMainForm::Edit1Click() {
     FinishEditing();
     TUndoStep step(History, "Edit Cell");
+    CreateForms();
     BankForm->exec();
 }
 

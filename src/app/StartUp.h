@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include "app/AppState.h"
 #include "app/MainForm.h"
 #include "document/Document.h"
 #include "document/UserPort.h"
+
+class QWidget;
 
 // The editor as it starts: the application's names, the one table document
 // with the state kept beside it, and the main window over them, shown, its
@@ -22,3 +26,7 @@ public:
     TAppState State;
     TMainForm Form;
 };
+
+// Runs work once window has painted its first frame, from the event loop:
+// for what the window does not need before the user sees it.
+void AfterFirstFrame(QWidget& window, std::function<void()> work);
