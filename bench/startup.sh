@@ -101,7 +101,8 @@ open(home + "/Palm/users.dat", "wb").write(dat)
 PY
 # -noreset: as on a desktop, where the window manager stays connected, the
 # server is not set up anew after each program ends.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for ((i = 0; i < 100; ++i)); do
   [[ -s $work/display ]] && break
