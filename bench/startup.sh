@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
-# Whole-process start-up of `velmo info` beside a bare QtCore program that
-# reads the same file: a 5000 x 20 table of 20-character cells, both timed
-# by hyperfine, interleaved, the median of many runs.
+# Whole-process start-up, each beside its floor, timed by hyperfine,
+# interleaved, the median of many runs:
+# - `velmo info` of a 5000 x 20 table of 20-character cells beside a bare
+#   QtCore program that reads the same file;
+# - the editor up to its first frame on an X display (a fresh Xvfb), empty
+#   and with that table named on its command line, beside a bare
+#   QMainWindow with a QTableView of the same size. The editor starts as a
+#   user's does who has Palm Desktop set up: a registry file, users.dat.
 #   bash bench/startup.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-30}
 velmo="$build/velmo"
 bare="$build/bench/velmo_bare_reader"
-for program in "$velmo" "$bare"; do
+editor="$build/bench/velmo_editor_window"
+window="$build/bench/velmo_bare_window"
+for program in "$velmo" "$bare" "$editor" "$window"; do
   [[ -x $program ]] || { echo "missing $program (build the project first)" >&2; exit 1; }
 done
-bash "$(dirname "$0")/../scripts/deps.sh" hyperfine
+bash "$(dirname "$0")/../scripts/deps.sh" hyperfine xvfb
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb=
+cleanup() {
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 python3 - "$work/table.csv" <<'PY'
 import sys
 with open(sys.argv[1], "w", newline="") as out:
@@ -27,27 +39,79 @@ PY
   { echo "velmo info did not read the table" >&2; exit 1; }
 
 # Interleaved: every round times each program once, in turn, the order
-# swapped from round to round, so that a slow spell of the machine falls on
-# both alike. The figures are the medians over all rounds.
-hyperfine --warmup 3 --runs 1 -N "$velmo info $work/table.pdb" "$bare $work/table.pdb" >/dev/null
-for ((i = 0; i < runs; ++i)); do
-  first="$velmo info $work/table.pdb" second="$bare $work/table.pdb"
-  if ((i % 2)); then
-    t=$first first=$second second=$t
-  fi
-  hyperfine --runs 1 -N --style none --export-json "$work/round$i.json" "$first" "$second" \
-    >/dev/null 2>&1
-done
-python3 - "$work" "$runs" "$velmo" <<'PY'
+# turned from round to round, so that a slow spell of the machine falls on
+# all alike. The figures are the medians over all rounds; the ratio is that
+# of the first program to the last, the floor.
+#   compare NAME COMMAND ... (pairs; the floor last)
+compare() {
+  local names=() commands=() i
+  while (($#)); do
+    names+=("$1") commands+=("$2")
+    shift 2
+  done
+  hyperfine --warmup 3 --runs 1 -N "${commands[@]}" >/dev/null
+  for ((i = 0; i < runs; ++i)); do
+    local order=("${commands[@]:i % ${#commands[@]}}" "${commands[@]:0:i % ${#commands[@]}}")
+    hyperfine --runs 1 -N --style none --export-json "$work/round$i.json" "${order[@]}" \
+      >/dev/null 2>&1
+  done
+  python3 - "$work" "$runs" "${names[@]}" -- "${commands[@]}" <<'PY'
 import json, statistics, sys
-work, runs, velmo = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-times = {"velmo info": [], "bare QtCore reader": []}
+work, runs = sys.argv[1], int(sys.argv[2])
+cut = sys.argv.index("--")
+names, commands = sys.argv[3:cut], sys.argv[cut + 1:]
+times = {c: [] for c in commands}
 for i in range(runs):
     for result in json.load(open("%s/round%d.json" % (work, i)))["results"]:
-        name = "velmo info" if result["command"].startswith(velmo) else "bare QtCore reader"
-        times[name] += result["times"]
-median = {name: statistics.median(t) * 1000 for name, t in times.items()}
-for name, ms in median.items():
-    print("%-20s median %6.1f ms over %d runs" % (name, ms, len(times[name])))
-print("ratio                %6.2f" % (median["velmo info"] / median["bare QtCore reader"]))
+        times[result["command"]] += result["times"]
+median = {c: statistics.median(t) * 1000 for c, t in times.items()}
+for name, c in zip(names, commands):
+    print("%-30s median %6.1f ms over %d runs" % (name, median[c], len(times[c])))
+for name, c in zip(names[:-1], commands[:-1]):
+    print("%-30s ratio  %6.2f" % (name, median[c] / median[commands[-1]]))
 PY
+}
+
+compare "velmo info" "$velmo info $work/table.pdb" "bare QtCore reader" "$bare $work/table.pdb"
+echo
+
+# The editor's files where a user's are, in the work folder.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_STATE_HOME=$work/home/.state
+export XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+unset VELMO_REGISTRY
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_CONFIG_HOME/Velmo-PC" "$HOME/Palm/AnnF" "$HOME/Palm/BobF"
+python3 - "$HOME" "$XDG_CONFIG_HOME/Velmo-PC/registry.reg" <<'PY'
+import sys
+home, registry = sys.argv[1], sys.argv[2]
+root = "[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\"
+with open(registry, "w") as out:
+    out.write("Windows Registry Editor Version 5.00\n\n" + root + "Preferences]\n"
+              "\"LastUserName\"=\"Bob\"\n\n" + root + "Core]\n\"Path\"=\"" + home + "/Palm\"\n\n"
+              + root + "HotSync Manager]\n\"Install1\"=dword:00000000\n")
+users = [(1, "Ann", "AnnF"), (7, "Bob", "BobF")]
+dat = bytearray(13)
+dat[0] = len(users)
+for i, (uid, name, folder) in enumerate(users):
+    if i:
+        dat += b"\x00\x00\x01\x80"
+    dat += bytes([uid & 255, uid >> 8, 0, 0, len(name)]) + name.encode()
+    dat += bytes([len(folder)]) + folder.encode() + b"\0"
+open(home + "/Palm/users.dat", "wb").write(dat)
+PY
+# -noreset: as on a desktop, where the window manager stays connected, the
+# server is not set up anew after each program ends.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for ((i = 0; i < 100; ++i)); do
+  [[ -s $work/display ]] && break
+  sleep 0.05
+done
+[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+"$editor" || { echo "the editor did not show its window" >&2; exit 1; }
+
+compare "Velmo-PC to its window, empty" "$editor" \
+  "Velmo-PC with the table" "$editor $work/table.pdb" \
+  "bare QMainWindow + QTableView" "$window"

@@ -38,7 +38,10 @@ struct TAppState {
     TTextDialogState ExportState;
     TOpenMemory OpenMemory;
     // The printer of the Print command, kept so that the choice stays.
+    // Made when first printed to: a printer loads the print system, which
+    // start-up has no need of.
     std::unique_ptr<QPrinter> Printer;
+    std::unique_ptr<QPrinter>& TablePrinter();
     // Lets the user choose the printer; left empty, the print dialog.
     TChoosePrinter ChoosePrinter;
 };

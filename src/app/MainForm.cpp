@@ -26,9 +26,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/Commands.h"
 #include "app/QtUserPort.h"
 #include "app/RangeClipboard.h"
 #include "app/Recovery.h"
+#include "app/StartUp.h"
 #include "app/StringGrid.h"
 #include "app/ToolIcons.h"
 #include "dbfile/AnsiText.h"
@@ -129,158 +131,6 @@ QString RecentFileCaption(int i, const std::string& path) {
     return QLatin1Char('&') + QString::number(i + 1) + QStringLiteral("  ") + name;
 }
 
-namespace {
-
-// When a command can be given.
-enum class TEnable {
-    Always,
-    TableOpen,
-    Install, // a table is open and Palm Desktop has a user
-    Paste,   // a table is open and the clipboard held text when last looked at
-    Undo,    // a table is open and there is a step to undo
-    Redo,    // ... or to redo
-};
-
-// One command: its menu item (or pop-up item) and, where it has one, its
-// tool button, which is the same action. Shortcuts shown after a tab in the
-// caption are the window's own (EditShortcut).
-struct TCommand {
-    const char* Name; // the action's object name
-    const char* Caption;
-    QKeyCombination Shortcut;
-    void (TMainForm::*Handler)();
-    TEnable Enable;
-    const char* Button = nullptr; // the tool button's object name
-    const char* Hint = nullptr;
-    TToolPicture Picture = TToolPicture::Application;
-    int ButtonWidth = 25;
-};
-
-constexpr QKeyCombination kNoKey = QKeyCombination(Qt::Key_unknown);
-
-using M = TMainForm;
-using P = TToolPicture;
-using E = TEnable;
-const TCommand kCommands[] = {
-    {"New1", "&New...", Qt::CTRL | Qt::Key_N, &M::New1Click, E::Always, "B_New", "New", P::New},
-    {"Open1", "&Open...", Qt::CTRL | Qt::Key_O, &M::Open1Click, E::Always, "B_Open", "Open",
-     P::Open},
-    {"Close1", "&Close", kNoKey, &M::Close1Click, E::TableOpen},
-    {"Save1", "S&ave", Qt::CTRL | Qt::Key_S, &M::Save1Click, E::TableOpen, "B_Save", "Save",
-     P::Save},
-    {"SaveAs1", "Save as...", kNoKey, &M::SaveAs1Click, E::TableOpen},
-    {"Install1", "&Install", Qt::CTRL | Qt::Key_I, &M::Install1Click, E::Install, "B_Install1",
-     "Install Database for Hotsync", P::Install, 30},
-    {"Import1", "I&mport...", kNoKey, &M::Import1Click, E::Always, "B_Import", "Import", P::Import},
-    {"Export1", "&Export...", kNoKey, &M::Export1Click, E::TableOpen, "B_Export", "Export",
-     P::Export},
-    {"Print1", "&Print", kNoKey, &M::Print1Click, E::TableOpen, "B_Print", "Print", P::Print},
-    {"PrintPreview1", "Print Pre&view...", kNoKey, &M::PrintPreview1Click, E::TableOpen},
-    {"F1", "&1", kNoKey, &M::F1Click, E::Always},
-    {"F2", "&2", kNoKey, &M::F2Click, E::Always},
-    {"F3", "&3", kNoKey, &M::F3Click, E::Always},
-    {"F4", "&4", kNoKey, &M::F4Click, E::Always},
-    {"F5", "&5", kNoKey, &M::F5Click, E::Always},
-    {"Exit1", "E&xit", Qt::ALT | Qt::Key_F4, &M::Exit1Click, E::Always},
-
-    {"Undo1", "&Undo", Qt::CTRL | Qt::Key_Z, &M::Undo1Click, E::Undo, "B_Undo", "Undo", P::Undo},
-    {"Redo1", "&Redo", Qt::CTRL | Qt::Key_Y, &M::Redo1Click, E::Redo, "B_Redo", "Redo", P::Redo},
-    {"Edit1", "Fi&eld", kNoKey, &M::Edit1Click, E::TableOpen, "B_Edit1", "Edit Cell", P::EditCell},
-    {"Properties", "&DB Properties", kNoKey, &M::PropertiesClick, E::TableOpen},
-    {"Cut1", "Cu&t Cell\tF8", kNoKey, &M::Cut1Click, E::TableOpen, "B_Cut1", " Cut Cell", P::Cut,
-     26},
-    {"Copy1", "&Copy Cell\tF9", kNoKey, &M::Copy1Click, E::TableOpen, "B_Copy1", "Copy Cell",
-     P::Copy},
-    {"Paste1", "&Paste Cell\tF10", kNoKey, &M::Paste1Click, E::Paste, "B_Paste1", "Paste Cell",
-     P::Paste},
-
-    {"Find1", "&Find", Qt::CTRL | Qt::Key_F, &M::Find1Click, E::TableOpen, "B_Find1", "Find",
-     P::Find},
-    {"Sortnormal", "Sort &normal", kNoKey, &M::SortnormalClick, E::TableOpen, "B_Sort_normal",
-     "Sort normal", P::SortNormal},
-    {"SortReverse", "Sort &reverse", kNoKey, &M::SortReverseClick, E::TableOpen, "B_Sort_reverse",
-     "Sort reverse", P::SortReverse},
-    {"Append_row", "&Append Row", kNoKey, &M::Append_rowClick, E::TableOpen, "B_Append_Row",
-     "Append Row", P::AppendRow},
-    {"Insert_Row", "&Insert Row", kNoKey, &M::Insert_RowClick, E::TableOpen, "B_Insert_Row",
-     "Insert Row", P::InsertRow},
-    {"Deleterow1", "&Delete Row", kNoKey, &M::Delete_Row1Click, E::TableOpen, "B_Delete_row",
-     "DeleteRow", P::DeleteRow},
-    {"Append_Column", "A&ppend Column", kNoKey, &M::Append_ColumnClick, E::TableOpen,
-     "B_Append_column", "Append Column", P::AppendColumn},
-    {"Insert_Column", "I&nsert Column", kNoKey, &M::Insert_ColumnClick, E::TableOpen,
-     "B_Insert_column", "Insert Column", P::InsertColumn},
-    {"DeleteColumn1", "Dele&te Column", kNoKey, &M::Delete_Column1Click, E::TableOpen,
-     "B_Delete_column", "Delete Column", P::DeleteColumn},
-
-    {"Readme1", "&Read me...", QKeyCombination(Qt::Key_F1), &M::Readme1Click, E::Always, "B_Readme",
-     "Read me!", P::ReadMe},
-    {"About1", "&About...", kNoKey, &M::About1Click, E::Always},
-
-    // The pop-up menu's items differ from the menu's in caption, and are
-    // there only while a table is shown.
-    {"Cut2", "Cu&t  Cell", kNoKey, &M::Cut1Click, E::Always},
-    {"Copy2", "&Copy Cell", kNoKey, &M::Copy1Click, E::Always},
-    {"Paste2", "&Paste Cell", kNoKey, &M::Paste1Click, E::Always},
-    {"Edit2", "&Edit Field", kNoKey, &M::Edit1Click, E::Always},
-    {"Properties2", "&DB Properties", kNoKey, &M::PropertiesClick, E::Always},
-
-    // The range commands have keys but no items.
-    {"SelectAll", "Select All", Qt::CTRL | Qt::Key_A, &M::SelectAllClick, E::TableOpen},
-    {"CopyRange", "Copy", Qt::CTRL | Qt::Key_C, &M::CopyRangeClick, E::TableOpen},
-    {"CutRange", "Cut", Qt::CTRL | Qt::Key_X, &M::CutRangeClick, E::TableOpen},
-    {"PasteRange", "Paste", Qt::CTRL | Qt::Key_V, &M::PasteRangeClick, E::TableOpen},
-    {"DeleteRange", "Delete", QKeyCombination(Qt::Key_Delete), &M::DeleteRangeClick, E::TableOpen},
-};
-const char* const kKeysOnly[] = {"SelectAll", "CopyRange", "CutRange", "PasteRange", "DeleteRange"};
-
-// Menus, pop-up and tool bar by command name; "-Name" is a separator of
-// that name, "|" one of the tool bar.
-const char* const kFileMenu[] = {
-    "New1", "Open1",   "Close1",  "-N12", "Save1",  "SaveAs1",       "Install1",
-    "-N4",  "Import1", "Export1", "-N6",  "Print1", "PrintPreview1", "-N1",
-    "F1",   "F2",      "F3",      "F4",   "F5",     "-N13",          "Exit1"};
-const char* const kEditMenu[] = {"Undo1",      "Redo1", "-N16", "Edit1", "-N8",
-                                 "Properties", "-N15",  "Cut1", "Copy1", "Paste1"};
-const char* const kToolsMenu[] = {"Find1", "-N10",          "Sortnormal",    "SortReverse",
-                                  "-N11",  "Append_row",    "Insert_Row",    "Deleterow1",
-                                  "-N7",   "Append_Column", "Insert_Column", "DeleteColumn1"};
-const char* const kHelpMenu[] = {"Readme1", "-N2", "About1"};
-const char* const kPopupMenu[] = {"Cut2", "Copy2", "Paste2", "-N9", "Edit2", "Properties2"};
-const char* const kToolBar[] = {"New1",
-                                "Open1",
-                                "Save1",
-                                "Install1",
-                                "|",
-                                "Print1",
-                                "Import1",
-                                "Export1",
-                                "|",
-                                "Cut1",
-                                "Copy1",
-                                "Paste1",
-                                "|",
-                                "Edit1",
-                                "Find1",
-                                "|",
-                                "Sortnormal",
-                                "SortReverse",
-                                "|",
-                                "Append_row",
-                                "Insert_Row",
-                                "Deleterow1",
-                                "|",
-                                "Append_Column",
-                                "DeleteColumn1",
-                                "Insert_Column",
-                                "|",
-                                "Readme1",
-                                "|",
-                                "Undo1",
-                                "Redo1"};
-
-} // namespace
-
 TMainForm::TMainForm(TAppState& state, QWidget* parent)
     : QMainWindow(parent), State_(state), Doc(state.Doc), Port(state.Port), History(state.History) {
     setWindowTitle(QStringLiteral("Velmo Edit"));
@@ -303,7 +153,9 @@ TMainForm::TMainForm(TAppState& state, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
 
     FormCreate();
-    CreateForms();
+    // The other windows are not seen at start-up: they are made once the
+    // window shows, or by the first command that needs one.
+    AfterFirstFrame(*this, [this] { CreateForms(); });
     Timer1->start();
 }
 
@@ -344,6 +196,8 @@ void TMainForm::RestoreWindowPlace(const TWindowPlace& place) {
 void TMainForm::CreateForms() {
     // The other windows, each created once and kept to the end, in this
     // order: HelpForm, AboutForm, BankForm, DateiForm, FindForm, PropertiesForm.
+    if (HelpForm)
+        return;
     HelpForm = new THelpForm(this);
     AboutForm = new TAboutForm(this);
     AboutForm->setObjectName(QStringLiteral("AboutForm"));
@@ -385,7 +239,7 @@ void TMainForm::BuildCommands() {
     auto menu = [this](const char* caption, const char* name, const auto& items) {
         QMenu* m = menuBar()->addMenu(QString::fromLatin1(caption));
         m->setObjectName(QLatin1String(name));
-        BuildMenu(m, items, std::size(items));
+        BuildMenu(m, items.data(), items.size());
         return m;
     };
     menu("&File", "File1", kFileMenu);
@@ -395,7 +249,7 @@ void TMainForm::BuildCommands() {
     menu("&Help", "N5", kHelpMenu);
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    BuildMenu(PopupMenu1, kPopupMenu, std::size(kPopupMenu));
+    BuildMenu(PopupMenu1, kPopupMenu.data(), kPopupMenu.size());
 }
 
 void TMainForm::BuildMenu(QMenu* menu, const char* const* names, std::size_t count) {
@@ -414,36 +268,15 @@ void TMainForm::BuildMenu(QMenu* menu, const char* const* names, std::size_t cou
 }
 
 QAction* TMainForm::Command(const char* name) const {
-    for (std::size_t i = 0; i < std::size(kCommands); ++i)
-        if (std::strcmp(kCommands[i].Name, name) == 0)
-            return Actions_[i];
-    return nullptr;
+    const std::size_t i = CommandIndex(name);
+    return i < Actions_.size() ? Actions_[i] : nullptr;
 }
 
 void TMainForm::UpdateCommandState() {
-    for (std::size_t i = 0; i < std::size(kCommands); ++i) {
-        bool enabled = true;
-        switch (kCommands[i].Enable) {
-        case TEnable::Always:
-            break;
-        case TEnable::TableOpen:
-            enabled = TableOpen_;
-            break;
-        case TEnable::Install:
-            enabled = TableOpen_ && State_.Palm.CanInstall();
-            break;
-        case TEnable::Paste:
-            enabled = TableOpen_ && ClipboardHasText_;
-            break;
-        case TEnable::Undo:
-            enabled = TableOpen_ && History.CanUndo();
-            break;
-        case TEnable::Redo:
-            enabled = TableOpen_ && History.CanRedo();
-            break;
-        }
-        Actions_[i]->setEnabled(enabled);
-    }
+    const TCommandContext context{TableOpen_, State_.Palm.CanInstall(), ClipboardHasText_,
+                                  History.CanUndo(), History.CanRedo()};
+    for (std::size_t i = 0; i < kCommands.size(); ++i)
+        Actions_[i]->setEnabled(CommandEnabled(kCommands[i].Enable, context));
     // Undo and Redo say what they would do: "Undo Sort normal".
     const auto name = [](bool on, const std::string& step) {
         return on && !step.empty() ? QLatin1Char(' ') + FromAnsi(step) : QString();
@@ -511,14 +344,15 @@ void TMainForm::BuildToolBar() {
             ToolBar1->addSeparator();
             continue;
         }
-        const auto c =
-            std::find_if(std::begin(kCommands), std::end(kCommands),
-                         [name](const TCommand& k) { return !std::strcmp(k.Name, name); });
-        QAction* a = Command(name);
+        const std::size_t i = CommandIndex(name);
+        if (i >= Actions_.size())
+            continue; // no such command; a debug build has stopped already
+        const TCommand& c = kCommands[i];
+        QAction* a = Actions_[i];
         ToolBar1->addAction(a);
         if (QWidget* w = ToolBar1->widgetForAction(a)) {
-            w->setObjectName(QLatin1String(c->Button));
-            w->setFixedSize(std::max(iconSide + 4, Scaled(c->ButtonWidth)), buttonHeight);
+            w->setObjectName(QLatin1String(c.Button));
+            w->setFixedSize(std::max(iconSide + 4, Scaled(c.ButtonWidth)), buttonHeight);
         }
     }
 
@@ -728,6 +562,7 @@ void TMainForm::New1Click() {
     FinishEditing();
     if (KeepUnsavedChanges())
         return;
+    CreateForms();
     DateiForm->exec(); // its OK builds the table and opens it
 }
 
@@ -856,6 +691,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::Install1Click() {
     FinishEditing();
+    CreateForms();
     if (State_.Palm.Data)
         InstallForHotSync(Doc, Port, *State_.Palm.Data, State_.Palm.InstallUserIndex,
                           PropertiesForm->BackupAtHotsync());
@@ -874,7 +710,7 @@ void TMainForm::Export1Click() {
 void TMainForm::PrintPreview1Click() {
     FinishEditing();
     TProgressWindow progress(this, QStringLiteral("Preparing"));
-    PreviewTable(Doc, *State_.Printer, Port, this, &progress);
+    PreviewTable(Doc, *State_.TablePrinter(), Port, this, &progress);
 }
 
 void TMainForm::Print1Click() {
@@ -883,18 +719,20 @@ void TMainForm::Print1Click() {
     const TChoosePrinter dialog = [this](QPrinter& printer) {
         return RunPrintDialog(printer, this);
     };
-    PrintTable(Doc, State_.Printer, Port, State_.ChoosePrinter ? State_.ChoosePrinter : dialog,
-               &progress);
+    PrintTable(Doc, State_.TablePrinter(), Port,
+               State_.ChoosePrinter ? State_.ChoosePrinter : dialog, &progress);
 }
 
 void TMainForm::PropertiesClick() {
     FinishEditing();
     TUndoStep step(History, "DB Properties");
+    CreateForms();
     PropertiesForm->exec();
 }
 
 void TMainForm::Find1Click() {
     FinishEditing();
+    CreateForms();
     FindForm->exec();
 }
 
@@ -945,10 +783,12 @@ void TMainForm::Delete_Column1Click() {
 }
 
 void TMainForm::Readme1Click() {
+    CreateForms();
     HelpForm->ShowReadMe();
 }
 
 void TMainForm::About1Click() {
+    CreateForms();
     AboutForm->exec();
 }
 
@@ -1024,6 +864,7 @@ void TMainForm::StringGridRowMoved(int, int) {
 void TMainForm::Edit1Click() {
     FinishEditing();
     TUndoStep step(History, "Edit Cell");
+    CreateForms();
     BankForm->exec();
 }
 

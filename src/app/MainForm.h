@@ -33,7 +33,8 @@ class TStringGrid;
 
 // The main window: menus, tool bar, the grid over the one table, the status
 // bar, and the file, editing and clipboard commands. Every other window is
-// created by it, once, right after it (CreateForms).
+// created by it, once, when it first shows or a command first needs one
+// (CreateForms).
 class TMainForm : public QMainWindow, public TMainHooks {
     Q_OBJECT
 public:

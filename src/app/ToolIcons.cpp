@@ -409,9 +409,19 @@ QIcon DrawnIcon(TToolPicture picture) {
     return QIcon(new TDrawnIconEngine(picture));
 }
 
+namespace {
+bool DesktopHasIconTheme() {
+    // hicolor is what Qt falls back to when the desktop names no theme; it
+    // holds programs' own icons, not a set of tool pictures, and searching
+    // it would cost every start a few milliseconds for nothing.
+    const QString theme = QIcon::themeName();
+    return !theme.isEmpty() && theme != QLatin1String("hicolor");
+}
+} // namespace
+
 QIcon ToolIcon(TToolPicture picture) {
     const char* name = ThemeName(picture);
-    if (name && QIcon::hasThemeIcon(QLatin1String(name)))
+    if (name && DesktopHasIconTheme() && QIcon::hasThemeIcon(QLatin1String(name)))
         return QIcon::fromTheme(QLatin1String(name));
     return DrawnIcon(picture);
 }

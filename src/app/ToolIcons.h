@@ -3,7 +3,8 @@
 #include <QIcon>
 
 // The pictures of the tool buttons. Each is the desktop theme's icon of that
-// name when the theme has one, else our own drawing, sharp at any size.
+// name when the desktop has an icon theme that holds one, else our own
+// drawing, sharp at any size.
 enum class TToolPicture {
     New,
     Open,

@@ -86,6 +86,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
         Form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        // The other windows are made once the first frame is shown.
+        QApplication::processEvents();
     }
 
     void SetUp() override { MakeForm(); }

@@ -1,8 +1,12 @@
+#include <QDialog>
 #include <QFile>
 #include <filesystem>
 
 #include "MainFormFixture.h"
 #include "dbfile/AnsiText.h"
+#include "dialogs/AboutForm.h"
+#include "dialogs/HelpForm.h"
+#include "dialogs/PropertiesForm.h"
 
 // Start-up reads the Palm users while the main window is made; a users.dat
 // that cannot be read is named in the box, and the window comes up all the
@@ -30,4 +34,40 @@ TEST_F(MainFormTest, AUsersFileThatCannotBeReadIsNamedAtStartUp) {
     EXPECT_EQ(State->Palm.Data->GetUserCount(), 0);
     Form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+}
+
+// What the window does not show at start-up waits: the other windows until
+// its first frame, the printer until the first print. A command given before
+// the first frame makes the window it needs.
+TEST_F(MainFormTest, TheOtherWindowsWaitForTheFirstFrameAndThePrinterForAPrint) {
+    Form.reset();
+    State = std::make_unique<TAppState>(Doc, Port, std::make_unique<TMemoryRegistry>(),
+                                        MakeIniFileProfile(IniPath()));
+    Form = std::make_unique<TMainForm>(*State);
+    QApplication::processEvents();
+    EXPECT_EQ(Form->findChild<THelpForm*>(), nullptr);
+    EXPECT_EQ(Form->findChild<TAboutForm*>(), nullptr);
+    EXPECT_EQ(State->Printer, nullptr);
+
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->findChild<TPropertiesForm*>() != nullptr; }));
+    EXPECT_NE(Form->findChild<THelpForm*>(), nullptr);
+    EXPECT_EQ(Form->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 5);
+    EXPECT_EQ(State->Printer, nullptr);
+
+    // Before any frame, Read me makes the other windows and shows its own.
+    Form.reset();
+    Form = std::make_unique<TMainForm>(*State);
+    Action("Readme1")->trigger();
+    THelpForm* help = Form->findChild<THelpForm*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(Form->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 5);
+    help->close();
+    Form->show(); // its first frame makes nothing twice
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    QApplication::processEvents();
+    EXPECT_EQ(Form->findChildren<THelpForm*>(Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(Form->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 5);
 }

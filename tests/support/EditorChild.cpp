@@ -17,6 +17,7 @@
 #include "FakeUserPort.h"
 #include "app/MainForm.h"
 #include "app/Recovery.h"
+#include "app/StartUp.h"
 #include "app/StringGrid.h"
 #include "dbfile/DatabaseFile.h"
 #include "dbfile/RecoveryStore.h"
@@ -63,7 +64,6 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmo-PC"));
     if (argc < 2 || (argc - 2) % 3 != 0) {
         std::fprintf(stderr, "usage: %s file.pdb [column row text]...\n", argv[0]);
         return 2;
@@ -72,12 +72,10 @@ int main(int argc, char** argv) {
     for (int i = 2; i + 2 < argc; i += 3)
         edits.push_back({std::atoi(argv[i]), std::atoi(argv[i + 1]), argv[i + 2]});
 
-    static TDocument Document;
     TPrintingPort port;
-    TAppState state(Document, port);
-    TMainForm form(state);
-    form.show();
-    form.StartRecovery(DefaultRecoveryFolder());
+    TEditor editor(port);
+    TDocument& Document = editor.Doc;
+    TMainForm& form = editor.Form;
     if (!OpenDatabase(Document, port, form, argv[1]))
         return 3;
 

@@ -1,0 +1,18 @@
+#include <QApplication>
+
+#include "FirstFrame.h"
+#include "app/QtUserPort.h"
+#include "app/StartUp.h"
+
+// The editor's start-up as the program runs it, until its first frame; with
+// a database file named, until the first frame that shows its table.
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TQtUserPort port;
+    TFirstFrame frame;
+    TEditor editor(port);
+    if (argc > 1)
+        editor.Form.OpenFile(argv[1]);
+    frame.Watch(editor.Form);
+    return app.exec();
+}

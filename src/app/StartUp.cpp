@@ -1,0 +1,47 @@
+#include "app/StartUp.h"
+
+#include <QApplication>
+#include <QEvent>
+
+#include "dbfile/RecoveryStore.h"
+
+namespace {
+class TFirstPaint : public QObject {
+public:
+    TFirstPaint(QWidget& window, std::function<void()> work)
+        : QObject(&window), Work_(std::move(work)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        watched->removeEventFilter(this);
+        // Queued: the paint goes on to its end and reaches the screen first.
+        QMetaObject::invokeMethod(watched, Work_, Qt::QueuedConnection);
+        deleteLater();
+        return false;
+    }
+
+private:
+    std::function<void()> Work_;
+};
+} // namespace
+
+void AfterFirstFrame(QWidget& window, std::function<void()> work) {
+    new TFirstPaint(window, std::move(work));
+}
+
+TEditor::TNames::TNames() {
+    QApplication::setApplicationName(QStringLiteral("Velmo-PC"));
+    // No display name: Qt would append it to every caption ("Velmo-PC  -
+    // Addresses — Velmo-PC"). The desktop entry names the program on the
+    // task bar.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmo-pc"));
+}
+
+TEditor::TEditor(TUserPort& port) : State(Doc, port), Form(State) {
+    Form.show();
+    Form.StartRecovery(DefaultRecoveryFolder());
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+#include "app/AppState.h"
+#include "app/MainForm.h"
+#include "document/Document.h"
+#include "document/UserPort.h"
+
+class QWidget;
+
+// The editor as it starts: the application's names, the one table document
+// with the state kept beside it, and the main window over them, shown, its
+// recovery copies kept (and those of editors no longer running offered). The
+// program and the tests that run the editor as a program both start it so.
+struct TEditor {
+    explicit TEditor(TUserPort& port);
+
+private:
+    struct TNames {
+        TNames();
+    } Names_; // first: the names are set before anything is read
+
+public:
+    TDocument Doc;
+    TAppState State;
+    TMainForm Form;
+};
+
+// Runs work once window has painted its first frame, from the event loop:
+// for what the window does not need before the user sees it.
+void AfterFirstFrame(QWidget& window, std::function<void()> work);
