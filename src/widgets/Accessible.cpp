@@ -1,0 +1,205 @@
+#include "widgets/Accessible.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QPointer>
+
+QString SpokenCaption(const QString& caption) {
+    QString text = caption.section(QLatin1Char('\t'), 0, 0);
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i; // "&&" is one '&'; "&x" is x
+        out += text.at(i);
+    }
+    return out.simplified();
+}
+
+QString CellPlace(const QModelIndex& index) {
+    const QAbstractItemModel* model = index.model();
+    if (!model)
+        return QString();
+    const QString field = model->headerData(index.column(), Qt::Horizontal).toString();
+    const QString record = model->headerData(index.row(), Qt::Vertical).toString();
+    return field + QStringLiteral(", record ") + record;
+}
+
+namespace {
+
+QAccessibleInterface* CurrentCell(QAbstractItemView* view) {
+    const QModelIndex current = view->currentIndex();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
+    if (!current.isValid() || !cells)
+        return nullptr;
+    return cells->cellAt(current.row(), current.column());
+}
+
+void SendForCurrentCell(QAbstractItemView* view, QAccessible::Event type) {
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* cell = CurrentCell(view)) {
+        QAccessibleEvent event(cell, type);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// Sends the current cell's focus once the view's own focus event is out,
+// so that the cell is what the screen reader reads last.
+class TFocusToCell : public QObject {
+public:
+    explicit TFocusToCell(QAbstractItemView* view) : QObject(view), View_(view) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == View_ && event->type() == QEvent::FocusIn && QAccessible::isActive()) {
+            QPointer<QAbstractItemView> view = View_;
+            QMetaObject::invokeMethod(
+                this,
+                [view] {
+                    if (view && view->hasFocus())
+                        SendForCurrentCell(view, QAccessible::Focus);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QAbstractItemView* View_;
+};
+
+} // namespace
+
+void AnnounceCurrentCell(QAbstractItemView* view) {
+    view->installEventFilter(new TFocusToCell(view));
+    QAbstractItemModel* model = view->model();
+    if (!model)
+        return;
+    QObject::connect(model, &QAbstractItemModel::dataChanged, view,
+                     [view](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         const QModelIndex current = view->currentIndex();
+                         if (current.isValid() && current.row() >= topLeft.row() &&
+                             current.row() <= bottomRight.row() &&
+                             current.column() >= topLeft.column() &&
+                             current.column() <= bottomRight.column())
+                             SendForCurrentCell(view, QAccessible::NameChanged);
+                     });
+    // A whole new table, a new order or a row or field more or less may
+    // bring the current cell new text; once the view has settled on it.
+    const auto later = [view] {
+        QMetaObject::invokeMethod(
+            view, [view] { SendForCurrentCell(view, QAccessible::NameChanged); },
+            Qt::QueuedConnection);
+    };
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, later);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, later);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, view, later);
+    QObject::connect(model, &QAbstractItemModel::columnsMoved, view, later);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, later);
+    QObject::connect(model, &QAbstractItemModel::columnsRemoved, view, later);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, later);
+    QObject::connect(model, &QAbstractItemModel::columnsInserted, view, later);
+}
+
+void NameCellEditor(QWidget* editor, const QModelIndex& index) {
+    editor->setAccessibleName(CellPlace(index));
+}
+
+namespace {
+
+QMenu* MenuOf(const QAction* action) {
+    for (QObject* owner : action->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(owner))
+            return menu;
+    return nullptr;
+}
+
+// A menu item as Qt's own, but named by its caption without the key.
+class TKeyedMenuItem : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    explicit TKeyedMenuItem(QAction* action) : Action_(action) {}
+
+    bool isValid() const override { return Action_ && MenuOf(Action_); }
+    QObject* object() const override { return Action_; }
+    QWindow* window() const override {
+        QMenu* menu = MenuOf(Action_);
+        return menu ? menu->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(MenuOf(Action_));
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        if (!Action_)
+            return QString();
+        if (t == QAccessible::Name)
+            return SpokenCaption(Action_->text());
+        if (t == QAccessible::Accelerator)
+            return Action_->text().section(QLatin1Char('\t'), 1);
+        return QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessible::Role role() const override { return QAccessible::MenuItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        QMenu* menu = MenuOf(Action_);
+        if (!Action_ || !menu)
+            return s;
+        s.disabled = !Action_->isEnabled();
+        s.invisible = !Action_->isVisible() || !menu->isVisible();
+        s.focusable = true;
+        s.focused = s.selected = menu->activeAction() == Action_;
+        return s;
+    }
+    QRect rect() const override {
+        QMenu* menu = MenuOf(Action_);
+        if (!Action_ || !menu)
+            return QRect();
+        const QRect local = menu->actionGeometry(Action_);
+        return QRect(menu->mapToGlobal(local.topLeft()), local.size());
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && Action_ && Action_->isEnabled())
+            Action_->trigger();
+    }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        return name == pressAction() ? QStringList{text(QAccessible::Accelerator)} : QStringList();
+    }
+
+private:
+    QPointer<QAction> Action_;
+};
+
+QAccessibleInterface* KeyedMenuItemFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("QAction"))
+        return nullptr;
+    auto* action = static_cast<QAction*>(object);
+    if (!action->text().contains(QLatin1Char('\t')) || !MenuOf(action))
+        return nullptr;
+    return new TKeyedMenuItem(action);
+}
+
+} // namespace
+
+void NameMenuItemsWithoutKeys() {
+    static bool installed = false;
+    if (!installed) {
+        QAccessible::installFactory(KeyedMenuItemFactory);
+        installed = true;
+    }
+}

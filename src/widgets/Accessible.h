@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractItemView;
+class QModelIndex;
+class QWidget;
+
+// What a screen reader is told beyond what Qt tells it by itself.
+
+// A caption as it is read aloud: no access-key '&', no key after a tab
+// ("Cu&t Cell\tF8" is "Cut Cell").
+QString SpokenCaption(const QString& caption);
+
+// Where a cell stands, as a screen reader says it with the cell's text:
+// "Name, record 0003" from the view's column and row headers.
+QString CellPlace(const QModelIndex& index);
+
+// Makes a table view tell a screen reader of its current cell: its text
+// whenever a command changes it (a typed key, a dialog, a paste, an undo),
+// and the cell itself, not the table as a whole, when the view gets the
+// focus back (a dialog closed).
+void AnnounceCurrentCell(QAbstractItemView* view);
+
+// The in-place editor of a cell is named by the cell's place.
+void NameCellEditor(QWidget* editor, const QModelIndex& index);
+
+// Menu items whose caption shows their key after a tab ("Cu&t Cell\tF8")
+// are named without it, the key given as their shortcut instead. Once for
+// the program.
+void NameMenuItemsWithoutKeys();
