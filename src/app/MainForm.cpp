@@ -481,9 +481,8 @@ void TMainForm::BuildToolBar() {
     const int iconSide = std::max(16, Scaled(16));
     const int buttonHeight = std::max(iconSide + 4, Scaled(23));
 
-    ToolBar1 = new QToolBar(QStringLiteral("ToolBar1"), this);
+    ToolBar1 = new QToolBar(QStringLiteral("Tool bar"), this); // the title is its spoken name
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setAccessibleName(QStringLiteral("Tool bar"));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
