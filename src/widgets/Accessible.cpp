@@ -47,62 +47,83 @@ void SendForCurrentCell(QAbstractItemView* view, QAccessible::Event type) {
     }
 }
 
-// Sends the current cell's focus once the view's own focus event is out,
-// so that the cell is what the screen reader reads last.
-class TFocusToCell : public QObject {
+// Tells a screen reader of the view's current cell. Qt names the cell by its
+// text and sends the name change, which some readers leave unread for a cell
+// (Orca: cells are reused in trees). The focus moving to a new cell is read
+// by all of them: the table's cells are made anew, as after a reset, and the
+// focus goes to the current one.
+class TCellAnnouncer : public QObject {
 public:
-    explicit TFocusToCell(QAbstractItemView* view) : QObject(view), View_(view) {}
+    explicit TCellAnnouncer(QAbstractItemView* view) : QObject(view), View_(view) {}
+
+    // The current cell's text changed, or may have; told once the command
+    // is over, however many notifications it gave.
+    void TextChanged() {
+        if (!QAccessible::isActive() || Pending_)
+            return;
+        Pending_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { TellText(); }, Qt::QueuedConnection);
+    }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (object == View_ && event->type() == QEvent::FocusIn && QAccessible::isActive()) {
-            QPointer<QAbstractItemView> view = View_;
+        // After the view's own focus event, so that the cell is read last.
+        if (object == View_ && event->type() == QEvent::FocusIn && QAccessible::isActive())
             QMetaObject::invokeMethod(
                 this,
-                [view] {
-                    if (view && view->hasFocus())
-                        SendForCurrentCell(view, QAccessible::Focus);
+                [this] {
+                    if (View_->hasFocus())
+                        SendForCurrentCell(View_, QAccessible::Focus);
                 },
                 Qt::QueuedConnection);
-        }
         return false;
     }
 
 private:
+    void TellText() {
+        Pending_ = false;
+        SendForCurrentCell(View_, QAccessible::NameChanged);
+        // While the cell's editor has the focus, the editor tells its text.
+        if (!View_->hasFocus())
+            return;
+        QAccessibleTableModelChangeEvent renew(View_, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&renew);
+        SendForCurrentCell(View_, QAccessible::Focus);
+    }
+
     QAbstractItemView* View_;
+    bool Pending_ = false;
 };
 
 } // namespace
 
 void AnnounceCurrentCell(QAbstractItemView* view) {
-    view->installEventFilter(new TFocusToCell(view));
+    auto* announcer = new TCellAnnouncer(view);
+    view->installEventFilter(announcer);
     QAbstractItemModel* model = view->model();
     if (!model)
         return;
-    QObject::connect(model, &QAbstractItemModel::dataChanged, view,
-                     [view](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    QObject::connect(model, &QAbstractItemModel::dataChanged, announcer,
+                     [view, announcer](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                          const QModelIndex current = view->currentIndex();
                          if (current.isValid() && current.row() >= topLeft.row() &&
                              current.row() <= bottomRight.row() &&
                              current.column() >= topLeft.column() &&
                              current.column() <= bottomRight.column())
-                             SendForCurrentCell(view, QAccessible::NameChanged);
+                             announcer->TextChanged();
                      });
     // A whole new table, a new order or a row or field more or less may
-    // bring the current cell new text; once the view has settled on it.
-    const auto later = [view] {
-        QMetaObject::invokeMethod(
-            view, [view] { SendForCurrentCell(view, QAccessible::NameChanged); },
-            Qt::QueuedConnection);
-    };
-    QObject::connect(model, &QAbstractItemModel::modelReset, view, later);
-    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, later);
-    QObject::connect(model, &QAbstractItemModel::rowsMoved, view, later);
-    QObject::connect(model, &QAbstractItemModel::columnsMoved, view, later);
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, later);
-    QObject::connect(model, &QAbstractItemModel::columnsRemoved, view, later);
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, later);
-    QObject::connect(model, &QAbstractItemModel::columnsInserted, view, later);
+    // bring the current cell new text.
+    const auto changed = [announcer] { announcer->TextChanged(); };
+    QObject::connect(model, &QAbstractItemModel::modelReset, announcer, changed);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, announcer, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, announcer, changed);
+    QObject::connect(model, &QAbstractItemModel::columnsMoved, announcer, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, announcer, changed);
+    QObject::connect(model, &QAbstractItemModel::columnsRemoved, announcer, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, announcer, changed);
+    QObject::connect(model, &QAbstractItemModel::columnsInserted, announcer, changed);
 }
 
 void NameCellEditor(QWidget* editor, const QModelIndex& index) {

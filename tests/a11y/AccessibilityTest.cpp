@@ -25,6 +25,7 @@ struct TSeen {
     QString Name;
     QString Description;
     int Row = -1, Column = -1; // of a table cell
+    QAccessible::Id Id = 0;
 };
 std::vector<TSeen> Seen;
 
@@ -34,6 +35,7 @@ void Record(QAccessibleEvent* event) {
         return;
     TSeen seen{event->type(), i->role(), i->text(QAccessible::Name),
                i->text(QAccessible::Description)};
+    seen.Id = QAccessible::uniqueId(i);
     if (QAccessibleTableCellInterface* cell = i->tableCellInterface()) {
         seen.Row = cell->rowIndex();
         seen.Column = cell->columnIndex();
@@ -262,11 +264,24 @@ TEST_F(AccessibilityTest, EveryCommandThatChangesTheCellTellsItsText) {
         OpenTable(3, 3);
         SetCurrent(2, 2);
         Doc.Table.SetCell(2, 2, "before");
+        QTest::qWait(0); // what that set is told
         Seen.clear();
         k.Run();
         Grid().FinishEditing();
         ASSERT_EQ(Cell(2, 2), k.Expected);
+        // Once the command is over: the new name, and the focus through the
+        // table to the cell, which every reader reads out.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const TSeen* told = LastOnCell(QAccessible::NameChanged);
+            return told && told->Name.toStdString() == k.Expected;
+        }));
+        QTest::qWait(0);
         ExpectCellTold(QAccessible::NameChanged, 2, 2);
+        ExpectCellTold(QAccessible::Focus, 2, 2);
+        EXPECT_EQ(Seen.back().Type, QAccessible::Focus);
+        EXPECT_EQ(Seen.back().Role, QAccessible::Cell);
+        // A reader that keeps to the object in focus sees a new one.
+        EXPECT_NE(LastOnCell(QAccessible::Focus)->Id, LastOnCell(QAccessible::NameChanged)->Id);
     }
 }
 
