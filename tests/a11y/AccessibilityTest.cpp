@@ -200,10 +200,15 @@ TEST_F(AccessibilityTest, EachCellHasTextPlaceAndHeaders) {
     EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("Smith"));
     EXPECT_EQ(cell->text(QAccessible::Description), QStringLiteral("Field2, record 0003"));
     QAccessibleTableCellInterface* c = cell->tableCellInterface();
-    ASSERT_EQ(c->columnHeaderCells().size(), 1);
-    ASSERT_EQ(c->rowHeaderCells().size(), 1);
-    EXPECT_EQ(c->columnHeaderCells()[0]->text(QAccessible::Name), QStringLiteral("Field2"));
-    EXPECT_EQ(c->rowHeaderCells()[0]->text(QAccessible::Name), QStringLiteral("0003"));
+    // Qt makes the header cells for each question and leaves them to the
+    // one who asked.
+    const QList<QAccessibleInterface*> field = c->columnHeaderCells(), record = c->rowHeaderCells();
+    ASSERT_EQ(field.size(), 1);
+    ASSERT_EQ(record.size(), 1);
+    EXPECT_EQ(field[0]->text(QAccessible::Name), QStringLiteral("Field2"));
+    EXPECT_EQ(record[0]->text(QAccessible::Name), QStringLiteral("0003"));
+    for (QAccessibleInterface* header : field + record)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(header));
 }
 
 TEST_F(AccessibilityTest, MovingTheCurrentCellTellsTheNewCell) {
