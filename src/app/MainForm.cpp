@@ -549,17 +549,13 @@ void TMainForm::BuildGrid() {
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint& pos) { ShowPopup(w, pos); });
     }
+    LightFirstItemFromKeyboard(
+        PopupMenu1, {StringGrid, StringGrid->horizontalHeader(), StringGrid->verticalHeader()});
 }
 
 void TMainForm::ShowPopup(QWidget* from, const QPoint& pos) {
     QWidget* area = from == StringGrid ? StringGrid->viewport() : from;
-    PopupMenu1->popup(area->mapToGlobal(pos));
-    // The first item is lit, so that a screen reader reads it at once.
-    for (QAction* item : PopupMenu1->actions())
-        if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
-            PopupMenu1->setActiveAction(item);
-            break;
-        }
+    PopUpMenu(PopupMenu1, area->mapToGlobal(pos));
 }
 
 void TMainForm::BuildStatusBar() {

@@ -1,8 +1,10 @@
 #include "widgets/Accessible.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QMenu>
 #include <QPointer>
@@ -223,4 +225,51 @@ void NameMenuItemsWithoutKeys() {
         QAccessible::installFactory(KeyedMenuItemFactory);
         installed = true;
     }
+}
+
+namespace {
+
+// Notes how the last context menu over the sources was asked for. Found
+// among the menu's children by its name (it has no meta-object of its own).
+const char kMenuReasonName[] = "velmo_menu_reason";
+class TMenuReason : public QObject {
+public:
+    explicit TMenuReason(QMenu* menu) : QObject(menu) {
+        setObjectName(QLatin1String(kMenuReasonName));
+    }
+    bool ByKeyboard = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ContextMenu)
+            ByKeyboard =
+                static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+        return false;
+    }
+};
+
+} // namespace
+
+void LightFirstItemFromKeyboard(QMenu* menu, const QList<QWidget*>& sources) {
+    auto* reason = new TMenuReason(menu);
+    for (QWidget* source : sources) {
+        source->installEventFilter(reason);
+        // A scroll area gets its context menus through its viewport.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(source))
+            area->viewport()->installEventFilter(reason);
+    }
+}
+
+void PopUpMenu(QMenu* menu, const QPoint& at) {
+    menu->popup(at);
+    auto* reason = static_cast<TMenuReason*>(
+        menu->findChild<QObject*>(QLatin1String(kMenuReasonName), Qt::FindDirectChildrenOnly));
+    if (!reason || !reason->ByKeyboard)
+        return;
+    reason->ByKeyboard = false;
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+            menu->setActiveAction(item);
+            return;
+        }
 }

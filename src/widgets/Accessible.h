@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QAbstractItemView;
+class QMenu;
 class QModelIndex;
+class QPoint;
 class QWidget;
 
 // What a screen reader is told beyond what Qt tells it by itself.
@@ -29,3 +32,10 @@ void NameCellEditor(QWidget* editor, const QModelIndex& index);
 // are named without it, the key given as their shortcut instead. Once for
 // the program.
 void NameMenuItemsWithoutKeys();
+
+// A pop-up menu that the keyboard (the Menu key, Shift+F10) opens over one
+// of the sources lights its first item, so that a screen reader reads it at
+// once; opened by the mouse it lights nothing, as menus do. The menu is
+// opened with PopUpMenu.
+void LightFirstItemFromKeyboard(QMenu* menu, const QList<QWidget*>& sources);
+void PopUpMenu(QMenu* menu, const QPoint& at);

@@ -335,7 +335,7 @@ TEST_F(AccessibilityTest, ShiftF10OpensThePopupMenuAsTheMenuKeyDoesWithItsFirstI
         SCOPED_TRACE(name);
         Seen.clear();
         press();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Popup()->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Popup()->activeAction() != nullptr; }));
         EXPECT_EQ(Popup()->activeAction(), Action("Cut2"));
         const auto told = std::find_if(Seen.begin(), Seen.end(), [](const TSeen& s) {
             return s.Type == QAccessible::Focus && s.Role == QAccessible::MenuItem;
@@ -344,6 +344,14 @@ TEST_F(AccessibilityTest, ShiftF10OpensThePopupMenuAsTheMenuKeyDoesWithItsFirstI
         EXPECT_EQ(told->Name, QStringLiteral("Cut  Cell"));
         Popup()->hide();
     }
+    // Opened by the mouse, the menu lights nothing.
+    const QPoint at = Grid().viewport()->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, Grid().viewport()->mapToGlobal(at));
+    QApplication::sendEvent(Grid().viewport(), &click);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Popup()->isVisible(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(Popup()->activeAction(), nullptr);
+    Popup()->hide();
     // Shift+F10 is not Paste Cell's F10.
     EXPECT_EQ(Cell(1, 1), "");
     EXPECT_FALSE(Doc.Modified());
