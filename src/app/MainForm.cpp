@@ -51,8 +51,10 @@
 #include "document/TableOps.h"
 #include "palm/Install.h"
 #include "print/render/PrintPreview.h"
+#include "widgets/Accessible.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Beep.h"
+#include "widgets/Contrast.h"
 #include "widgets/ElidedLabel.h"
 
 const char kUnsavedChangesText[] =
@@ -86,13 +88,20 @@ const int kTypedLimit = static_cast<int>(kCellTextLimit);
 const int kMaxCurrentColumnWidth = 240;
 // How much of a restored window must lie on a screen, in each direction.
 const int kGraspablePart = 32;
-const QColor kCurrentHeaderFill(0x00, 0x70, 0xC0);
 
 // The window is laid out in pixels at 120 dpi.
 const int kDesignPpi = 120;
 
 int Scaled(int px) {
     return FormScaled(px, kDesignPpi);
+}
+
+// A screen reader calls the grid by the database's name.
+void NameGrid(QWidget& grid, const TDocument& doc) {
+    const QString name =
+        doc.DatabaseName().empty() ? QStringLiteral("Table") : FromAnsi(doc.DatabaseName());
+    if (grid.accessibleName() != name)
+        grid.setAccessibleName(name);
 }
 
 } // namespace
@@ -136,6 +145,7 @@ TMainForm::TMainForm(TAppState& state, QWidget* parent)
     setWindowTitle(QStringLiteral("Velmo Edit"));
     setFont(FormFont(13, kDesignPpi));
     setWindowIcon(DrawnIcon(TToolPicture::Application));
+    NameMenuItemsWithoutKeys();
     BuildCommands();
     BuildToolBar();
     BuildGrid();
@@ -330,7 +340,7 @@ void TMainForm::BuildToolBar() {
     const int iconSide = std::max(16, Scaled(16));
     const int buttonHeight = std::max(iconSide + 4, Scaled(23));
 
-    ToolBar1 = new QToolBar(QStringLiteral("ToolBar1"), this);
+    ToolBar1 = new QToolBar(QStringLiteral("Tool bar"), this); // the title is its spoken name
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
@@ -352,6 +362,8 @@ void TMainForm::BuildToolBar() {
         ToolBar1->addAction(a);
         if (QWidget* w = ToolBar1->widgetForAction(a)) {
             w->setObjectName(QLatin1String(c.Button));
+            if (a->text().contains(QLatin1Char('\t'))) // its key is no part of its name
+                w->setAccessibleName(SpokenCaption(a->text()));
             w->setFixedSize(std::max(iconSide + 4, Scaled(c.ButtonWidth)), buttonHeight);
         }
     }
@@ -372,6 +384,7 @@ void TMainForm::BuildGrid() {
     Panel1->setObjectName(QStringLiteral("Panel1"));
     StringGrid = new TStringGrid(Doc.Table, Panel1);
     StringGrid->setObjectName(QStringLiteral("StringGrid"));
+    NameGrid(*StringGrid, Doc);
     layout->addWidget(StringGrid);
     setCentralWidget(Panel1);
 
@@ -396,11 +409,13 @@ void TMainForm::BuildGrid() {
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint& pos) { ShowPopup(w, pos); });
     }
+    LightFirstItemFromKeyboard(
+        PopupMenu1, {StringGrid, StringGrid->horizontalHeader(), StringGrid->verticalHeader()});
 }
 
 void TMainForm::ShowPopup(QWidget* from, const QPoint& pos) {
     QWidget* area = from == StringGrid ? StringGrid->viewport() : from;
-    PopupMenu1->popup(area->mapToGlobal(pos));
+    PopUpMenu(PopupMenu1, area->mapToGlobal(pos));
 }
 
 void TMainForm::BuildStatusBar() {
@@ -447,6 +462,7 @@ void TMainForm::SetTableOpen(bool open) {
     UpdateCommandState();
     StatusBar1->setVisible(open);
     StringGrid->setVisible(open);
+    NameGrid(*StringGrid, Doc);
     if (open) {
         StringGrid->ShowCurrentCell();
         StringGrid->setFocus();
@@ -497,6 +513,7 @@ void TMainForm::Timer1Timer() {
         EndTyping();
     History.CloseLooseStep();
     StatusRefresh();
+    NameGrid(*StringGrid, Doc); // DB Properties may have renamed it
 }
 
 // --- Undo and redo ---------------------------------------------------------
@@ -728,6 +745,7 @@ void TMainForm::PropertiesClick() {
     TUndoStep step(History, "DB Properties");
     CreateForms();
     PropertiesForm->exec();
+    NameGrid(*StringGrid, Doc);
 }
 
 void TMainForm::Find1Click() {
@@ -831,13 +849,15 @@ void TMainForm::StringGridDrawCell(QPainter& painter, int c, int r, const QRect&
         painter.fillRect(rect, pal.color(QPalette::Base));
         // A light line left and top, the grid line right and bottom.
         textArea = rect.adjusted(1, 1, -1, -1);
-        painter.setPen(pal.color(QPalette::Dark));
+        painter.setPen(GridLineColour(pal, pal.color(QPalette::Dark)));
         painter.drawLine(rect.topRight(), rect.bottomRight());
         painter.drawLine(rect.bottomLeft(), rect.bottomRight());
         const bool current = r == t.Row() || c == t.Col();
-        painter.fillRect(textArea, current ? kCurrentHeaderFill : pal.color(QPalette::Button));
-        painter.setPen(current ? pal.color(QPalette::HighlightedText)
-                               : pal.color(QPalette::ButtonText));
+        const TFillAndText colours =
+            current ? CurrentHeaderColours(pal)
+                    : TFillAndText{pal.color(QPalette::Button), pal.color(QPalette::ButtonText)};
+        painter.fillRect(textArea, colours.Fill);
+        painter.setPen(colours.Text);
     } else {
         painter.fillRect(rect,
                          selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));

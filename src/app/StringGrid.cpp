@@ -1,17 +1,22 @@
 #include "app/StringGrid.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
 #include <climits>
+#include <cmath>
 
 #include "dbfile/AnsiText.h"
+#include "dialogs/FormMetrics.h"
 #include "document/CellRange.h"
 #include "document/TableLimits.h"
+#include "widgets/Accessible.h"
 #include "widgets/AnsiInput.h"
+#include "widgets/Contrast.h"
 
 // --- TGridModel ------------------------------------------------------------
 
@@ -33,6 +38,8 @@ int TGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TGridModel::data(const QModelIndex& index, int role) const {
+    if (index.isValid() && role == Qt::AccessibleDescriptionRole)
+        return CellPlace(index); // read with the cell's text
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
     return FromAnsi(Table_.Cells(index.column() + 1, index.row() + 1));
@@ -200,6 +207,20 @@ public:
         QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
+
+// Grid lines that stay in sight on a dark background.
+class TGridLineStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        const int value = QProxyStyle::styleHint(hint, option, widget, returned);
+        if (hint != SH_Table_GridLineColor || !widget)
+            return value;
+        return static_cast<int>(
+            GridLineColour(widget->palette(), QColor::fromRgba(static_cast<QRgb>(value))).rgba());
+    }
+};
 } // namespace
 
 TGridHeader::TGridHeader(Qt::Orientation orientation, QWidget* parent)
@@ -240,6 +261,7 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     editor->setFrame(false);
     editor->setMaxLength(INT_MAX); // pasted text is not held to any limit
     MakeAnsiInput(editor);         // first, so that the cell gets the held text
+    NameCellEditor(editor, index);
     QPersistentModelIndex cell(index);
     TStringGrid* grid = Grid;
     connect(editor, &QLineEdit::textEdited, editor, [grid, editor, cell] {
@@ -286,8 +308,11 @@ bool TGridDelegate::eventFilter(QObject* object, QEvent* event) {
 TStringGrid::TStringGrid(TCellTable& table, QWidget* parent)
     : QTableView(parent), Table_(table), Model_(new TGridModel(table, this)),
       Delegate_(new TGridDelegate(this)), Top_(new TGridHeader(Qt::Horizontal, this)),
-      Left_(new TGridHeader(Qt::Vertical, this)) {
+      Left_(new TGridHeader(Qt::Vertical, this)), Zoom_(FontScale()) {
     Delegate_->Grid = this;
+    auto* style = new TGridLineStyle;
+    style->setParent(this);
+    setStyle(style);
     setHorizontalHeader(Top_);
     setVerticalHeader(Left_);
     setModel(Model_);
@@ -302,10 +327,10 @@ TStringGrid::TStringGrid(TCellTable& table, QWidget* parent)
     }
     Top_->setSectionResizeMode(QHeaderView::Interactive);
     Top_->setStretchLastSection(false);
-    Top_->setFixedHeight(20);
+    Top_->setFixedHeight(Zoomed(20));
     Left_->setSectionResizeMode(QHeaderView::Fixed);
-    Left_->setDefaultSectionSize(20);
-    Left_->setFixedWidth(kRecordNumberWidth);
+    Left_->setDefaultSectionSize(Zoomed(20));
+    Left_->setFixedWidth(Zoomed(kRecordNumberWidth));
     Top_->OnPaintSection = [this](QPainter& p, int section, const QRect& rect) {
         if (OnDrawCell)
             OnDrawCell(p, section + 1, 0, rect, false);
@@ -341,6 +366,7 @@ TStringGrid::TStringGrid(TCellTable& table, QWidget* parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
 
     ApplyOutsideColour();
+    AnnounceCurrentCell(this);
 }
 
 QColor TStringGrid::OutsideColour(const QPalette& palette) {
@@ -372,21 +398,27 @@ void TStringGrid::FinishEditing() {
     }
 }
 
+// A larger desktop font draws larger text: the grid grows with it, while
+// the table keeps its widths in the usual font's pixels.
+int TStringGrid::Zoomed(int px) const {
+    return static_cast<int>(std::lround(px * Zoom_));
+}
+
 void TStringGrid::ApplyWidths() {
     ApplyingWidths_ = true;
     for (int c = 1; c < Table_.ColCount(); ++c)
-        Top_->resizeSection(c - 1, Table_.ColWidths(c));
-    Left_->setFixedWidth(Table_.ColCount() > 0 ? Table_.ColWidths(0) : kRecordNumberWidth);
+        Top_->resizeSection(c - 1, Zoomed(Table_.ColWidths(c)));
+    Left_->setFixedWidth(Zoomed(Table_.ColCount() > 0 ? Table_.ColWidths(0) : kRecordNumberWidth));
     ApplyingWidths_ = false;
 }
 
 void TStringGrid::ApplyWidth(int c) {
     if (c == 0) {
-        Left_->setFixedWidth(Table_.ColWidths(0));
+        Left_->setFixedWidth(Zoomed(Table_.ColWidths(0)));
         return;
     }
     ApplyingWidths_ = true;
-    Top_->resizeSection(c - 1, Table_.ColWidths(c));
+    Top_->resizeSection(c - 1, Zoomed(Table_.ColWidths(c)));
     ApplyingWidths_ = false;
 }
 
@@ -483,6 +515,15 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
             break;
         }
     }
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        // The pop-up menu's other key, as the Menu key: at the current cell.
+        const QRect cell = visualRect(currentIndex());
+        const QPoint at = cell.isValid() ? cell.center() : QPoint(0, 0);
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport(), &menu);
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 
@@ -562,5 +603,5 @@ void TStringGrid::SectionMoved(Qt::Orientation orientation, int, int oldVisual, 
 void TStringGrid::SectionResized(int logical, int, int newSize) {
     if (ApplyingWidths_)
         return;
-    Table_.SetColWidth(logical + 1, newSize);
+    Table_.SetColWidth(logical + 1, static_cast<int>(std::lround(newSize / Zoom_)));
 }

@@ -157,6 +157,7 @@ protected:
 
 private:
     void ApplyOutsideColour();
+    int Zoomed(int px) const;
     void ApplyWidths();
     void ApplyWidth(int c);
     void FollowCurrentCell();
@@ -169,6 +170,7 @@ private:
     TGridDelegate* Delegate_;
     TGridHeader* Top_;
     TGridHeader* Left_;
+    double Zoom_;
     bool ApplyingWidths_ = false;
     bool ForwardingKey_ = false;
 };

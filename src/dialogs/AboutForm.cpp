@@ -135,6 +135,9 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
 
     Panel3 = PicturePanel(this, "Panel3", {13, 12, 213, 37}, Image2, "Image2", MakeTitlePicture());
     Panel1 = PicturePanel(this, "Panel1", {240, 4, 109, 82}, Image1, "Image1", MakeLogoPicture());
+    // The title exists only as a picture: a screen reader reads its name.
+    Image2->setAccessibleName(QStringLiteral("Velmo-PC"));
+    Image1->setAccessibleName(QStringLiteral("Velmo-PC logo: a handheld beside a table"));
 
     Label6 = TextLabel(this, "Label6", QStringLiteral("version"), false);
     Label6->move(S(28), S(58));

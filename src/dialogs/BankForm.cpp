@@ -118,6 +118,9 @@ TBankForm::TBankForm(TDocument& doc, TUserPort& port, QWidget* parent)
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true);
     Memo1->OnKeyPress = [this](int code, const QString& text) { return Memo1KeyPress(code, text); };
+    Memo1->setAccessibleName(QStringLiteral("Cell"));
+    Memo1->setAccessibleDescription(
+        QStringLiteral("Enter is OK; Ctrl+Enter starts a new line. Escape does nothing."));
     auto* cellLayout = new QVBoxLayout(GroupBox1);
     cellLayout->addWidget(Memo1);
 

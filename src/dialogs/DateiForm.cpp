@@ -20,7 +20,7 @@ TDateiForm::TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidg
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     QFont small = font();
-    small.setPointSize(8);
+    small.setPointSizeF(8 * FontScale());
     setFont(small);
 
     // Laid out in pixels at 120 dots per inch, scaled for this screen.
@@ -63,6 +63,11 @@ TDateiForm::TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidg
     RowBox->setEditText("5");
     place(RowBox, 96, 88, 96, 24);
 
+    // Each label names its box for a screen reader.
+    Label1->setBuddy(Edit);
+    Label2->setBuddy(ColBox);
+    Label3->setBuddy(RowBox);
+
     for (QComboBox* box : {ColBox, RowBox}) {
         box->installEventFilter(this);
         box->lineEdit()->installEventFilter(this);
@@ -79,6 +84,7 @@ TDateiForm::TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidg
         b->setAutoDefault(false);
         b->setDefault(false);
     }
+    setAccessibleDescription("Enter and Escape do nothing here: choose OK or Cancel.");
     connect(B_NewDatabase, &QPushButton::clicked, this, &TDateiForm::B_NewDatabaseClick);
     connect(B_Cancel, &QPushButton::clicked, this, &TDateiForm::B_CancelClick);
 }

@@ -82,6 +82,9 @@ TFindForm::TFindForm(TDocument& doc, TUserPort& port, QWidget* parent)
     B_Close->setObjectName("B_Close");
     place(B_Close, 256, 143, 80, 25);
 
+    // Each label names its box for a screen reader.
+    Label2->setBuddy(E_Find);
+    Label1->setBuddy(C_FindFields);
     setTabOrder(CB_Find, E_Find);
     setTabOrder(E_Find, C_FindFields);
     setTabOrder(C_FindFields, B_FindNext);

@@ -1,5 +1,6 @@
 #include "dialogs/FormMetrics.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
@@ -7,10 +8,35 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// The desktop font the layouts were drawn with.
+constexpr double kDesignPointSize = 9.0;
+double FontScale_ = 0;
+} // namespace
+
+double FontScale() {
+    if (FontScale_ <= 0) {
+        // The application font is the desktop's until a window sets its own;
+        // every window here sets its own on itself, never on the application.
+        const QFont desktop = QApplication::font();
+        double points = desktop.pointSizeF();
+        if (points <= 0) { // given in pixels
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            points = desktop.pixelSize() * 72.0 / (screen ? screen->logicalDotsPerInchY() : 96.0);
+        }
+        FontScale_ = std::max(1.0, points / kDesignPointSize);
+    }
+    return FontScale_;
+}
+
+void ResetFontScale() {
+    FontScale_ = 0;
+}
+
 double FormScale(int designPpi) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    return dpi / designPpi;
+    return dpi / designPpi * FontScale();
 }
 
 int FormScaled(int px, int designPpi) {
@@ -23,7 +49,7 @@ QFont FormFont(double pixelHeight, int designPpi, bool bold) {
                      ? QFont(classic)
                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     // Points follow the screen's density by themselves.
-    font.setPointSizeF(pixelHeight * 72.0 / designPpi);
+    font.setPointSizeF(pixelHeight * 72.0 / designPpi * FontScale());
     font.setBold(bold);
     return font;
 }
@@ -39,7 +65,7 @@ void CentreOnScreen(QWidget& window) {
 }
 
 TFormPlacer::TFormPlacer(const QWidget& form, int designPpi)
-    : Scale_(form.logicalDpiY() / static_cast<double>(designPpi)) {}
+    : Scale_(form.logicalDpiY() / static_cast<double>(designPpi) * FontScale()) {}
 
 int TFormPlacer::Px(int v) const {
     return static_cast<int>(std::lround(v * Scale_));

@@ -83,6 +83,10 @@ TPropertiesForm::TPropertiesForm(TDocument& doc, TPalmUsers& palm, TUserPort& po
     CB_BackSyn->setChecked(true);
     placeText(CB_BackSyn, 8, 100, 209, 17);
 
+    // Each label names its box for a screen reader.
+    Label1->setBuddy(E_Name);
+    Label2->setBuddy(CB_User);
+    setAccessibleDescription("Enter presses the button that has the focus; Escape does nothing.");
     setTabOrder(B_Cancel, B_OK);
     setTabOrder(B_OK, E_Name);
     setTabOrder(E_Name, CB_User);

@@ -1,0 +1,367 @@
+// What a screen reader learns from the editor, read through Qt's own
+// accessibility interfaces, and the keyboard paths it relies on.
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "../app/MainFormFixture.h"
+#include "dialogs/AboutForm.h"
+#include "dialogs/BankForm.h"
+#include "dialogs/DateiForm.h"
+#include "dialogs/FindForm.h"
+#include "dialogs/HelpForm.h"
+#include "dialogs/PropertiesForm.h"
+
+namespace {
+
+// One accessibility event as the update handler saw it.
+struct TSeen {
+    QAccessible::Event Type;
+    QAccessible::Role Role;
+    QString Name;
+    QString Description;
+    int Row = -1, Column = -1; // of a table cell
+    QAccessible::Id Id = 0;
+};
+std::vector<TSeen> Seen;
+
+void Record(QAccessibleEvent* event) {
+    QAccessibleInterface* i = event->accessibleInterface();
+    if (!i)
+        return;
+    TSeen seen{event->type(), i->role(), i->text(QAccessible::Name),
+               i->text(QAccessible::Description)};
+    seen.Id = QAccessible::uniqueId(i);
+    if (QAccessibleTableCellInterface* cell = i->tableCellInterface()) {
+        seen.Row = cell->rowIndex();
+        seen.Column = cell->columnIndex();
+    }
+    Seen.push_back(seen);
+}
+
+class AccessibilityTest : public MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        // The accessibility bus answers shortly after the first question.
+        QAccessible::isActive();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }));
+        QAccessible::installUpdateHandler(Record);
+        Seen.clear();
+    }
+    void TearDown() override {
+        QAccessible::installUpdateHandler(nullptr);
+        MainFormTest::TearDown();
+    }
+
+    QMenu* Popup() const { return Menu("PopupMenu1"); }
+    static QAccessibleInterface* Of(QObject* o) { return QAccessible::queryAccessibleInterface(o); }
+    static QString NameOf(QObject* o) { return Of(o)->text(QAccessible::Name); }
+    // What a screen reader calls a control. Qt on X gives an editable combo
+    // box its value as name and its label through the relation.
+    static QString SpokenName(QWidget* w) {
+        if (!qobject_cast<QComboBox*>(w))
+            return NameOf(w);
+        const auto labels = Of(w)->relations(QAccessible::Label);
+        return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+    }
+
+    // The last event of a type on a table cell, or null.
+    static const TSeen* LastOnCell(QAccessible::Event type) {
+        for (auto it = Seen.rbegin(); it != Seen.rend(); ++it)
+            if (it->Type == type && it->Role == QAccessible::Cell)
+                return &*it;
+        return nullptr;
+    }
+    // The current cell was told as (c, r) with its text and place.
+    void ExpectCellTold(QAccessible::Event type, int c, int r) {
+        const TSeen* seen = LastOnCell(type);
+        ASSERT_NE(seen, nullptr) << "no event of type " << type << " on a cell";
+        EXPECT_EQ(seen->Column, c - 1);
+        EXPECT_EQ(seen->Row, r - 1);
+        EXPECT_EQ(seen->Name.toStdString(), Cell(c, r));
+        EXPECT_EQ(seen->Description.toStdString(), Cell(c, 0) + ", record " + Cell(0, r));
+    }
+};
+
+// The windows of the editor, each shown as the user would see it.
+std::vector<QWidget*> OwnWindows(TMainForm& form) {
+    return {&form,
+            form.findChild<TBankForm*>(),
+            form.findChild<TDateiForm*>(),
+            form.findChild<TFindForm*>(),
+            form.findChild<TPropertiesForm*>(),
+            form.findChild<TAboutForm*>(),
+            form.findChild<THelpForm*>()};
+}
+
+bool IsTextBox(QWidget* w) {
+    if (qobject_cast<QPlainTextEdit*>(w))
+        return true;
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->isEditable();
+    // The line edit of a combo box is the combo box's.
+    return qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget());
+}
+
+TEST_F(AccessibilityTest, EveryControlHasANameWithoutTabAndEveryTextBoxALabel) {
+    OpenTable(3, 3);
+    for (QWidget* window : OwnWindows(*Form)) {
+        if (window != Form.get())
+            window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QList<QWidget*> controls = window->findChildren<QWidget*>();
+        for (QWidget* w : controls) {
+            if (w->window() != window || !w->isVisibleTo(window) ||
+                w->focusPolicy() == Qt::NoFocus ||
+                (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())))
+                continue;
+            const QString where = window->objectName() + QLatin1Char('/') + w->objectName() +
+                                  QLatin1Char(' ') + QLatin1String(w->metaObject()->className());
+            const QString name = SpokenName(w);
+            EXPECT_FALSE(name.trimmed().isEmpty()) << where.toStdString();
+            EXPECT_FALSE(name.contains(QLatin1Char('\t'))) << where.toStdString();
+            if (IsTextBox(w) && window != Form->findChild<THelpForm*>()) {
+                EXPECT_FALSE(Of(w)->relations(QAccessible::Label).isEmpty()) << where.toStdString();
+            }
+        }
+        if (window != Form.get())
+            window->hide();
+    }
+    // Each box is read with its own label, not its group box or its value.
+    const std::pair<QWidget*, const char*> named[] = {
+        {Form->findChild<TDateiForm*>()->Edit, "Name"},
+        {Form->findChild<TDateiForm*>()->ColBox, "Columns"},
+        {Form->findChild<TDateiForm*>()->RowBox, "Rows"},
+        {Form->findChild<TFindForm*>()->E_Find, "Find  String"},
+        {Form->findChild<TFindForm*>()->C_FindFields, "in Field"},
+        {Form->findChild<TPropertiesForm*>()->E_Name, "DB Name"},
+        {Form->findChild<TPropertiesForm*>()->CB_User, "User"},
+        {Form->findChild<TBankForm*>()->E_FieldName, "Name"},
+        {Form->findChild<THelpForm*>()->Memo1, "Read Me"},
+        {&Grid(), "Test"},
+        {Form->findChild<TAboutForm*>()->Image2, "Velmo-PC"},
+        {ToolBar(), "Tool bar"},
+        {Find<QToolButton>("B_Cut1"), "Cut Cell"},
+        {Find<QToolButton>("B_Paste1"), "Paste Cell"},
+    };
+    for (const auto& [w, name] : named)
+        EXPECT_EQ(SpokenName(w), QLatin1String(name)) << w->objectName().toStdString();
+    EXPECT_FALSE(NameOf(Form->findChild<TAboutForm*>()->Image1).isEmpty());
+    // The label's relation points at the label itself.
+    const auto labels = Of(Form->findChild<TDateiForm*>()->RowBox)->relations(QAccessible::Label);
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first().first->object(), Form->findChild<TDateiForm*>()->Label3);
+}
+
+TEST_F(AccessibilityTest, MenuItemsAreNamedWithoutTheirKeys) {
+    OpenTable(2, 2);
+    for (QMenu* menu : Form->findChildren<QMenu*>()) {
+        QAccessibleInterface* m = Of(menu);
+        for (int i = 0; i < m->childCount(); ++i) {
+            const QString name = m->child(i)->text(QAccessible::Name);
+            EXPECT_FALSE(name.contains(QLatin1Char('\t'))) << name.toStdString();
+        }
+    }
+    QAccessibleInterface* edit = Of(Menu("Edit"));
+    QStringList names;
+    for (int i = 0; i < edit->childCount(); ++i)
+        names << edit->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(names.contains(QStringLiteral("Cut Cell")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Copy Cell")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Paste Cell")));
+    // The caption itself is unchanged.
+    EXPECT_EQ(Action("Cut1")->text(), QStringLiteral("Cu&t Cell\tF8"));
+    const int cut = static_cast<int>(names.indexOf(QStringLiteral("Cut Cell")));
+    EXPECT_EQ(edit->child(cut)->text(QAccessible::Accelerator), QStringLiteral("F8"));
+    EXPECT_EQ(edit->child(cut)->parent()->object(), Menu("Edit"));
+}
+
+TEST_F(AccessibilityTest, GridIsNamedByTheDatabase) {
+    EXPECT_EQ(NameOf(&Grid()), QStringLiteral("Table"));
+    OpenTable(2, 2, "Addresses");
+    EXPECT_EQ(NameOf(&Grid()), QStringLiteral("Addresses"));
+    Doc.SetDatabaseName("Books"); // as DB Properties does
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NameOf(&Grid()) == QStringLiteral("Books"); }));
+    Action("Close1")->trigger();
+    EXPECT_EQ(NameOf(&Grid()), QStringLiteral("Table"));
+}
+
+TEST_F(AccessibilityTest, EachCellHasTextPlaceAndHeaders) {
+    OpenTable(3, 3);
+    Doc.Table.SetCell(2, 3, "Smith");
+    QAccessibleTableInterface* table = Of(&Grid())->tableInterface();
+    ASSERT_NE(table, nullptr);
+    QAccessibleInterface* cell = table->cellAt(2, 1);
+    EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("Smith"));
+    EXPECT_EQ(cell->text(QAccessible::Description), QStringLiteral("Field2, record 0003"));
+    QAccessibleTableCellInterface* c = cell->tableCellInterface();
+    // Qt makes the header cells for each question and leaves them to the
+    // one who asked.
+    const QList<QAccessibleInterface*> field = c->columnHeaderCells(), record = c->rowHeaderCells();
+    ASSERT_EQ(field.size(), 1);
+    ASSERT_EQ(record.size(), 1);
+    EXPECT_EQ(field[0]->text(QAccessible::Name), QStringLiteral("Field2"));
+    EXPECT_EQ(record[0]->text(QAccessible::Name), QStringLiteral("0003"));
+    for (QAccessibleInterface* header : field + record)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(header));
+}
+
+TEST_F(AccessibilityTest, MovingTheCurrentCellTellsTheNewCell) {
+    OpenTable(3, 3);
+    Doc.Table.SetCell(2, 1, "Right");
+    Doc.Table.SetCell(2, 2, "Below");
+    Seen.clear();
+    Key(Qt::Key_Right);
+    ExpectCellTold(QAccessible::Focus, 2, 1);
+    Key(Qt::Key_Down);
+    ExpectCellTold(QAccessible::Focus, 2, 2);
+}
+
+// Every command that changes the current cell's text tells the new text.
+TEST_F(AccessibilityTest, EveryCommandThatChangesTheCellTellsItsText) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Run;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {"typing", [this] { Type(QStringLiteral("ab")); }, "ab"},
+        {"Edit Cell",
+         [this] {
+             WhenModal([](QWidget* w) {
+                 if (auto* form = ModalAs<TBankForm>(w)) {
+                     form->Memo1->setPlainText(QStringLiteral("dialog"));
+                     form->B_Edit_ok->click();
+                 }
+             });
+             Action("Edit1")->trigger();
+         },
+         "dialog"},
+        {"Paste Cell",
+         [this] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+             Form->RefreshPasteCommand();
+             Action("Paste1")->trigger();
+         },
+         "pasted"},
+        {"paste",
+         [this] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("range"));
+             Action("PasteRange")->trigger();
+         },
+         "range"},
+        {"undo",
+         [this] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("gone"));
+             Action("PasteRange")->trigger();
+             Seen.clear();
+             Action("Undo1")->trigger();
+         },
+         "before"},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        OpenTable(3, 3);
+        SetCurrent(2, 2);
+        Doc.Table.SetCell(2, 2, "before");
+        QTest::qWait(0); // what that set is told
+        Seen.clear();
+        k.Run();
+        Grid().FinishEditing();
+        ASSERT_EQ(Cell(2, 2), k.Expected);
+        // Once the command is over: the new name, and the focus through the
+        // table to the cell, which every reader reads out.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const TSeen* told = LastOnCell(QAccessible::NameChanged);
+            return told && told->Name.toStdString() == k.Expected;
+        }));
+        QTest::qWait(0);
+        ExpectCellTold(QAccessible::NameChanged, 2, 2);
+        ExpectCellTold(QAccessible::Focus, 2, 2);
+        EXPECT_EQ(Seen.back().Type, QAccessible::Focus);
+        EXPECT_EQ(Seen.back().Role, QAccessible::Cell);
+        // A reader that keeps to the object in focus sees a new one.
+        EXPECT_NE(LastOnCell(QAccessible::Focus)->Id, LastOnCell(QAccessible::NameChanged)->Id);
+    }
+}
+
+TEST_F(AccessibilityTest, CellEditorIsNamedByItsPlace) {
+    OpenTable(3, 3);
+    SetCurrent(3, 2);
+    Key(Qt::Key_F2);
+    ASSERT_NE(Grid().Editor(), nullptr);
+    EXPECT_EQ(NameOf(Grid().Editor()), QStringLiteral("Field3, record 0002"));
+}
+
+TEST_F(AccessibilityTest, AfterADialogTheFocusIsOnTheCurrentCell) {
+    OpenTable(3, 3);
+    SetCurrent(2, 3);
+    Doc.Table.SetCell(2, 3, "here");
+    WhenModal([](QWidget* w) {
+        if (auto* form = ModalAs<TBankForm>(w))
+            form->B_Edit_Cancel->click();
+    });
+    Seen.clear();
+    Action("Edit1")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return LastOnCell(QAccessible::Focus) != nullptr; }));
+    ExpectCellTold(QAccessible::Focus, 2, 3);
+    // Nothing took the focus after the cell, the table as a whole least.
+    const auto lastFocus = std::find_if(
+        Seen.rbegin(), Seen.rend(), [](const TSeen& s) { return s.Type == QAccessible::Focus; });
+    EXPECT_EQ(lastFocus->Role, QAccessible::Cell);
+}
+
+TEST_F(AccessibilityTest, ShiftF10OpensThePopupMenuAsTheMenuKeyDoesWithItsFirstItemRead) {
+    OpenTable(3, 3);
+    const std::pair<const char*, std::function<void()>> keys[] = {
+        // Through the window system, as a keyboard gives it.
+        {"Shift+F10",
+         [this] { QTest::keyClick(Form->windowHandle(), Qt::Key_F10, Qt::ShiftModifier); }},
+        // What the window system makes of the Menu key.
+        {"Menu",
+         [this] {
+             const QPoint at = Grid().viewport()->rect().center();
+             QContextMenuEvent menu(QContextMenuEvent::Keyboard, at,
+                                    Grid().viewport()->mapToGlobal(at));
+             QApplication::sendEvent(Grid().viewport(), &menu);
+         }},
+    };
+    for (const auto& [name, press] : keys) {
+        SCOPED_TRACE(name);
+        Seen.clear();
+        press();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Popup()->activeAction() != nullptr; }));
+        EXPECT_EQ(Popup()->activeAction(), Action("Cut2"));
+        const auto told = std::find_if(Seen.begin(), Seen.end(), [](const TSeen& s) {
+            return s.Type == QAccessible::Focus && s.Role == QAccessible::MenuItem;
+        });
+        ASSERT_NE(told, Seen.end());
+        EXPECT_EQ(told->Name, QStringLiteral("Cut  Cell"));
+        Popup()->hide();
+    }
+    // Opened by the mouse, the menu lights nothing.
+    const QPoint at = Grid().viewport()->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, Grid().viewport()->mapToGlobal(at));
+    QApplication::sendEvent(Grid().viewport(), &click);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Popup()->isVisible(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(Popup()->activeAction(), nullptr);
+    Popup()->hide();
+    // Shift+F10 is not Paste Cell's F10.
+    EXPECT_EQ(Cell(1, 1), "");
+    EXPECT_FALSE(Doc.Modified());
+}
+
+TEST_F(AccessibilityTest, EscapeClosesReadMe) {
+    Form->findChild<THelpForm*>()->ShowReadMe();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form->findChild<THelpForm*>()));
+    QTest::keyClick(Form->findChild<THelpForm*>()->Memo1, Qt::Key_Escape);
+    EXPECT_FALSE(Form->findChild<THelpForm*>()->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// The windows under a large desktop font: everything grows together and no
+// text is cut.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <cstdio>
+
+#include "../app/MainFormFixture.h"
+#include "dialogs/AboutForm.h"
+#include "dialogs/BankForm.h"
+#include "dialogs/DateiForm.h"
+#include "dialogs/FindForm.h"
+#include "dialogs/FormMetrics.h"
+#include "dialogs/HelpForm.h"
+#include "dialogs/PropertiesForm.h"
+
+namespace {
+
+class LargeFontTest : public MainFormTest {
+protected:
+    QFont Before_ = QApplication::font();
+    void SetUp() override {}
+    void Start(double points) {
+        QFont desktop = QApplication::font();
+        desktop.setPointSizeF(points);
+        QApplication::setFont(desktop);
+        ResetFontScale();
+        MakeForm();
+        OpenTable(3, 3);
+    }
+    void TearDown() override {
+        MainFormTest::TearDown();
+        QApplication::setFont(Before_);
+        ResetFontScale();
+    }
+    std::vector<QWidget*> Windows() {
+        return {Form.get(),
+                Form->findChild<TBankForm*>(),
+                Form->findChild<TDateiForm*>(),
+                Form->findChild<TFindForm*>(),
+                Form->findChild<TPropertiesForm*>(),
+                Form->findChild<TAboutForm*>(),
+                Form->findChild<THelpForm*>()};
+    }
+    // Every text of the window that its control cuts.
+    static std::vector<std::string> Cut(QWidget* window) {
+        std::vector<std::string> cut;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            // A combo box's own line edit is sized by the combo box.
+            if (w->window() != window || !w->isVisibleTo(window) ||
+                qobject_cast<QComboBox*>(w->parentWidget()))
+                continue;
+            const bool text = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                              qobject_cast<QMenuBar*>(w);
+            const bool box = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
+            if (!text && !box)
+                continue;
+            const QSize want = w->sizeHint(), have = w->size();
+            if ((text && have.width() < want.width()) || have.height() < want.height())
+                cut.push_back(window->objectName().toStdString() + "/" +
+                              w->objectName().toStdString() + " " + w->metaObject()->className() +
+                              " " + std::to_string(have.width()) + "x" +
+                              std::to_string(have.height()) + " < " + std::to_string(want.width()) +
+                              "x" + std::to_string(want.height()));
+        }
+        return cut;
+    }
+    // Shows each window; with checkCuts, every text cut is a failure.
+    void ShowAll(const char* shotName, bool checkCuts = true) {
+        const char* dir = std::getenv("VELMO_SHOT_DIR");
+        for (QWidget* window : Windows()) {
+            if (window != Form.get())
+                window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            if (checkCuts)
+                for (const std::string& c : Cut(window))
+                    ADD_FAILURE() << c;
+            if (dir)
+                window->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') +
+                                    QLatin1String(shotName) + QLatin1Char('-') +
+                                    window->objectName() + QStringLiteral(".png"));
+            if (window != Form.get())
+                window->hide();
+        }
+    }
+};
+
+// The grid's figures in its own pixels: row height, header height, the
+// record-number column and the first field.
+std::vector<int> GridFigures(TStringGrid& grid) {
+    return {grid.verticalHeader()->defaultSectionSize(), grid.horizontalHeader()->height(),
+            grid.verticalHeader()->width(), grid.horizontalHeader()->sectionSize(0)};
+}
+
+class UsualFontTest : public LargeFontTest, public ::testing::WithParamInterface<double> {};
+
+// The usual font, and a smaller one, which shrinks nothing.
+TEST_P(UsualFontTest, KeepsTheDesign) {
+    Start(GetParam());
+    EXPECT_EQ(FontScale(), 1.0);
+    EXPECT_EQ(GridFigures(Grid()), (std::vector<int>{20, 20, 34, 60}));
+    EXPECT_EQ(Form->findChild<TDateiForm*>()->font().pointSizeF(), 8.0);
+    EXPECT_EQ(Form->findChild<TFindForm*>()->size(), QSize(344, 172) * Form->logicalDpiY() / 120);
+    ShowAll(GetParam() == 9 ? "default" : "small", false);
+}
+INSTANTIATE_TEST_SUITE_P(Points, UsualFontTest, ::testing::Values(9.0, 7.0));
+
+TEST_F(LargeFontTest, TwentyPointsGrowEverythingAndCutNoText) {
+    Start(20);
+    const double scale = 20.0 / 9.0;
+    EXPECT_NEAR(FontScale(), scale, 1e-9);
+    EXPECT_EQ(GridFigures(Grid()), (std::vector<int>{44, 44, 76, 133}));
+    // The row fits a line of the grid's text.
+    EXPECT_GE(Grid().verticalHeader()->defaultSectionSize(), Grid().fontMetrics().height() + 4);
+    // The table keeps its widths; only the view grows.
+    EXPECT_EQ(Doc.Table.ColWidths(1), 60);
+    Grid().horizontalHeader()->resizeSection(1, 200);
+    EXPECT_EQ(Doc.Table.ColWidths(2), 90);
+    EXPECT_NEAR(Form->findChild<TDateiForm*>()->font().pointSizeF(), 8.0 * scale, 1e-9);
+    EXPECT_GE(Form->width(), static_cast<int>(562 * scale * Form->logicalDpiY() / 120) - 1);
+    ShowAll("large");
+}
+
+} // namespace
