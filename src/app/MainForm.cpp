@@ -943,7 +943,8 @@ bool TMainForm::StringGridKeyPress(int code, const QString& text) {
         return false;
     }
     if (!Typing_ && !History.StepOpen()) {
-        History.BeginStep("Typing");
+        // A width dragged while the cell's editor is open is no part of it.
+        History.BeginStep("Typing", true, false);
         Typing_ = true;
     }
     Doc.SetModified(true);
