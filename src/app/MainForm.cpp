@@ -1050,13 +1050,21 @@ void TMainForm::CutRangeClick() {
 
 void TMainForm::PasteRangeClick() {
     FinishEditing();
-    const std::optional<std::string> text = ClipboardTextUtf8();
-    if (!text)
-        return;
+    // An HTML table first; the plain text where there is none.
+    std::optional<TTextBlock> block = ClipboardTable();
+    std::optional<std::string> text;
+    if (!block) {
+        text = ClipboardTextUtf8();
+        if (!text)
+            return;
+        if (IsBlockText(*text))
+            block = ReadRangeText(*text);
+    }
     TCellTable& t = Doc.Table;
-    if (!IsBlockText(*text)) { // one line without tabs: the one cell, as Paste Cell
+    if (!block || (block->Rows.size() == 1 && block->Cols() == 1)) {
+        // One cell: the current one, whole, as Paste Cell.
         TUndoStep step(History, "Paste");
-        t.SetCell(t.Col(), t.Row(), Utf8ToCp1252(*text));
+        t.SetCell(t.Col(), t.Row(), block ? block->Rows[0][0] : Utf8ToCp1252(*text));
         Doc.SetModified(true);
         return;
     }
@@ -1064,7 +1072,7 @@ void TMainForm::PasteRangeClick() {
     {
         // The step ends before the box, so Undo is offered while it shows.
         TUndoStep step(History, "Paste");
-        result = PasteBlock(t, t.Col(), t.Row(), ReadRangeText(*text));
+        result = PasteBlock(t, t.Col(), t.Row(), std::move(*block));
         Doc.SetModified(true);
     }
     StringGrid->SelectRange(result.Filled);

@@ -3,6 +3,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include "document/Cp1252.h"
 
 void PutRangeOnClipboard(const TCellTable& t, const TCellRange& range) {
     auto* data = new QMimeData;
@@ -16,4 +22,57 @@ std::optional<std::string> ClipboardTextUtf8() {
     if (!data || !data->hasText())
         return std::nullopt;
     return data->text().toStdString();
+}
+
+namespace {
+
+QTextTable* FirstTable(QTextFrame* frame) {
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child))
+            return table;
+        if (QTextTable* inner = FirstTable(child))
+            return inner;
+    }
+    return nullptr;
+}
+
+std::string CellText(const QTextTableCell& cell) {
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText(); // paragraphs end in U+2029, <br> is U+2028
+    // One line break at the end shows no line (an office suite writes an
+    // empty cell as a lone <br>); a second one is a line of its own.
+    if (!text.isEmpty() &&
+        (text.back() == QChar::ParagraphSeparator || text.back() == QChar::LineSeparator))
+        text.chop(1);
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return Utf8ToCp1252(text.toStdString());
+}
+
+} // namespace
+
+std::optional<TTextBlock> ReadHtmlTable(const QString& html) {
+    QTextDocument document;
+    document.setHtml(html);
+    QTextTable* table = FirstTable(document.rootFrame());
+    if (!table || table->rows() == 0 || table->columns() == 0)
+        return std::nullopt;
+    TTextBlock block;
+    for (int r = 0; r < table->rows(); ++r) {
+        auto& row = block.Rows.emplace_back();
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            const bool first = cell.row() == r && cell.column() == c;
+            row.push_back(first ? CellText(cell) : std::string());
+        }
+    }
+    return block;
+}
+
+std::optional<TTextBlock> ClipboardTable() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasHtml())
+        return std::nullopt;
+    return ReadHtmlTable(data->html());
 }
