@@ -326,19 +326,35 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::RestoreWindowPlace(const TWindowPlace& place) {
-    resize(place.Width, place.Height);
     // A place the screens have changed under (a monitor gone, a smaller
     // resolution) must not leave the window out of reach: unless a part of
     // it large enough to take hold of lies on a screen, it opens centred.
-    const QRect wanted(place.Left, place.Top, width(), height());
+    // Either way it is no larger than that screen's free area, so that its
+    // status bar stays in sight.
+    const QRect wanted(place.Left, place.Top, place.Width, place.Height);
+    const QScreen* onto = nullptr;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect seen = screen->availableGeometry().intersected(wanted);
         if (seen.width() >= kGraspablePart && seen.height() >= kGraspablePart) {
-            move(wanted.topLeft());
-            return;
+            onto = screen;
+            break;
         }
     }
-    CentreOnScreen(*this);
+    const QScreen* fit = onto ? onto : QGuiApplication::primaryScreen();
+    const QRect area = fit ? fit->availableGeometry() : QRect(wanted.topLeft(), wanted.size());
+    resize(wanted.size().boundedTo(area.size()));
+    if (!onto) {
+        CentreOnScreen(*this);
+        return;
+    }
+    // Cut down to the screen, it may need to move to lie on it whole.
+    const int x = wanted.width() > width()
+                      ? std::clamp(wanted.x(), area.left(), area.right() - width() + 1)
+                      : wanted.x();
+    const int y = wanted.height() > height()
+                      ? std::clamp(wanted.y(), area.top(), area.bottom() - height() + 1)
+                      : wanted.y();
+    move(x, y);
 }
 
 void TMainForm::CreateForms() {
@@ -612,9 +628,12 @@ void TMainForm::StatusRefresh() {
     const TBrokenDownTime d = BreakDown(Doc.DatabaseDate());
     StatusPanel[1]->setText(
         QLocale::system().toString(QTime(d.Hour, d.Minute, d.Second, d.Millisecond), TimeFormat_));
+    // The folders give way before the file name and the mark.
+    const QString path = PathToQString(Doc.FileName());
+    const QString mark = QLatin1Char(' ') + (Doc.Modified() ? QStringLiteral(" +") : QString());
     static_cast<TElidedLabel*>(StatusPanel[2])
-        ->SetFullText(PathToQString(Doc.FileName()) + QLatin1Char(' ') +
-                      (Doc.Modified() ? QStringLiteral(" +") : QString()));
+        ->SetFullText(path + mark,
+                      static_cast<int>(QFileInfo(path).fileName().size() + mark.size()));
     StatusPanel[0]->setText(QStringLiteral("Row %1 of %2   Col %3 of %4")
                                 .arg(row)
                                 .arg(t.RowCount() - 1)
