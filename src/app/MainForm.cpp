@@ -281,6 +281,23 @@ const char* const kToolBar[] = {"New1",
 
 } // namespace
 
+// The change mark as the document's Modified changes, not a tick later
+// (an opened table clears it right after it is shown).
+class TMainForm::TMarkFollower : public TDocumentObserver {
+public:
+    explicit TMarkFollower(TMainForm& form) : Form_(form) { Form_.Doc.AddObserver(this); }
+    ~TMarkFollower() override { Form_.Doc.RemoveObserver(this); }
+    TMarkFollower(const TMarkFollower&) = delete;
+    TMarkFollower& operator=(const TMarkFollower&) = delete;
+    void ModifiedChanged(bool) override {
+        if (Form_.TableOpen_)
+            Form_.ShowStatus();
+    }
+
+private:
+    TMainForm& Form_;
+};
+
 TMainForm::TMainForm(TAppState& state, QWidget* parent)
     : QMainWindow(parent), State_(state), Doc(state.Doc), Port(state.Port), History(state.History) {
     setWindowTitle(QStringLiteral("Velmo Edit"));
@@ -292,6 +309,7 @@ TMainForm::TMainForm(TAppState& state, QWidget* parent)
     BuildStatusBar();
     setAcceptDrops(true); // a database or text file dropped on the window
     History.OnChanged = [this] { UpdateCommandState(); };
+    MarkFollower_ = std::make_unique<TMarkFollower>(*this);
 
     // 562 by 395, but never so narrow that the tool bar is cut off.
     resize(std::max(Scaled(562), ToolBar1->sizeHint().width()), Scaled(395));
@@ -606,6 +624,7 @@ void TMainForm::SetTableOpen(bool open) {
     if (open) {
         StringGrid->ShowCurrentCell();
         StringGrid->setFocus();
+        ShowStatus(); // the table's name at once, not at the next tick
     }
 }
 
@@ -617,9 +636,15 @@ void TMainForm::RefreshPasteCommand() {
 
 void TMainForm::StatusRefresh() {
     TCellTable& t = Doc.Table;
-    const int col = t.Col(), row = t.Row();
+    const int col = t.Col();
     if (col >= 0 && col < t.ColCount() && t.ColWidths(col) > kMaxCurrentColumnWidth)
         t.SetColWidth(col, kMaxCurrentColumnWidth);
+    ShowStatus();
+}
+
+void TMainForm::ShowStatus() {
+    const TCellTable& t = Doc.Table;
+    const int col = t.Col(), row = t.Row();
     if (Doc.DatabaseName().empty()) {
         setWindowTitle(QStringLiteral("Velmo-PC "));
         return;

@@ -51,6 +51,8 @@ public:
     void CloseTable();
     void RefreshPasteCommand();
     void StatusRefresh();
+    // The caption and the status texts for the document as it is now.
+    void ShowStatus();
     // Keeps recovery copies of the table in folder, and first offers those
     // that editors no longer running left there.
     void StartRecovery(const std::string& folder);
@@ -175,6 +177,8 @@ private:
     bool Closed_ = false;
     bool Typing_ = false; // a typing step is open
     QString TimeFormat_;
+    class TMarkFollower;
+    std::unique_ptr<TMarkFollower> MarkFollower_;
     std::unique_ptr<TRecoveryKeeper> Recovery_; // last: it goes first, while the rest is there
 };
 
