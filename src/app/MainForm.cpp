@@ -18,6 +18,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -361,6 +362,7 @@ void TMainForm::RestoreWindowPlace(const TWindowPlace& place) {
     const QScreen* fit = onto ? onto : QGuiApplication::primaryScreen();
     const QRect area = fit ? fit->availableGeometry() : QRect(wanted.topLeft(), wanted.size());
     resize(wanted.size().boundedTo(area.size()));
+    FitFrame_ = size() != wanted.size();
     if (!onto) {
         CentreOnScreen(*this);
         return;
@@ -373,6 +375,32 @@ void TMainForm::RestoreWindowPlace(const TWindowPlace& place) {
                       ? std::clamp(wanted.y(), area.top(), area.bottom() - height() + 1)
                       : wanted.y();
     move(x, y);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (std::exchange(FitFrame_, false))
+        QTimer::singleShot(0, this, [this] { FitFrameIntoScreen(20); });
+}
+
+void TMainForm::FitFrameIntoScreen(int tries) {
+    const QScreen* on = screen();
+    if (!on || isMaximized() || isFullScreen())
+        return;
+    const QRect frame = frameGeometry();
+    const QSize extra = frame.size() - size();
+    if (extra.isEmpty()) { // no frame known yet, or none at all
+        if (tries > 1)
+            QTimer::singleShot(25, this, [this, tries] { FitFrameIntoScreen(tries - 1); });
+        return;
+    }
+    const QRect area = on->availableGeometry();
+    resize(size().boundedTo(area.size() - extra));
+    const QSize whole = size() + extra;
+    move(
+        std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() - whole.width() + 1)),
+        std::clamp(frame.y(), area.top(),
+                   std::max(area.top(), area.bottom() - whole.height() + 1)));
 }
 
 void TMainForm::CreateForms() {

@@ -120,12 +120,17 @@ public:
     QString Caption() const { return windowTitle(); }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // A window cut down to the screen also keeps its frame on it, once the
+    // window manager has told the frame's size (tries left).
+    void FitFrameIntoScreen(int tries);
+    bool FitFrame_ = false;
     void BuildCommands();
     void BuildMenu(QMenu* menu, const char* const* names, std::size_t count);
     void BuildToolBar();
