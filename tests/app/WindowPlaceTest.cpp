@@ -113,9 +113,12 @@ TEST_F(MainFormTest, TheWindowOpensWhereAndAsLargeAsItWasLeft) {
         SCOPED_TRACE(where);
         WriteFileBytes(IniPath(), std::string("[Window]\n") + where + "Width=3000\nHeight=2500\n");
         MakeForm();
-        EXPECT_EQ(Form->size(), screen.size());
-        EXPECT_TRUE(screen.contains(QRect(Form->pos(), Form->size())))
-            << Form->x() << "," << Form->y();
+        // Its frame on the screen, too, once the frame is known; all but
+        // the frame is window.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(Form->frameGeometry()); }))
+            << Form->frameGeometry().x() << "," << Form->frameGeometry().y();
+        const QSize frame = Form->frameGeometry().size() - Form->size();
+        EXPECT_EQ(Form->size(), screen.size() - frame);
     }
 
     // Moved and widened, then closed: the next start opens it there.
