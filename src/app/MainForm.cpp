@@ -282,23 +282,6 @@ const char* const kToolBar[] = {"New1",
 
 } // namespace
 
-// The change mark as the document's Modified changes, not a tick later
-// (an opened table clears it right after it is shown).
-class TMainForm::TMarkFollower : public TDocumentObserver {
-public:
-    explicit TMarkFollower(TMainForm& form) : Form_(form) { Form_.Doc.AddObserver(this); }
-    ~TMarkFollower() override { Form_.Doc.RemoveObserver(this); }
-    TMarkFollower(const TMarkFollower&) = delete;
-    TMarkFollower& operator=(const TMarkFollower&) = delete;
-    void ModifiedChanged(bool) override {
-        if (Form_.TableOpen_)
-            Form_.ShowStatus();
-    }
-
-private:
-    TMainForm& Form_;
-};
-
 TMainForm::TMainForm(TAppState& state, QWidget* parent)
     : QMainWindow(parent), State_(state), Doc(state.Doc), Port(state.Port), History(state.History) {
     setWindowTitle(QStringLiteral("Velmo Edit"));
@@ -661,6 +644,23 @@ void TMainForm::RefreshPasteCommand() {
     ClipboardHasText_ = data && data->hasText();
     UpdateCommandState();
 }
+
+// The change mark as the document's Modified changes, not a tick later
+// (an opened table clears it right after it is shown).
+class TMainForm::TMarkFollower : public TDocumentObserver {
+public:
+    explicit TMarkFollower(TMainForm& form) : Form_(form) { Form_.Doc.AddObserver(this); }
+    ~TMarkFollower() override { Form_.Doc.RemoveObserver(this); }
+    TMarkFollower(const TMarkFollower&) = delete;
+    TMarkFollower& operator=(const TMarkFollower&) = delete;
+    void ModifiedChanged(bool) override {
+        if (Form_.TableOpen_)
+            Form_.ShowStatus();
+    }
+
+private:
+    TMainForm& Form_;
+};
 
 void TMainForm::StatusRefresh() {
     TCellTable& t = Doc.Table;
