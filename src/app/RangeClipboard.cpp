@@ -8,8 +8,6 @@
 #include <QTextFrame>
 #include <QTextTable>
 
-#include "document/Cp1252.h"
-
 void PutRangeOnClipboard(const TCellTable& t, const TCellRange& range) {
     auto* data = new QMimeData;
     data->setText(QString::fromUtf8(RangeToText(t, range)));
@@ -36,7 +34,7 @@ QTextTable* FirstTable(QTextFrame* frame) {
     return nullptr;
 }
 
-std::string CellText(const QTextTableCell& cell) {
+QString CellText(const QTextTableCell& cell) {
     QTextCursor cursor = cell.firstCursorPosition();
     cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
     QString text = cursor.selectedText(); // paragraphs end in U+2029, <br> is U+2028
@@ -47,7 +45,7 @@ std::string CellText(const QTextTableCell& cell) {
         text.chop(1);
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return Utf8ToCp1252(text.toStdString());
+    return text;
 }
 
 } // namespace
@@ -58,16 +56,22 @@ std::optional<TTextBlock> ReadHtmlTable(const QString& html) {
     QTextTable* table = FirstTable(document.rootFrame());
     if (!table || table->rows() == 0 || table->columns() == 0)
         return std::nullopt;
-    TTextBlock block;
+    // Written out as copied text, every cell quoted, and read back by the
+    // one reader of pasted blocks, which keeps its limits and its bookkeeping.
+    QString text;
     for (int r = 0; r < table->rows(); ++r) {
-        auto& row = block.Rows.emplace_back();
         for (int c = 0; c < table->columns(); ++c) {
             const QTextTableCell cell = table->cellAt(r, c);
             const bool first = cell.row() == r && cell.column() == c;
-            row.push_back(first ? CellText(cell) : std::string());
+            QString value = first ? CellText(cell) : QString();
+            value.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            if (c > 0)
+                text += QLatin1Char('\t');
+            text += QLatin1Char('"') + value + QLatin1Char('"');
         }
+        text += QLatin1Char('\n');
     }
-    return block;
+    return ReadRangeText(text.toStdString());
 }
 
 std::optional<TTextBlock> ClipboardTable() {
