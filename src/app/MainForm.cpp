@@ -604,16 +604,26 @@ void TMainForm::BuildStatusBar() {
     }
     TimeFormat_ = StripTimeZone(QLocale::system().timeFormat(QLocale::LongFormat));
     // The middle panel is 60 wide, or as wide as the longest time of this
-    // format needs, so that no time is cut off.
-    int timeWidth = 0;
-    for (const QTime& t : {QTime(23, 59, 59), QTime(12, 59, 59), QTime(10, 48, 48)})
-        timeWidth = std::max(
-            timeWidth, fontMetrics().horizontalAdvance(QLocale::system().toString(t, TimeFormat_)));
-    // Likewise the left panel for the longest position text.
-    const int positionWidth =
-        fontMetrics().horizontalAdvance(QStringLiteral("Row 5000 of 5000   Col 20 of 20"));
-    StatusPanel[0]->setFixedWidth(std::max(Scaled(180), positionWidth + 12));
-    StatusPanel[1]->setFixedWidth(std::max(Scaled(60), timeWidth + 12));
+    // format needs, so that no time is cut off; likewise the left panel for
+    // the longest position text. Measured by the panel itself: its font,
+    // frame and margins.
+    const auto widest = [](QLabel* panel, std::initializer_list<QString> texts) {
+        int width = 0;
+        for (const QString& text : texts) {
+            panel->setText(text);
+            width = std::max(width, panel->sizeHint().width());
+        }
+        panel->clear();
+        return width;
+    };
+    const auto time = [this](int h, int m, int s) {
+        return QLocale::system().toString(QTime(h, m, s), TimeFormat_);
+    };
+    StatusPanel[0]->setFixedWidth(std::max(
+        Scaled(180), widest(StatusPanel[0], {QStringLiteral("Row 5000 of 5000   Col 20 of 20")})));
+    StatusPanel[1]->setFixedWidth(
+        std::max(Scaled(60), widest(StatusPanel[1], {time(23, 59, 59), time(12, 59, 59),
+                                                     time(10, 48, 48), time(0, 0, 0)})));
     StatusPanel[2]->setMinimumWidth(0);
     StatusBar1->addWidget(StatusPanel[0]);
     StatusBar1->addWidget(StatusPanel[1]);
