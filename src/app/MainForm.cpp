@@ -18,6 +18,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -152,6 +153,7 @@ TMainForm::TMainForm(TAppState& state, QWidget* parent)
     BuildStatusBar();
     setAcceptDrops(true); // a database or text file dropped on the window
     History.OnChanged = [this] { UpdateCommandState(); };
+    MarkFollower_ = std::make_unique<TMarkFollower>(*this);
 
     // 562 by 395, but never so narrow that the tool bar is cut off.
     resize(std::max(Scaled(562), ToolBar1->sizeHint().width()), Scaled(395));
@@ -188,19 +190,62 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::RestoreWindowPlace(const TWindowPlace& place) {
-    resize(place.Width, place.Height);
     // A place the screens have changed under (a monitor gone, a smaller
     // resolution) must not leave the window out of reach: unless a part of
     // it large enough to take hold of lies on a screen, it opens centred.
-    const QRect wanted(place.Left, place.Top, width(), height());
+    // Either way it is no larger than that screen's free area, so that its
+    // status bar stays in sight.
+    const QRect wanted(place.Left, place.Top, place.Width, place.Height);
+    const QScreen* onto = nullptr;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect seen = screen->availableGeometry().intersected(wanted);
         if (seen.width() >= kGraspablePart && seen.height() >= kGraspablePart) {
-            move(wanted.topLeft());
-            return;
+            onto = screen;
+            break;
         }
     }
-    CentreOnScreen(*this);
+    const QScreen* fit = onto ? onto : QGuiApplication::primaryScreen();
+    const QRect area = fit ? fit->availableGeometry() : QRect(wanted.topLeft(), wanted.size());
+    resize(wanted.size().boundedTo(area.size()));
+    FitFrame_ = size() != wanted.size();
+    if (!onto) {
+        CentreOnScreen(*this);
+        return;
+    }
+    // Cut down to the screen, it may need to move to lie on it whole.
+    const int x = wanted.width() > width()
+                      ? std::clamp(wanted.x(), area.left(), area.right() - width() + 1)
+                      : wanted.x();
+    const int y = wanted.height() > height()
+                      ? std::clamp(wanted.y(), area.top(), area.bottom() - height() + 1)
+                      : wanted.y();
+    move(x, y);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (std::exchange(FitFrame_, false))
+        QTimer::singleShot(0, this, [this] { FitFrameIntoScreen(20); });
+}
+
+void TMainForm::FitFrameIntoScreen(int tries) {
+    const QScreen* on = screen();
+    if (!on || isMaximized() || isFullScreen())
+        return;
+    const QRect frame = frameGeometry();
+    const QSize extra = frame.size() - size();
+    if (extra.isEmpty()) { // no frame known yet, or none at all
+        if (tries > 1)
+            QTimer::singleShot(25, this, [this, tries] { FitFrameIntoScreen(tries - 1); });
+        return;
+    }
+    const QRect area = on->availableGeometry();
+    resize(size().boundedTo(area.size() - extra));
+    const QSize whole = size() + extra;
+    move(
+        std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() - whole.width() + 1)),
+        std::clamp(frame.y(), area.top(),
+                   std::max(area.top(), area.bottom() - whole.height() + 1)));
 }
 
 void TMainForm::CreateForms() {
@@ -434,16 +479,26 @@ void TMainForm::BuildStatusBar() {
     }
     TimeFormat_ = StripTimeZone(QLocale::system().timeFormat(QLocale::LongFormat));
     // The middle panel is 60 wide, or as wide as the longest time of this
-    // format needs, so that no time is cut off.
-    int timeWidth = 0;
-    for (const QTime& t : {QTime(23, 59, 59), QTime(12, 59, 59), QTime(10, 48, 48)})
-        timeWidth = std::max(
-            timeWidth, fontMetrics().horizontalAdvance(QLocale::system().toString(t, TimeFormat_)));
-    // Likewise the left panel for the longest position text.
-    const int positionWidth =
-        fontMetrics().horizontalAdvance(QStringLiteral("Row 5000 of 5000   Col 20 of 20"));
-    StatusPanel[0]->setFixedWidth(std::max(Scaled(180), positionWidth + 12));
-    StatusPanel[1]->setFixedWidth(std::max(Scaled(60), timeWidth + 12));
+    // format needs, so that no time is cut off; likewise the left panel for
+    // the longest position text. Measured by the panel itself: its font,
+    // frame and margins.
+    const auto widest = [](QLabel* panel, std::initializer_list<QString> texts) {
+        int width = 0;
+        for (const QString& text : texts) {
+            panel->setText(text);
+            width = std::max(width, panel->sizeHint().width());
+        }
+        panel->clear();
+        return width;
+    };
+    const auto time = [this](int h, int m, int s) {
+        return QLocale::system().toString(QTime(h, m, s), TimeFormat_);
+    };
+    StatusPanel[0]->setFixedWidth(std::max(
+        Scaled(180), widest(StatusPanel[0], {QStringLiteral("Row 5000 of 5000   Col 20 of 20")})));
+    StatusPanel[1]->setFixedWidth(
+        std::max(Scaled(60), widest(StatusPanel[1], {time(23, 59, 59), time(12, 59, 59),
+                                                     time(10, 48, 48), time(0, 0, 0)})));
     StatusPanel[2]->setMinimumWidth(0);
     StatusBar1->addWidget(StatusPanel[0]);
     StatusBar1->addWidget(StatusPanel[1]);
@@ -466,6 +521,7 @@ void TMainForm::SetTableOpen(bool open) {
     if (open) {
         StringGrid->ShowCurrentCell();
         StringGrid->setFocus();
+        ShowStatus(); // the table's name at once, not at the next tick
     }
 }
 
@@ -475,11 +531,34 @@ void TMainForm::RefreshPasteCommand() {
     UpdateCommandState();
 }
 
+// The change mark as the document's Modified changes, not a tick later
+// (an opened table clears it right after it is shown).
+class TMainForm::TMarkFollower : public TDocumentObserver {
+public:
+    explicit TMarkFollower(TMainForm& form) : Form_(form) { Form_.Doc.AddObserver(this); }
+    ~TMarkFollower() override { Form_.Doc.RemoveObserver(this); }
+    TMarkFollower(const TMarkFollower&) = delete;
+    TMarkFollower& operator=(const TMarkFollower&) = delete;
+    void ModifiedChanged(bool) override {
+        if (Form_.TableOpen_)
+            Form_.ShowStatus();
+    }
+
+private:
+    TMainForm& Form_;
+};
+
 void TMainForm::StatusRefresh() {
     TCellTable& t = Doc.Table;
-    const int col = t.Col(), row = t.Row();
+    const int col = t.Col();
     if (col >= 0 && col < t.ColCount() && t.ColWidths(col) > kMaxCurrentColumnWidth)
         t.SetColWidth(col, kMaxCurrentColumnWidth);
+    ShowStatus();
+}
+
+void TMainForm::ShowStatus() {
+    const TCellTable& t = Doc.Table;
+    const int col = t.Col(), row = t.Row();
     if (Doc.DatabaseName().empty()) {
         setWindowTitle(QStringLiteral("Velmo-PC "));
         return;
@@ -488,9 +567,12 @@ void TMainForm::StatusRefresh() {
     const TBrokenDownTime d = BreakDown(Doc.DatabaseDate());
     StatusPanel[1]->setText(
         QLocale::system().toString(QTime(d.Hour, d.Minute, d.Second, d.Millisecond), TimeFormat_));
+    // The folders give way before the file name and the mark.
+    const QString path = PathToQString(Doc.FileName());
+    const QString mark = QLatin1Char(' ') + (Doc.Modified() ? QStringLiteral(" +") : QString());
     static_cast<TElidedLabel*>(StatusPanel[2])
-        ->SetFullText(PathToQString(Doc.FileName()) + QLatin1Char(' ') +
-                      (Doc.Modified() ? QStringLiteral(" +") : QString()));
+        ->SetFullText(path + mark,
+                      static_cast<int>(QFileInfo(path).fileName().size() + mark.size()));
     StatusPanel[0]->setText(QStringLiteral("Row %1 of %2   Col %3 of %4")
                                 .arg(row)
                                 .arg(t.RowCount() - 1)
@@ -827,7 +909,8 @@ bool TMainForm::StringGridKeyPress(int code, const QString& text) {
         return false;
     }
     if (!Typing_ && !History.StepOpen()) {
-        History.BeginStep("Typing");
+        // A width dragged while the cell's editor is open is no part of it.
+        History.BeginStep("Typing", true, false);
         Typing_ = true;
     }
     Doc.SetModified(true);
@@ -936,13 +1019,21 @@ void TMainForm::CutRangeClick() {
 
 void TMainForm::PasteRangeClick() {
     FinishEditing();
-    const std::optional<std::string> text = ClipboardTextUtf8();
-    if (!text)
-        return;
+    // An HTML table first; the plain text where there is none.
+    std::optional<TTextBlock> block = ClipboardTable();
+    std::optional<std::string> text;
+    if (!block) {
+        text = ClipboardTextUtf8();
+        if (!text)
+            return;
+        if (IsBlockText(*text))
+            block = ReadRangeText(*text);
+    }
     TCellTable& t = Doc.Table;
-    if (!IsBlockText(*text)) { // one line without tabs: the one cell, as Paste Cell
+    if (!block || (block->Rows.size() == 1 && block->Cols() == 1)) {
+        // One cell: the current one, whole, as Paste Cell.
         TUndoStep step(History, "Paste");
-        t.SetCell(t.Col(), t.Row(), Utf8ToCp1252(*text));
+        t.SetCell(t.Col(), t.Row(), block ? block->Rows[0][0] : Utf8ToCp1252(*text));
         Doc.SetModified(true);
         return;
     }
@@ -950,7 +1041,7 @@ void TMainForm::PasteRangeClick() {
     {
         // The step ends before the box, so Undo is offered while it shows.
         TUndoStep step(History, "Paste");
-        result = PasteBlock(t, t.Col(), t.Row(), ReadRangeText(*text));
+        result = PasteBlock(t, t.Col(), t.Row(), std::move(*block));
         Doc.SetModified(true);
     }
     StringGrid->SelectRange(result.Filled);

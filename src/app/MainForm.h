@@ -52,6 +52,8 @@ public:
     void CloseTable();
     void RefreshPasteCommand();
     void StatusRefresh();
+    // The caption and the status texts for the document as it is now.
+    void ShowStatus();
     // Keeps recovery copies of the table in folder, and first offers those
     // that editors no longer running left there.
     void StartRecovery(const std::string& folder);
@@ -119,12 +121,17 @@ public:
     QString Caption() const { return windowTitle(); }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // A window cut down to the screen also keeps its frame on it, once the
+    // window manager has told the frame's size (tries left).
+    void FitFrameIntoScreen(int tries);
+    bool FitFrame_ = false;
     void BuildCommands();
     void BuildMenu(QMenu* menu, const char* const* names, std::size_t count);
     void BuildToolBar();
@@ -177,6 +184,8 @@ private:
     bool Closed_ = false;
     bool Typing_ = false; // a typing step is open
     QString TimeFormat_;
+    class TMarkFollower;
+    std::unique_ptr<TMarkFollower> MarkFollower_;
     std::unique_ptr<TRecoveryKeeper> Recovery_; // last: it goes first, while the rest is there
 };
 

@@ -86,9 +86,12 @@ void TGridModel::CellsChanged(const TCellRange& range) {
                          {Qt::DisplayRole, Qt::EditRole});
 }
 
-void TGridModel::Begin(TPending kind, bool ok) {
+void TGridModel::Begin(TPending kind, const std::function<bool()>& start) {
+    // Counted before Qt hears of the change: its selection model moves the
+    // current index off rows and columns about to go, and that move is not
+    // the table's current cell.
     ++Changing_;
-    if (!ok) {
+    if (!start()) {
         kind = TPending::Reset;
         beginResetModel();
     }
@@ -120,63 +123,71 @@ void TGridModel::End(Qt::Orientation orientation) {
 // Table rows and columns from 1 on are the model's from 0 on; row 0 and
 // column 0 come and go only with a whole new table.
 void TGridModel::RowsInserting(int first, int count) {
-    const bool ok = first >= 1;
-    if (ok)
-        beginInsertRows(QModelIndex(), first - 1, first + count - 2);
-    Begin(TPending::Insert, ok);
+    Begin(TPending::Insert, [&] {
+        if (first >= 1)
+            beginInsertRows(QModelIndex(), first - 1, first + count - 2);
+        return first >= 1;
+    });
 }
 void TGridModel::RowsInserted(int, int) {
     End(Qt::Vertical);
 }
 void TGridModel::RowsRemoving(int first, int count) {
-    const bool ok = first >= 1;
-    if (ok)
-        beginRemoveRows(QModelIndex(), first - 1, first + count - 2);
-    Begin(TPending::Remove, ok);
+    Begin(TPending::Remove, [&] {
+        if (first >= 1)
+            beginRemoveRows(QModelIndex(), first - 1, first + count - 2);
+        return first >= 1;
+    });
 }
 void TGridModel::RowsRemoved(int, int) {
     End(Qt::Vertical);
 }
 void TGridModel::RowMoving(int from, int to) {
     // Qt counts the destination before the move: one further when moving down.
-    const bool ok =
-        from >= 1 && to >= 1 &&
-        beginMoveRows(QModelIndex(), from - 1, from - 1, QModelIndex(), to > from ? to : to - 1);
-    Begin(TPending::Move, ok);
+    Begin(TPending::Move, [&] {
+        return from >= 1 && to >= 1 &&
+               beginMoveRows(QModelIndex(), from - 1, from - 1, QModelIndex(),
+                             to > from ? to : to - 1);
+    });
 }
 void TGridModel::RowMoved(int, int) {
     End(Qt::Vertical);
 }
 void TGridModel::ColumnsInserting(int first, int count) {
-    const bool ok = first >= 1;
-    if (ok)
-        beginInsertColumns(QModelIndex(), first - 1, first + count - 2);
-    Begin(TPending::Insert, ok);
+    Begin(TPending::Insert, [&] {
+        if (first >= 1)
+            beginInsertColumns(QModelIndex(), first - 1, first + count - 2);
+        return first >= 1;
+    });
 }
 void TGridModel::ColumnsInserted(int, int) {
     End(Qt::Horizontal);
 }
 void TGridModel::ColumnsRemoving(int first, int count) {
-    const bool ok = first >= 1;
-    if (ok)
-        beginRemoveColumns(QModelIndex(), first - 1, first + count - 2);
-    Begin(TPending::Remove, ok);
+    Begin(TPending::Remove, [&] {
+        if (first >= 1)
+            beginRemoveColumns(QModelIndex(), first - 1, first + count - 2);
+        return first >= 1;
+    });
 }
 void TGridModel::ColumnsRemoved(int, int) {
     End(Qt::Horizontal);
 }
 void TGridModel::ColumnMoving(int from, int to) {
-    const bool ok =
-        from >= 1 && to >= 1 &&
-        beginMoveColumns(QModelIndex(), from - 1, from - 1, QModelIndex(), to > from ? to : to - 1);
-    Begin(TPending::Move, ok);
+    Begin(TPending::Move, [&] {
+        return from >= 1 && to >= 1 &&
+               beginMoveColumns(QModelIndex(), from - 1, from - 1, QModelIndex(),
+                                to > from ? to : to - 1);
+    });
 }
 void TGridModel::ColumnMoved(int, int) {
     End(Qt::Horizontal);
 }
 void TGridModel::TableReplacing() {
-    beginResetModel();
-    Begin(TPending::Reset, true);
+    Begin(TPending::Reset, [this] {
+        beginResetModel();
+        return true;
+    });
 }
 void TGridModel::TableReplaced() {
     End(Qt::Horizontal);

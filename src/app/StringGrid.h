@@ -58,10 +58,11 @@ private:
     void ColumnWidthChanged(int c, int oldWidth) override;
     void CurrentCellChanged(int oldCol, int oldRow) override;
 
-    // A change that touches the header row or column, or one Qt refuses,
-    // is shown as a reset; End finishes what Begin started.
+    // A change that touches the header row or column, or one Qt refuses
+    // (start, which tells Qt, returns false), is shown as a reset; End
+    // finishes what Begin started.
     enum class TPending { Insert, Remove, Move, Reset };
-    void Begin(TPending kind, bool ok);
+    void Begin(TPending kind, const std::function<bool()>& start);
     void End(Qt::Orientation orientation);
 
     TCellTable& Table_;

@@ -94,7 +94,9 @@ std::string RangeToText(const TCellTable& t, const TCellRange& range) {
 }
 
 std::string RangeToHtml(const TCellTable& t, const TCellRange& range) {
-    std::string out = "<html><head><meta charset=\"utf-8\"></head><body><table>\n";
+    // Blanks kept as they are: a paste reads this table back.
+    std::string out = "<html><head><meta charset=\"utf-8\"></head><body>"
+                      "<table style=\"white-space:pre-wrap\">\n";
     if (!range.Empty()) {
         for (int r = range.Top; r <= range.Bottom; ++r) {
             out += "<tr>";

@@ -1,6 +1,8 @@
 #include "document/UndoHistory.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -23,6 +25,59 @@ int RecordNumberOf(const std::string& text) {
     return text.size() == 4 || text[0] != '0' ? n : -1;
 }
 
+// Texts kept in one buffer, one after another, each after its length (one
+// byte below 255; else 255 and four bytes): a whole table's cells cost
+// little more than their characters.
+class TPackedTexts {
+public:
+    void Add(std::string_view text) {
+        const auto n = static_cast<std::uint32_t>(text.size());
+        if (n < 255) {
+            Buffer_.push_back(static_cast<char>(n));
+        } else {
+            Buffer_.push_back(static_cast<char>(255));
+            for (int i = 0; i < 4; ++i)
+                Buffer_.push_back(static_cast<char>(n >> (8 * i) & 0xFF));
+        }
+        Buffer_.append(text);
+    }
+    // What text takes in the buffer.
+    static std::size_t Size(std::string_view text) {
+        return text.size() + (text.size() < 255 ? 1 : 5);
+    }
+    void Reserve(std::size_t bytes) { Buffer_.reserve(bytes); }
+    void Shrink() { Buffer_.shrink_to_fit(); }
+    void Clear() {
+        Buffer_.clear();
+        Buffer_.shrink_to_fit();
+    }
+    std::size_t Bytes() const { return TextBytes(Buffer_); }
+
+    // Reads the texts back in the order they were added.
+    class TReader {
+    public:
+        explicit TReader(const TPackedTexts& texts) : Buffer_(texts.Buffer_) {}
+        std::string_view Next() {
+            std::size_t n = static_cast<unsigned char>(Buffer_[At_++]);
+            if (n == 255) {
+                n = 0;
+                for (int i = 0; i < 4; ++i)
+                    n |= std::size_t{static_cast<unsigned char>(Buffer_[At_++])} << (8 * i);
+            }
+            const std::string_view text(Buffer_.data() + At_, n);
+            At_ += n;
+            return text;
+        }
+
+    private:
+        const std::string& Buffer_;
+        std::size_t At_ = 0;
+    };
+
+private:
+    std::string Buffer_;
+};
+
 } // namespace
 
 struct TUndoHistory::TEdit {
@@ -33,6 +88,8 @@ struct TUndoHistory::TEdit {
     // Whether a rewrite of range right after this edit loses nothing this
     // edit has not kept already.
     virtual bool Covers(const TCellRange&) const { return false; }
+    // Whether undoing this edit now would leave the document as it is.
+    virtual bool Unchanged(const TDocument&) const { return false; }
 };
 
 namespace {
@@ -45,83 +102,102 @@ using TEditBase = TUndoHistory::TEdit;
 class TCellsEdit : public TEditBase {
 public:
     TCellsEdit(const TCellTable& t, const TCellRange& range) : Range_(range) {
-        std::vector<std::string> cells;
-        cells.reserve(static_cast<std::size_t>(range.Right - range.Left + 1) *
-                      (range.Bottom - range.Top + 1));
-        for (int r = range.Top; r <= range.Bottom; ++r) {
-            const auto row = t.RowCells(r);
-            cells.insert(cells.end(), row.begin() + range.Left, row.begin() + range.Right + 1);
-        }
-        Keep(std::move(cells));
+        Keep(t, Texts_, Runs_);
     }
     void Undo(TDocument& doc) override { Swap(doc.Table); }
     void Redo(TDocument& doc) override { Swap(doc.Table); }
     std::size_t Bytes() const override {
-        std::size_t n = sizeof *this + Runs_.capacity() * sizeof(TRun);
-        for (const std::string& s : Cells_)
-            n += TextBytes(s);
-        return n + (Cells_.capacity() - Cells_.size()) * sizeof(std::string);
+        return sizeof *this + Runs_.capacity() * sizeof(TRun) + Texts_.Bytes();
     }
     bool Covers(const TCellRange& range) const override { return range == Range_; }
+    bool Unchanged(const TDocument& doc) const override {
+        bool same = true;
+        Each([&](int c, int r, const std::string& kept) {
+            same = same && doc.Table.Cells(c, r) == kept;
+        });
+        return same;
+    }
 
 private:
-    // Rows of record numbers shifted by Shift, or (Literal) texts from Cells_.
+    // Rows of record numbers shifted by Shift, or (Literal) kept texts.
     struct TRun {
         int Rows;
         bool Literal;
         int Shift;
     };
 
-    void Keep(std::vector<std::string> cells) {
-        Runs_.clear();
-        if (Range_.Left != 0 || Range_.Right != 0) {
-            Cells_ = std::move(cells);
+    bool NumberColumn() const { return Range_.Left == 0 && Range_.Right == 0; }
+
+    // Keeps the texts the range holds in t.
+    void Keep(const TCellTable& t, TPackedTexts& texts, std::vector<TRun>& runs) const {
+        runs.clear();
+        if (!NumberColumn()) {
+            std::size_t bytes = 0;
+            for (int r = Range_.Top; r <= Range_.Bottom; ++r)
+                for (int c = Range_.Left; c <= Range_.Right; ++c)
+                    bytes += TPackedTexts::Size(t.Cells(c, r));
+            texts.Reserve(bytes);
+            for (int r = Range_.Top; r <= Range_.Bottom; ++r)
+                for (int c = Range_.Left; c <= Range_.Right; ++c)
+                    texts.Add(t.Cells(c, r));
             return;
         }
-        Cells_.clear();
         for (int r = Range_.Top; r <= Range_.Bottom; ++r) {
-            std::string& text = cells[r - Range_.Top];
+            const std::string& text = t.Cells(0, r);
             const int n = RecordNumberOf(text);
             const bool literal = n < 0;
             const int shift = literal ? 0 : n - r;
-            if (!Runs_.empty() && Runs_.back().Literal == literal &&
-                (literal || Runs_.back().Shift == shift))
-                ++Runs_.back().Rows;
+            if (!runs.empty() && runs.back().Literal == literal &&
+                (literal || runs.back().Shift == shift))
+                ++runs.back().Rows;
             else
-                Runs_.push_back({1, literal, shift});
+                runs.push_back({1, literal, shift});
             if (literal)
-                Cells_.push_back(std::move(text));
+                texts.Add(text);
         }
-        Cells_.shrink_to_fit();
+        texts.Shrink();
+        runs.shrink_to_fit();
+    }
+
+    // f(c, r, text) for every kept cell.
+    template <class F> void Each(F&& f) const {
+        TPackedTexts::TReader in(Texts_);
+        if (!NumberColumn()) {
+            std::string text;
+            for (int r = Range_.Top; r <= Range_.Bottom; ++r)
+                for (int c = Range_.Left; c <= Range_.Right; ++c) {
+                    text.assign(in.Next());
+                    f(c, r, text);
+                }
+            return;
+        }
+        int r = Range_.Top;
+        std::string text;
+        for (const TRun& run : Runs_)
+            for (int i = 0; i < run.Rows; ++i, ++r) {
+                if (run.Literal)
+                    text.assign(in.Next());
+                else
+                    text = RecordNumberText(r + run.Shift);
+                f(0, r, text);
+            }
     }
 
     void Swap(TCellTable& t) {
-        std::vector<std::string> now;
-        now.reserve(static_cast<std::size_t>(Range_.Right - Range_.Left + 1) *
-                    (Range_.Bottom - Range_.Top + 1));
-        TCellTable::TRewrite rewrite(t, Range_);
-        // Column 0 is filled in from the runs below, other cells from Cells_.
-        const bool runs = !Runs_.empty();
-        std::size_t next = 0;
-        for (int r = Range_.Top; r <= Range_.Bottom; ++r)
-            for (int c = Range_.Left; c <= Range_.Right; ++c) {
-                std::string& cell = t.CellForRewrite(c, r);
-                now.push_back(std::move(cell));
-                cell = runs ? std::string() : std::move(Cells_[next++]);
-            }
-        if (!Runs_.empty()) {
-            int r = Range_.Top;
-            for (const TRun& run : Runs_)
-                for (int i = 0; i < run.Rows; ++i, ++r)
-                    t.CellForRewrite(0, r) =
-                        run.Literal ? std::move(Cells_[next++]) : RecordNumberText(r + run.Shift);
+        TPackedTexts now;
+        std::vector<TRun> nowRuns;
+        Keep(t, now, nowRuns);
+        {
+            TCellTable::TRewrite rewrite(t, Range_);
+            Each([&](int c, int r, const std::string& kept) { t.CellForRewrite(c, r) = kept; });
         }
-        Keep(std::move(now));
+        Texts_ = std::move(now);
+        Runs_ = std::move(nowRuns);
     }
 
     TCellRange Range_;
     std::vector<TRun> Runs_;
-    std::vector<std::string> Cells_;
+    TPackedTexts Texts_;
 };
 
 // Rows or columns inserted or removed: undo and redo each take them out of
@@ -159,32 +235,21 @@ public:
     TRowsEdit(int first, int count) : TInOutEdit(first, count, true) {}
     // Rows that a change is about to remove.
     TRowsEdit(const TCellTable& t, int first, int count) : TInOutEdit(first, count, false) {
-        for (int r = first; r < first + count; ++r) {
-            const auto row = t.RowCells(r);
-            Rows_.emplace_back(row.begin(), row.end());
-        }
+        Keep(t);
     }
-    std::size_t Bytes() const override {
-        std::size_t n = sizeof *this;
-        for (const auto& row : Rows_) {
-            n += sizeof row;
-            for (const std::string& s : row)
-                n += TextBytes(s);
-        }
-        return n;
-    }
+    std::size_t Bytes() const override { return sizeof *this + Cells_.Bytes(); }
 
 private:
+    void Keep(const TCellTable& t) {
+        Cols_ = t.ColCount();
+        for (int r = First_; r < First_ + Count_; ++r)
+            for (const std::string& cell : t.RowCells(r))
+                Cells_.Add(cell);
+        Cells_.Shrink();
+    }
+
     void TakeOut(TCellTable& t) override {
-        Rows_.clear();
-        {
-            TCellTable::TRewrite rewrite(t, {0, First_, t.ColCount() - 1, First_ + Count_ - 1});
-            for (int r = First_; r < First_ + Count_; ++r) {
-                const auto row = t.RowForRewrite(r);
-                Rows_.emplace_back(std::make_move_iterator(row.begin()),
-                                   std::make_move_iterator(row.end()));
-            }
-        }
+        Keep(t);
         if (First_ + Count_ == t.RowCount())
             t.SetRowCount(First_);
         else
@@ -198,17 +263,23 @@ private:
         else
             for (int i = 0; i < Count_; ++i)
                 t.InsertRowAt(First_);
-        TCellTable::TRewrite rewrite(t, {0, First_, t.ColCount() - 1, First_ + Count_ - 1});
-        for (int i = 0; i < Count_; ++i) {
-            const auto row = t.RowForRewrite(First_ + i);
-            const std::size_t n = std::min(row.size(), Rows_[i].size());
-            std::move(Rows_[i].begin(), Rows_[i].begin() + n, row.begin());
+        {
+            TCellTable::TRewrite rewrite(t, {0, First_, t.ColCount() - 1, First_ + Count_ - 1});
+            TPackedTexts::TReader in(Cells_);
+            for (int i = 0; i < Count_; ++i) {
+                const auto row = t.RowForRewrite(First_ + i);
+                for (int c = 0; c < Cols_; ++c) {
+                    const std::string_view text = in.Next();
+                    if (c < static_cast<int>(row.size()))
+                        row[c].assign(text);
+                }
+            }
         }
-        Rows_.clear();
-        Rows_.shrink_to_fit();
+        Cells_.Clear();
     }
 
-    std::vector<std::vector<std::string>> Rows_;
+    int Cols_ = 0; // cells kept of each row
+    TPackedTexts Cells_;
 };
 
 // Columns inserted or removed, with their widths.
@@ -216,38 +287,26 @@ class TColumnsEdit : public TInOutEdit {
 public:
     TColumnsEdit(int first, int count) : TInOutEdit(first, count, true) {}
     TColumnsEdit(const TCellTable& t, int first, int count) : TInOutEdit(first, count, false) {
-        for (int c = first; c < first + count; ++c) {
-            Widths_.push_back(t.ColWidths(c));
-            auto& column = Columns_.emplace_back();
-            column.reserve(t.RowCount());
-            for (int r = 0; r < t.RowCount(); ++r)
-                column.push_back(t.Cells(c, r));
-        }
+        Keep(t);
     }
     std::size_t Bytes() const override {
-        std::size_t n = sizeof *this + Widths_.capacity() * sizeof(int);
-        for (const auto& column : Columns_) {
-            n += sizeof column + (column.capacity() - column.size()) * sizeof(std::string);
-            for (const std::string& s : column)
-                n += TextBytes(s);
-        }
-        return n;
+        return sizeof *this + Widths_.capacity() * sizeof(int) + Cells_.Bytes();
     }
 
 private:
-    void TakeOut(TCellTable& t) override {
-        Columns_.clear();
+    void Keep(const TCellTable& t) {
+        Rows_ = t.RowCount();
         Widths_.clear();
-        {
-            TCellTable::TRewrite rewrite(t, {First_, 0, First_ + Count_ - 1, t.RowCount() - 1});
-            for (int c = First_; c < First_ + Count_; ++c) {
-                Widths_.push_back(t.ColWidths(c));
-                auto& column = Columns_.emplace_back();
-                column.reserve(t.RowCount());
-                for (int r = 0; r < t.RowCount(); ++r)
-                    column.push_back(std::move(t.CellForRewrite(c, r)));
-            }
+        for (int c = First_; c < First_ + Count_; ++c) {
+            Widths_.push_back(t.ColWidths(c));
+            for (int r = 0; r < Rows_; ++r)
+                Cells_.Add(t.Cells(c, r));
         }
+        Cells_.Shrink();
+    }
+
+    void TakeOut(TCellTable& t) override {
+        Keep(t);
         if (First_ + Count_ == t.ColCount())
             t.SetColCount(First_);
         else
@@ -264,19 +323,45 @@ private:
             for (int i = Count_ - 1; i >= 0; --i)
                 t.InsertColumnAt(First_, Widths_[i]);
         }
-        TCellTable::TRewrite rewrite(t, {First_, 0, First_ + Count_ - 1, t.RowCount() - 1});
-        for (int i = 0; i < Count_; ++i) {
-            const int rows = std::min(t.RowCount(), static_cast<int>(Columns_[i].size()));
-            for (int r = 0; r < rows; ++r)
-                t.CellForRewrite(First_ + i, r) = std::move(Columns_[i][r]);
+        {
+            TCellTable::TRewrite rewrite(t, {First_, 0, First_ + Count_ - 1, t.RowCount() - 1});
+            TPackedTexts::TReader in(Cells_);
+            for (int i = 0; i < Count_; ++i)
+                for (int r = 0; r < Rows_; ++r) {
+                    const std::string_view text = in.Next();
+                    if (r < t.RowCount())
+                        t.CellForRewrite(First_ + i, r).assign(text);
+                }
         }
-        Columns_.clear();
-        Columns_.shrink_to_fit();
+        Cells_.Clear();
         Widths_.clear();
+        Widths_.shrink_to_fit();
     }
 
-    std::vector<std::vector<std::string>> Columns_;
+    int Rows_ = 0; // cells kept of each column
+    TPackedTexts Cells_;
     std::vector<int> Widths_;
+};
+
+// A width a command set: the one it had before.
+class TWidthEdit : public TEditBase {
+public:
+    TWidthEdit(int c, int old) : Col_(c), Other_(old) {}
+    void Undo(TDocument& doc) override { Swap(doc.Table); }
+    void Redo(TDocument& doc) override { Swap(doc.Table); }
+    std::size_t Bytes() const override { return sizeof *this; }
+    bool Unchanged(const TDocument& doc) const override {
+        return doc.Table.ColWidths(Col_) == Other_;
+    }
+    int Col() const { return Col_; }
+
+private:
+    void Swap(TCellTable& t) {
+        const int now = t.ColWidths(Col_);
+        t.SetColWidth(Col_, Other_);
+        Other_ = now;
+    }
+    int Col_, Other_;
 };
 
 // A dragged record or field.
@@ -352,6 +437,7 @@ public:
     void Undo(TDocument& doc) override { Swap(doc); }
     void Redo(TDocument& doc) override { Swap(doc); }
     std::size_t Bytes() const override { return sizeof *this + TextBytes(Other_); }
+    bool Unchanged(const TDocument& doc) const override { return doc.DatabaseName() == Other_; }
 
 private:
     void Swap(TDocument& doc) {
@@ -367,9 +453,16 @@ private:
 struct TUndoHistory::TStep {
     std::string Name;
     bool CountsAsChange = true;
+    bool KeepsWidths = false;
     std::vector<std::unique_ptr<TEdit>> Edits;
     int ColBefore = 0, RowBefore = 0, ColAfter = 0, RowAfter = 0;
     std::size_t Bytes = 0;
+
+    // Every edit would leave the document as it is: the step changed nothing.
+    bool Unchanged(const TDocument& doc) const {
+        return std::all_of(Edits.begin(), Edits.end(),
+                           [&](const auto& e) { return e->Unchanged(doc); });
+    }
 
     std::size_t Measure() const {
         std::size_t n = sizeof *this + Name.capacity() + Edits.capacity() * sizeof(void*);
@@ -388,7 +481,7 @@ TUndoHistory::~TUndoHistory() {
     Doc_.RemoveObserver(this);
 }
 
-void TUndoHistory::BeginStep(std::string name, bool countsAsChange) {
+void TUndoHistory::BeginStep(std::string name, bool countsAsChange, bool keepsWidths) {
     if (Depth_++ > 0)
         return;
     CloseLooseStep();
@@ -396,6 +489,7 @@ void TUndoHistory::BeginStep(std::string name, bool countsAsChange) {
     Open_ = std::make_unique<TStep>();
     Open_->Name = std::move(name);
     Open_->CountsAsChange = countsAsChange;
+    Open_->KeepsWidths = keepsWidths;
     Open_->ColBefore = Doc_.Table.Col();
     Open_->RowBefore = Doc_.Table.Row();
 }
@@ -437,8 +531,10 @@ void TUndoHistory::CloseStep() {
     std::unique_ptr<TStep> step = std::move(Open_);
     if (!step)
         return;
-    if (step->Edits.empty()) {
+    if (step->Unchanged(Doc_)) { // no edits, or edits that came back to where they began
         ModifiedAt_[Done_] = Doc_.Modified();
+        if (!step->Edits.empty())
+            Changed(); // a loose step offered for undo is gone
         return;
     }
     step->ColAfter = Doc_.Table.Col();
@@ -619,6 +715,17 @@ void TUndoHistory::ColumnMoved(int from, int to) {
         Add(std::make_unique<TMoveEdit>(false, from, to));
 }
 
+void TUndoHistory::ColumnWidthChanged(int c, int oldWidth) {
+    // Only a width a command sets is part of its step; one dragged at the
+    // header border is not.
+    if (!Recording() || Depth_ == 0 || !Open_ || !Open_->KeepsWidths)
+        return;
+    const auto* last =
+        Open_->Edits.empty() ? nullptr : dynamic_cast<const TWidthEdit*>(Open_->Edits.back().get());
+    if (!last || last->Col() != c) // the same width again: the first old one is kept
+        Add(std::make_unique<TWidthEdit>(c, oldWidth));
+}
+
 void TUndoHistory::TableReplaced() {
     if (Recording())
         Clear(); // a whole new table: nothing before it can be undone
@@ -638,6 +745,9 @@ void TUndoHistory::ModifiedChanged(bool) {
 }
 
 void TUndoHistory::DatabaseNameChanged(const std::string& old) {
-    if (Recording())
-        Add(std::make_unique<TNameEdit>(old));
+    if (!Recording())
+        return;
+    if (Open_ && !Open_->Edits.empty() && dynamic_cast<const TNameEdit*>(Open_->Edits.back().get()))
+        return; // named again: the first old name is kept
+    Add(std::make_unique<TNameEdit>(old));
 }

@@ -12,8 +12,10 @@
 // command made, recorded from the document's announcements. A step keeps
 // only what the change would otherwise lose: the old texts of rewritten
 // cells, the rows or columns taken out, the order a sort left (never a copy
-// of the table). Widths and the current cell are not changes of their own;
-// a step takes the current cell back to where it was.
+// of the table), in one buffer of texts per change. A width set by a
+// command is part of its step; widths set outside a step (dragged at the
+// header border) and the current cell are not changes of their own; a step
+// takes the current cell back to where it was.
 //
 // Modified: the history knows the value of Modified at every point of it,
 // so undoing or redoing gives the value the document had there; a save (a
@@ -28,10 +30,12 @@ public:
     TUndoHistory& operator=(const TUndoHistory&) = delete;
 
     // One step for every change announced until EndStep. A step begun while
-    // another is open is part of the open one. A step that changed nothing
-    // is not kept. countsAsChange is false for a command that leaves Modified
-    // alone (a sort).
-    void BeginStep(std::string name, bool countsAsChange = true);
+    // another is open is part of the open one. A step that changed nothing,
+    // or whose changes came back to where they began, is not kept.
+    // countsAsChange is false for a command that leaves Modified alone (a
+    // sort); keepsWidths is false for a step that the widths the user drags
+    // meanwhile are no part of (typing into a cell).
+    void BeginStep(std::string name, bool countsAsChange = true, bool keepsWidths = true);
     void EndStep();
     bool StepOpen() const { return Depth_ > 0; }
 
@@ -80,6 +84,7 @@ private:
     void ColumnsInserted(int first, int count) override;
     void ColumnsRemoving(int first, int count) override;
     void ColumnMoved(int from, int to) override;
+    void ColumnWidthChanged(int c, int oldWidth) override;
     void TableReplaced() override;
     void ModifiedChanged(bool old) override;
     void DatabaseNameChanged(const std::string& old) override;

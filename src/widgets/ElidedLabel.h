@@ -10,7 +10,10 @@ class TElidedLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
-    void SetFullText(const QString& text);
+    // The last `whole` characters (a file name and its mark) stay whole
+    // while they fit beside an ellipsis: the part before them gives way
+    // first.
+    void SetFullText(const QString& text, int whole = 0);
     // What is drawn at the label's present width.
     QString ShownText() const;
 
@@ -18,4 +21,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    int Whole_ = 0;
 };

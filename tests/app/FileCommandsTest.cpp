@@ -34,6 +34,24 @@ protected:
     }
 };
 
+// Caption and status show the table the moment it opens, not at the next
+// tick of the timer (stopped here), also after a table with changes.
+TEST_F(FileCommandsTest, CaptionAndStatusShowTheTableAtOnce) {
+    const std::string path = MakeFile("Books", "old", 3, 4);
+    Find<QTimer>("Timer1")->stop();
+    OpenTable(2, 2, "Before");
+    Doc.SetModified(true);
+    AnswerOpenDialog(path);
+    Port.Answers = {TMsgResult::Yes}; // the changes may go
+    Form->Open1Click();
+    ASSERT_EQ(Doc.FileName(), path);
+    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC  - Books");
+    EXPECT_EQ(StatusPanel(0)->text().toStdString(), "Row 1 of 4   Col 1 of 3");
+    EXPECT_EQ(StatusPanel(2)->text().toStdString(), path + " ");
+    Type("x");
+    EXPECT_EQ(StatusPanel(2)->text().toStdString(), path + "  +");
+}
+
 TEST_F(FileCommandsTest, OpenTypeSaveAndReopen) {
     const std::string path = MakeFile("Books", "old");
     AnswerOpenDialog(path);

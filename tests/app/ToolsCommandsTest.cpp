@@ -98,6 +98,50 @@ TEST_F(ToolsCommandsTest, DeleteAsksAndNoChangesNothing) {
     EXPECT_EQ(GridCell(), std::pair(2, 3));
 }
 
+// Delete Row and Delete Column keep the current row or column: the next
+// record or field moves into it, and only past the end does the last one
+// become current. What is typed next goes into the cell the user sees.
+TEST_F(ToolsCommandsTest, DeleteKeepsTheCurrentRowOrColumnAndTypingGoesThere) {
+    const struct {
+        const char* Name;
+        bool Row;
+        int Fields, Records;
+        std::pair<int, int> Before, After;
+        std::string MovedIn; // the text the current cell shows after the delete
+    } cases[] = {
+        {"row in the middle", true, 3, 4, {2, 2}, {2, 2}, "c2r3"},
+        {"last row", true, 3, 4, {2, 4}, {2, 3}, "c2r3"},
+        {"first of two rows", true, 3, 2, {2, 1}, {2, 1}, "c2r2"},
+        {"column in the middle", false, 3, 4, {2, 2}, {2, 2}, "c3r2"},
+        {"last column", false, 3, 4, {3, 2}, {2, 2}, "c2r2"},
+        {"first of two columns", false, 2, 4, {1, 3}, {1, 3}, "c2r3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenTable(c.Fields, c.Records);
+        for (int col = 1; col <= c.Fields; ++col)
+            for (int r = 1; r <= c.Records; ++r)
+                Doc.Table.SetCell(col, r, "c" + std::to_string(col) + "r" + std::to_string(r));
+        Form->SetTableOpen(true);
+        SetCurrent(c.Before.first, c.Before.second);
+        Port.Answers = {TMsgResult::Yes};
+        Action(c.Row ? "Deleterow1" : "DeleteColumn1")->trigger();
+        EXPECT_EQ(TableCell(), c.After);
+        EXPECT_EQ(GridCell(), c.After);
+        EXPECT_EQ(Cell(c.After.first, c.After.second), c.MovedIn);
+        Type("x");
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !Grid().Editor(); }));
+        EXPECT_EQ(Cell(c.After.first, c.After.second), "x");
+        // The cell before the deleted one is untouched.
+        const int before = c.Row ? c.After.second - 1 : c.After.first - 1;
+        if (before >= 1) {
+            const int col = c.Row ? c.After.first : before, row = c.Row ? before : c.After.second;
+            EXPECT_EQ(Cell(col, row), "c" + std::to_string(col) + "r" + std::to_string(row));
+        }
+    }
+}
+
 TEST_F(ToolsCommandsTest, AppendedRowOfALongTableIsScrolledIntoView) {
     OpenTable(2, 80);
     Action("Append_row")->trigger();

@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -225,4 +226,61 @@ TEST_F(UndoRangeTest, DeleteEmptiesARangeButNotOneCellOrTheEditorsText) {
             EXPECT_EQ(Cell(c, r), "") << c << "," << r;
     EXPECT_EQ(Cell(3, 3), "c3r3");
     EXPECT_EQ(Text("Undo1"), "&Undo Delete");
+}
+
+// Keys that leave the cell as it was (F2, Enter, Backspace on an empty
+// cell, typing undone by Backspace) are no step, though they set the change
+// mark as any key does.
+TEST_F(UndoRangeTest, KeysThatChangeNothingAreNoStep) {
+    const struct {
+        const char* Name;
+        std::function<void()> Keys;
+    } cases[] = {
+        {"F2, Enter", [this] { Key(Qt::Key_F2), Key(Qt::Key_Return); }},
+        {"Enter, Escape", [this] { Key(Qt::Key_Return), Key(Qt::Key_Escape); }},
+        {"typed, then Backspace, then Escape",
+         [this] { Key(Qt::Key_F2), Type("q"), Key(Qt::Key_Backspace), Key(Qt::Key_Escape); }},
+        {"Backspace on an empty cell", [this] { SetCurrent(1, 1), Key(Qt::Key_Backspace); }},
+    };
+    for (const auto& c : cases) {
+        MakeForm();
+        Open();
+        Doc.Table.SetCell(1, 1, std::string());
+        Form->SetTableOpen(true);
+        SetCurrent(3, 3);
+        Action("Cut1")->trigger(); // the step Undo names before and after
+        SetCurrent(2, 2);
+        const TState before = Snapshot();
+        c.Keys();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !Grid().Editor(); })) << c.Name;
+        Form->Timer1Timer();
+        EXPECT_EQ(Text("Undo1"), "&Undo Cut Cell") << c.Name;
+        EXPECT_EQ(Snapshot().Cells, before.Cells) << c.Name;
+        EXPECT_TRUE(Doc.Modified()) << c.Name;
+    }
+}
+
+// The width the Edit Cell dialog sets goes back with its text and name; a
+// width dragged at the header border is no step.
+TEST_F(UndoRangeTest, UndoTakesBackTheWidthEditCellSetButNotADraggedOne) {
+    Open();
+    SetCurrent(2, 2);
+    Grid().horizontalHeader()->resizeSection(0, 90);
+    EXPECT_EQ(Doc.Table.ColWidths(1), 90);
+    EXPECT_FALSE(Action("Undo1")->isEnabled());
+    InDialog<TBankForm>("Edit1", [](TBankForm& bank) {
+        bank.C_FieldWidth->setCurrentText(QStringLiteral("100"));
+        bank.Memo1->setPlainText(QStringLiteral("new text"));
+        bank.B_Edit_okClick();
+    });
+    QApplication::setActiveWindow(Form.get());
+    EXPECT_EQ(Doc.Table.ColWidths(2), FieldWidthToPixels(100));
+    Action("Undo1")->trigger();
+    EXPECT_EQ(Cell(2, 2), "c2r2");
+    EXPECT_EQ(Doc.Table.ColWidths(2), 60);
+    EXPECT_EQ(Grid().horizontalHeader()->sectionSize(1), 60);
+    EXPECT_EQ(Doc.Table.ColWidths(1), 90);
+    Action("Redo1")->trigger();
+    EXPECT_EQ(Doc.Table.ColWidths(2), FieldWidthToPixels(100));
+    EXPECT_EQ(Grid().horizontalHeader()->sectionSize(1), FieldWidthToPixels(100));
 }

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -8,6 +9,8 @@
 
 TEST_F(MainFormTest, TheFilePanelKeepsTheEndOfTheNameAndTheMarkInSight) {
     const std::string deep = "/home/ann/Documents/Palm/Backups/2024/Handheld/data/demo.pdb";
+    const std::string longName =
+        "/home/ann/Documents/Palm/Backups/2024/Handheld/data/A rather long name.pdb";
     const struct {
         std::string FileName;
         bool Modified;
@@ -16,6 +19,7 @@ TEST_F(MainFormTest, TheFilePanelKeepsTheEndOfTheNameAndTheMarkInSight) {
         {deep, true, true},
         {deep, false, true},
         {"/d/demo.pdb", true, false},
+        {longName, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.FileName);
@@ -33,9 +37,10 @@ TEST_F(MainFormTest, TheFilePanelKeepsTheEndOfTheNameAndTheMarkInSight) {
         const QString shown = panel->ShownText();
         EXPECT_LE(panel->fontMetrics().horizontalAdvance(shown), panel->contentsRect().width());
         EXPECT_EQ(shown != full, c.Elided) << shown.toStdString();
-        // Both ends of the text are drawn.
-        EXPECT_TRUE(shown.endsWith(c.Modified ? "demo.pdb  +" : "demo.pdb "))
-            << shown.toStdString();
+        // Both ends of the text are drawn, the file name and the mark whole:
+        // only the folders give way.
+        const QString name = QFileInfo(QString::fromStdString(c.FileName)).fileName();
+        EXPECT_TRUE(shown.endsWith("/" + name + (c.Modified ? "  +" : " "))) << shown.toStdString();
         EXPECT_TRUE(shown.startsWith(c.Elided ? "/home" : "/d/")) << shown.toStdString();
     }
     // Wide enough, the whole text shows; the panel never widens the window.
@@ -48,6 +53,19 @@ TEST_F(MainFormTest, TheFilePanelKeepsTheEndOfTheNameAndTheMarkInSight) {
     QApplication::processEvents();
     EXPECT_EQ(panel->ShownText(), panel->text());
     EXPECT_EQ(panel->minimumSizeHint().width(), 0);
+
+    // Too narrow for the name itself: the folders go, the name is cut in its
+    // middle, the mark still at the end.
+    Doc.SetFileName(longName);
+    Doc.SetModified(true);
+    Form->StatusRefresh();
+    panel->setFixedWidth(panel->fontMetrics().horizontalAdvance("A rather long") + panel->width() -
+                         panel->contentsRect().width());
+    QApplication::processEvents();
+    const QString narrow = panel->ShownText();
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(narrow), panel->contentsRect().width());
+    EXPECT_TRUE(narrow.startsWith("A r") && narrow.endsWith("  +")) << narrow.toStdString();
+    EXPECT_FALSE(narrow.contains("rather long name")) << narrow.toStdString();
 }
 
 // --- Size and place kept between runs ----------------------------------------
@@ -87,6 +105,20 @@ TEST_F(MainFormTest, TheWindowOpensWhereAndAsLargeAsItWasLeft) {
                       screen.topLeft() + QPoint((screen.width() - Form->width()) / 2,
                                                 (screen.height() - Form->height()) / 2));
         }
+    }
+
+    // Stored on a larger screen: it shrinks to this screen's free area and
+    // lies on it whole, where it was placed or centred.
+    for (const char* where : {"Left=30\nTop=40\n", "Left=9000\nTop=40\n"}) {
+        SCOPED_TRACE(where);
+        WriteFileBytes(IniPath(), std::string("[Window]\n") + where + "Width=3000\nHeight=2500\n");
+        MakeForm();
+        // Its frame on the screen, too, once the frame is known; all but
+        // the frame is window.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(Form->frameGeometry()); }))
+            << Form->frameGeometry().x() << "," << Form->frameGeometry().y();
+        const QSize frame = Form->frameGeometry().size() - Form->size();
+        EXPECT_EQ(Form->size(), screen.size() - frame);
     }
 
     // Moved and widened, then closed: the next start opens it there.

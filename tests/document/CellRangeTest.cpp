@@ -65,6 +65,7 @@ TEST(RangeText, PasteReadsWhatOfficeSuitesPutThere) {
          "\"two\r\nlines\"\t\"x\ty\"\r\n\"say \"\"hi\"\"\"\t\"\"\r\n",
          {{"two\r\nlines", "x\ty"}, {"say \"hi\"", ""}}},
         {"empty cells at the ends", "\ta\t\n\t\t\n", {{"", "a", ""}, {"", "", ""}}},
+        {"a tab at the very end: an empty last cell", "a\tb\t", {{"a", "b", ""}}},
         {"a blank line inside", "a\n\nb\n", {{"a"}, {""}, {"b"}}},
         {"only a line break", "\n", {{""}}},
         {"nothing", "", {}},
@@ -102,7 +103,7 @@ TEST(RangeText, HtmlTableKeepsCellsApartAndEscapes) {
     t.SetCell(1, 2, "\xE9");
     t.SetCell(2, 2, "");
     const std::string html = RangeToHtml(t, TCellRange{1, 1, 2, 2});
-    EXPECT_NE(html.find("<table>\n"
+    EXPECT_NE(html.find("<table style=\"white-space:pre-wrap\">\n"
                         "<tr><td>a&lt;b &amp; &quot;c&quot;</td><td>one<br>two<br>three</td></tr>\n"
                         "<tr><td>\xC3\xA9</td><td></td></tr>\n"
                         "</table>"),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <random>
 
@@ -89,9 +90,10 @@ const TCommand Commands[] = {
      [](TDocument& doc, TUndoHistory& history, TUserPort&) {
          TUndoStep step(history, "Typing");
          const int c = doc.Table.Col(), r = doc.Table.Row();
+         const std::string was = doc.Table.Cells(c, r);
          doc.SetModified(true);
          for (const char* text : {"x", "xy", "xyz"}) // the cell follows the editor
-             doc.Table.SetCell(c, r, text);
+             doc.Table.SetCell(c, r, was + text);
      }},
     {"Paste block",
      [](TDocument& doc, TUndoHistory& history, TUserPort&) {
@@ -240,6 +242,7 @@ TEST_F(UndoHistoryTest, ModifiedIsWhatItWasAtThatPointOfTheHistory) {
         {"a sort beside the save",
          {type, sort, save, undo, undo, redo, redo},
          {1, 1, 0, 0, 1, 0, 0}},
+        {"a sort redone after a save", {type, sort, undo, save, redo}, {1, 1, 1, 0, 0}},
         {"saved where a step was undone",
          {type, type, undo, save, redo, undo, undo},
          {1, 1, 1, 0, 1, 0, 1}},
@@ -294,11 +297,120 @@ TEST(UndoHistory, AHundredStepsOfALargeTableStayWithinTheLimit) {
     }
     EXPECT_EQ(history.StepCount(), 100u);
     EXPECT_LT(history.MemoryUse(), std::size_t{64} << 20);
-    // The heap grew by the history less 25 records.
-    EXPECT_LT(HeapInUse() - heapBefore, std::size_t{64} << 20);
+    // The heap grew by the history less 25 records (or shrank: what the
+    // history keeps takes less room than the cells took in the table).
+    EXPECT_LT(static_cast<long long>(HeapInUse()) - static_cast<long long>(heapBefore), 64ll << 20);
     while (history.CanUndo())
         history.Undo();
     EXPECT_EQ(Snap(doc), original);
+}
+
+TEST_F(UndoHistoryTest, AWidthACommandSetsIsPartOfItsStepADraggedOneIsNot) {
+    const TSnapshot before = Snap(Doc);
+    {
+        TUndoStep step(*History, "Edit Cell");
+        Doc.Table.SetCell(2, 2, "new text");
+        Doc.Table.SetColWidth(2, 115);
+    }
+    const TSnapshot after = Snap(Doc);
+    History->Undo();
+    EXPECT_EQ(Snap(Doc), before);
+    History->Redo();
+    EXPECT_EQ(Snap(Doc), after);
+
+    // Only a width: a step of its own; outside any step: none at all.
+    {
+        TUndoStep step(*History, "Edit Cell");
+        Doc.Table.SetColWidth(3, 70);
+    }
+    EXPECT_EQ(History->UndoName(), "Edit Cell");
+    EXPECT_EQ(History->StepCount(), 2u);
+    Doc.Table.SetColWidth(4, 99);
+    History->CloseLooseStep();
+    EXPECT_EQ(History->StepCount(), 2u);
+    History->Undo();
+    History->Undo();
+    EXPECT_EQ(Doc.Table.ColWidths(4), 99);
+    EXPECT_EQ(Doc.Table.ColWidths(3), before.Widths[3]);
+}
+
+TEST_F(UndoHistoryTest, AStepThatEndsWhereItBeganIsNotKept) {
+    Run(Commands[1]); // a step to stay the one Undo names
+    const int width = Doc.Table.ColWidths(2);
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } cases[] = {
+        {"typed and typed back",
+         [&] {
+             const std::string was = Doc.Table.Cells(2, 2);
+             for (const std::string& text : {was + "a", was.substr(0, 1), was})
+                 Doc.Table.SetCell(2, 2, text);
+         }},
+        {"a width set to what it was",
+         [&] {
+             Doc.Table.SetColWidth(2, 77);
+             Doc.Table.SetColWidth(2, width);
+         }},
+        {"a name set and set back",
+         [&] {
+             Doc.SetDatabaseName("Other");
+             Doc.SetDatabaseName("Test");
+         }},
+        {"nothing at all", [] {}},
+    };
+    for (const auto& c : cases) {
+        {
+            TUndoStep step(*History, "Typing");
+            Doc.SetModified(true); // a key sets it, whatever it typed
+            c.Change();
+        }
+        EXPECT_EQ(History->UndoName(), "Paste") << c.Name;
+        EXPECT_EQ(History->StepCount(), 1u) << c.Name;
+        // Changes outside a step that came back are no step either.
+        c.Change();
+        History->CloseLooseStep();
+        EXPECT_EQ(History->UndoName(), "Paste") << c.Name;
+    }
+    EXPECT_TRUE(Doc.Modified());
+}
+
+// Steps that rewrite every cell of a 5000 x 20 table (Select All then
+// Delete, or a paste over all of it): as many as the README promises fit
+// into the history's 64 MB, and the oldest go first.
+TEST(UndoHistory, WholeTableStepsOfALargeTableThatFitTheLimit) {
+    const struct {
+        std::size_t Length; // of every cell
+        std::size_t Steps;  // that fit
+    } cases[] = {{20, 31}, {199, 3}};
+    for (const auto& c : cases) {
+        TDocument doc;
+        Fill(doc, 20, 5000, c.Length);
+        TUndoHistory history(doc);
+        std::vector<TSnapshot> states{Snap(doc)};
+        for (std::size_t i = 0; i < c.Steps + 2; ++i) {
+            {
+                TUndoStep step(history, "Paste");
+                TCellTable::TRewrite rewrite(doc.Table, doc.Table.DataRange());
+                for (int r = 1; r <= 5000; ++r)
+                    for (int col = 1; col <= 20; ++col)
+                        doc.Table.CellForRewrite(col, r)[0] = static_cast<char>('A' + i);
+            }
+            if (i >= 1)
+                states.push_back(Snap(doc)); // only the last few are compared
+            if (states.size() > 3)
+                states.erase(states.begin());
+        }
+        RecordProperty("Steps" + std::to_string(c.Length), std::to_string(history.StepCount()));
+        RecordProperty("Bytes" + std::to_string(c.Length), std::to_string(history.MemoryUse()));
+        std::printf("%zu-character cells: %zu steps, %zu bytes\n", c.Length, history.StepCount(),
+                    history.MemoryUse());
+        EXPECT_EQ(history.StepCount(), c.Steps) << c.Length;
+        EXPECT_LE(history.MemoryUse(), std::size_t{64} << 20) << c.Length;
+        history.Undo();
+        history.Undo();
+        EXPECT_EQ(Snap(doc), states.front()) << c.Length;
+    }
 }
 
 TEST_F(UndoHistoryTest, TheOldestStepsGoWhenTheLimitIsReached) {

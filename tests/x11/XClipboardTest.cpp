@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 
 #include "../app/MainFormFixture.h"
@@ -35,16 +36,31 @@ protected:
 
     // Another program takes the clipboard with bytes as UTF-8 text.
     void Offer(const QByteArray& bytes) {
-        Owner_.start("xclip", {"-selection", "clipboard", "-i", "-quiet", "-t", "UTF8_STRING"});
-        ASSERT_TRUE(Owner_.waitForStarted());
-        Owner_.write(bytes);
-        Owner_.closeWriteChannel();
+        Own("UTF8_STRING", bytes);
         const QString text = QString::fromUtf8(bytes);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() == text; }, 10000));
     }
+    // ... or as HTML (xclip offers one type at a time).
+    void OfferHtml(const QByteArray& bytes) {
+        Own("text/html", bytes);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QClipboard* clipboard = QGuiApplication::clipboard();
+                return !clipboard->ownsClipboard() && clipboard->mimeData() &&
+                       clipboard->mimeData()->hasHtml();
+            },
+            10000));
+    }
 
 private:
+    void Own(const char* target, const QByteArray& bytes) {
+        Owner_.start("xclip", {"-selection", "clipboard", "-i", "-quiet", "-t", target});
+        ASSERT_TRUE(Owner_.waitForStarted());
+        Owner_.write(bytes);
+        Owner_.closeWriteChannel();
+    }
+
     QProcess Owner_; // xclip while it holds the clipboard
 };
 
@@ -97,4 +113,26 @@ TEST_F(XClipboardTest, OfficeSuiteTextIsPastedAsABlockAndUndoneAsOneStep) {
     EXPECT_EQ(Cell(2, 2), "");
     EXPECT_EQ(Cell(3, 3), "keep");
     EXPECT_FALSE(Doc.Modified());
+}
+
+// An office suite's table through its HTML: the line break and the quotes
+// its plain text loses arrive, the spanned cell keeps the next one in place.
+TEST_F(XClipboardTest, AnOfficeSuitesTableArrivesThroughItsHtml) {
+    OpenTable(3, 3);
+    OfferHtml("<html><head><meta http-equiv=\"content-type\" content=\"text/html; "
+              "charset=utf-8\"/></head><body>\n<table cellspacing=\"0\" border=\"0\">\n"
+              "\t<tr>\n\t\t<td height=\"34\" align=\"left\">two<br>lines</td>\n"
+              "\t\t<td align=\"left\">&quot;quoted&quot;</td>\n"
+              "\t\t<td align=\"left\">caf\xC3\xA9 \xCE\xA9</td>\n\t</tr>\n"
+              "\t<tr>\n\t\t<td colspan=2 height=\"18\" align=\"left\">wide</td>\n"
+              "\t\t<td align=\"left\">end</td>\n\t</tr>\n</table>\n</body></html>\n");
+    SetCurrent(1, 1);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Cell(1, 1), "two\r\nlines");
+    EXPECT_EQ(Cell(2, 1), "\"quoted\"");
+    EXPECT_EQ(Cell(3, 1), "caf\xE9 ?");
+    EXPECT_EQ(Cell(1, 2), "wide");
+    EXPECT_EQ(Cell(2, 2), "");
+    EXPECT_EQ(Cell(3, 2), "end");
+    EXPECT_TRUE(Port.Boxes.empty());
 }
