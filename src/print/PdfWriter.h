@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class TPagePacker;
+
 // A PDF of pages that hold nothing but black glyphs, written directly: a
 // full table is 100000 texts on 200 pages, and a general PDF engine that
 // gives every glyph its own move and string costs several times what the
@@ -60,11 +62,10 @@ public:
 private:
     struct TFace;
     struct TPage;
-    struct TPacker;
     void EndPage();
 
     TSetup Setup_;
     std::vector<TFace> Faces_;
     std::vector<TPage> Pages_;
-    std::unique_ptr<TPacker> Packer_;
+    std::unique_ptr<TPagePacker> Packer_;
 };

@@ -80,6 +80,13 @@ int FarPixels(const QImage& a, const QImage& b) {
     return far;
 }
 
+QString LigaturesAsLetters(QString text) {
+    const char* const letters[] = {"ff", "fi", "fl", "ffi", "ffl"};
+    for (char16_t c = 0xFB00; c <= 0xFB04; ++c)
+        text.replace(QChar(c), QLatin1String(letters[c - 0xFB00]));
+    return text;
+}
+
 TDocument MakeTable(const std::vector<std::vector<std::string>>& rows, int fields) {
     TDocument doc;
     doc.SetDatabaseName("M\xFCller & S\xF6hne");
@@ -142,7 +149,9 @@ TEST(OwnPdf, PagesMatchQtsEngine) {
             ASSERT_EQ(ownPages[p].size(), qtPages[p].size()) << "page " << p + 1;
             for (std::size_t w = 0; w < ownPages[p].size(); ++w) {
                 const TBox &a = ownPages[p][w], &b = qtPages[p][w];
-                ASSERT_EQ(a.Text, b.Text) << "page " << p + 1 << ", word " << w;
+                // Qt's engine gives a ligature glyph its own character; ours
+                // the letters it stands for.
+                ASSERT_EQ(a.Text, LigaturesAsLetters(b.Text)) << "page " << p + 1 << ", word " << w;
                 EXPECT_NEAR(a.XMin, b.XMin, kSame) << a.Text.toStdString();
                 EXPECT_NEAR(a.YMin, b.YMin, kSame) << a.Text.toStdString();
                 EXPECT_NEAR(a.XMax, b.XMax, kSame) << a.Text.toStdString();
