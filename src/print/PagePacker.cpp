@@ -1,5 +1,6 @@
 #include "print/PagePacker.h"
 
+#include <QThread>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -53,8 +54,9 @@ struct TPagePacker::TState {
     bool Failed = false; // a stream could not be packed
     std::vector<std::thread> Workers;
 
-    // One core stays with the writing.
-    const unsigned MaxWorkers = std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
+    // One core stays with the writing; the cores are those the process may
+    // run on, so that a print held to one core packs beside it on one thread.
+    const int MaxWorkers = std::clamp(QThread::idealThreadCount(), 2, 9) - 1;
 
     void Work() {
         TCompressor compressor;
@@ -111,7 +113,7 @@ void TPagePacker::Add(std::string content) {
     }
     // A worker more for each page while there are fewer than cores, so that
     // a short print starts no more threads than it has pages.
-    if (s.Workers.size() < s.MaxWorkers)
+    if (static_cast<int>(s.Workers.size()) < s.MaxWorkers)
         s.Workers.emplace_back([&s] { s.Work(); });
     s.Wake.notify_one();
 }
