@@ -69,13 +69,16 @@ int TPrinterFonts::TextWidth(TPrintFont font, const std::string& text) const {
 
 std::size_t TPrinterFonts::CutLength(TPrintFont font, const std::string& text, int room) const {
     TTextAdvances& advances = Advances(font);
-    if (!advances.Take(text))
+    // Beyond this (in device pixels) a beginning is wider than the room in
+    // whole units, whatever follows it.
+    const double past = (room + 1) * DpiX_ / 254.0;
+    if (!advances.Take(text, past))
         return TTextMeasure::CutLength(font, text, room);
-    if (ToUnits(advances.Advance()) <= room)
+    const std::size_t taken = advances.TakenLength();
+    if (taken == text.size() && ToUnits(advances.Advance()) <= room)
         return std::string::npos;
-    return LongestFittingLength(text.size(), [&](std::size_t length) {
-        return ToUnits(advances.TildeAdvance(length)) <= room;
-    });
+    return LongestFittingLength(
+        taken, [&](std::size_t length) { return ToUnits(advances.TildeAdvance(length)) <= room; });
 }
 
 bool TPrinterFonts::Glyphs(TPrintFont font, const std::string& text, QGlyphRun& run) const {

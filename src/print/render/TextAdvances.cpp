@@ -81,15 +81,15 @@ double TTextAdvances::Kerning(TUnit left, TUnit right) {
     return kerning;
 }
 
-bool TTextAdvances::Take(const std::string& text) {
-    Text_ = text;
+bool TTextAdvances::Take(const std::string& text, double room) {
+    Text_.clear();
     Ends_.clear();
     TextUnits_.clear();
     Sums_.clear();
     if (HasControlCharacter(text))
         return false;
     std::size_t from = 0;
-    for (std::size_t i = 1; i <= text.size(); ++i) {
+    for (std::size_t i = 1; i <= text.size() && (Sums_.empty() || Sums_.back() <= room); ++i) {
         if (i < text.size() &&
             JoinsNext(static_cast<unsigned char>(text[i - 1]), static_cast<unsigned char>(text[i])))
             continue;
@@ -102,6 +102,7 @@ bool TTextAdvances::Take(const std::string& text) {
         Sums_.push_back(sum);
         from = i;
     }
+    Text_.assign(text, 0, from);
     return true;
 }
 
