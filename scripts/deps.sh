@@ -4,10 +4,10 @@
 set -euo pipefail
 need=("$@")
 if ((${#need[@]} == 0)); then
-  need=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libgmock-dev
-        libbenchmark-dev libharfbuzz-dev libdeflate-dev pkg-config xvfb xauth xclip poppler-utils fonts-dejavu-core fonts-urw-base35 clang clang-format
-        libclang-rt-dev dpkg-dev file desktop-file-utils python3 shared-mime-info
-        libglib2.0-bin man-db appstream lintian)
+  need=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libgmock-dev
+        libbenchmark-dev libharfbuzz-dev libdeflate-dev xvfb xauth xclip poppler-utils
+        fonts-dejavu-core fonts-urw-base35 clang clang-format libclang-rt-dev dpkg-dev file
+        desktop-file-utils python3 shared-mime-info libglib2.0-bin man-db appstream lintian)
 fi
 missing=()
 for p in "${need[@]}"; do

@@ -157,11 +157,17 @@ std::string CheckFontFaceBytes(const unsigned char* data, std::size_t size) {
         wide ? U32(kept.at("loca"), 4 * count) : 2 * U16(kept.at("loca"), 2 * count);
     if (end > kept.at("glyf").size())
         return "the embedded outlines end before the locations say";
-    // A glyph comes as it is, less any padding after its data.
+    // A glyph comes as it is, less any padding after its data, and padded
+    // with up to three zeros of its own.
     for (unsigned g = 0; g < count; ++g) {
-        const std::string original = GlyphData(tables, g), embedded = GlyphData(kept, g);
+        const std::string original = GlyphData(tables, g);
+        std::string embedded = GlyphData(kept, g);
         if (!needed[g] && !embedded.empty())
             return "glyph " + std::to_string(g) + " was embedded though not drawn";
+        for (int pad = 0; pad < 3 && !embedded.empty() && embedded.back() == '\0' &&
+                          original.compare(0, embedded.size(), embedded) != 0;
+             ++pad)
+            embedded.pop_back();
         if (needed[g] && original.compare(0, embedded.size(), embedded) != 0)
             return "glyph " + std::to_string(g) + " was not embedded as it is";
     }

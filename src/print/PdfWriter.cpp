@@ -559,9 +559,12 @@ std::string TPdfWriter::Finish() {
         out += " 0 R >>\nendobj\n";
 
         begin(descriptor + 1);
-        stream(DeflateStream(file), (f.Cff ? std::string(" /Subtype /CIDFontType0C")
-                                           : " /Length1 " + std::to_string(file.size())) +
-                                        " /Filter /FlateDecode");
+        const std::string packedFile = DeflateStream(file);
+        if (packedFile.empty())
+            return std::string();
+        stream(packedFile, (f.Cff ? std::string(" /Subtype /CIDFontType0C")
+                                  : " /Length1 " + std::to_string(file.size())) +
+                               " /Filter /FlateDecode");
 
         // What the glyphs stand for, so that text can be found and copied.
         std::vector<std::uint16_t> unknown;
@@ -596,7 +599,10 @@ std::string TPdfWriter::Finish() {
         }
         cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
         begin(descriptor + 2);
-        stream(DeflateStream(cmap), " /Filter /FlateDecode");
+        const std::string packedMap = DeflateStream(cmap);
+        if (packedMap.empty())
+            return std::string();
+        stream(packedMap, " /Filter /FlateDecode");
     }
 
     const std::size_t xref = out.size();

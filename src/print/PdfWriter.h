@@ -17,8 +17,9 @@ class TPagePacker;
 // thousandths of the em, as PDF readers commonly take them) does not put the
 // next one where it stands.
 //
-// Each face is one font resource, embedded as TrueType with its glyph ids
-// kept, holding the outlines of the glyphs used only.
+// Each face is one font resource, embedded with its glyph ids kept and the
+// outlines of the glyphs used only: a subset made by HarfBuzz's subsetter,
+// TrueType as it is, CFF outlines as the bare CFF table.
 class TPdfWriter {
 public:
     struct TSetup {
@@ -48,15 +49,17 @@ public:
 
     // The face known by key, or -1 when it is not added yet.
     int FindFace(const std::string& key) const;
-    // Adds a face; -1 when it cannot be embedded here: no TrueType outlines,
-    // a variable face, broken tables, or a licence that forbids embedding.
+    // Adds a face; -1 when it cannot be embedded here: no outlines (or
+    // CID-keyed CFF ones), a variable face, broken tables, or a licence that
+    // forbids embedding.
     int AddFace(const std::string& key, const TTableReader& table, TReverseMap reverse = {});
 
     void NewPage();
     // Glyphs of one face at a size in device pixels.
     void AddText(int face, double size, const std::vector<TGlyph>& glyphs);
 
-    // The whole file; empty when memory ran out on the way.
+    // The whole file; empty when memory ran out on the way or the subsetter
+    // could not read a face.
     std::string Finish();
 
 private:
