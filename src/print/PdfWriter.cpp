@@ -142,20 +142,24 @@ bool CidKeyed(const std::string& cff) {
     const auto byte = [&](std::size_t at) -> int {
         return at < cff.size() ? static_cast<unsigned char>(cff[at]) : -1;
     };
-    // An INDEX: count, offset size, count + 1 offsets from 1, the data.
+    // An INDEX: count, offset size (1 to 4), count + 1 offsets from 1, the
+    // data.
     const auto offset = [&](std::size_t index, std::size_t k) -> std::size_t {
-        const int size = byte(index + 2);
+        const auto size = static_cast<std::size_t>(byte(index + 2));
         std::size_t v = 0;
-        for (int b = 0; b < size; ++b)
+        for (std::size_t b = 0; b < size; ++b)
             v = v << 8 | static_cast<std::size_t>(std::max(byte(index + 3 + k * size + b), 0));
-        return index + 2 + (U16(cff, index) + 1u) * size + v;
+        return index + 2 + (U16(cff, index) + std::size_t{1}) * size + v;
+    };
+    const auto readable = [&](std::size_t index) {
+        return U16(cff, index) > 0 && byte(index + 2) >= 1 && byte(index + 2) <= 4;
     };
     const int headerSize = byte(2);
-    if (headerSize < 4 || U16(cff, static_cast<std::size_t>(headerSize)) == 0)
+    const auto names = static_cast<std::size_t>(headerSize);
+    if (headerSize < 4 || !readable(names))
         return true;
-    const std::size_t names = static_cast<std::size_t>(headerSize);
     const std::size_t top = offset(names, U16(cff, names));
-    if (U16(cff, top) == 0 || byte(top + 2) < 1 || byte(top + 2) > 4)
+    if (!readable(top))
         return true;
     std::size_t at = offset(top, 0);
     const std::size_t end = std::min(offset(top, 1), cff.size());
