@@ -46,9 +46,9 @@ void AppendNumber(std::string& out, double v, int decimals) {
     else
         out.append(buf, end);
 }
-double Rounded(double v, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return std::round(v * scale) / scale;
+// To thousandths, as the adjustments in a glyph string are written.
+double RoundedToThousandths(double v) {
+    return std::round(v * 1000.0) / 1000.0;
 }
 void AppendInt(std::string& out, long long v) {
     out += std::to_string(v);
@@ -224,11 +224,9 @@ struct TPdfWriter::TFace {
     std::vector<char32_t> Unicode;
     TReverseMap Reverse;
 
-    // In whole thousandths of the em.
-    int Width(unsigned glyph) const {
-        const unsigned entry = glyph < HMetrics ? glyph : HMetrics - 1;
-        return static_cast<int>(std::lround(U16(Hmtx, 4 * entry) * 1000.0 / UnitsPerEm));
-    }
+    std::vector<int> Widths; // of every glyph, in whole thousandths of the em
+
+    int Width(unsigned glyph) const { return Widths[glyph]; }
     std::string FontFile() const;
 };
 
@@ -310,6 +308,12 @@ int TPdfWriter::AddFace(const std::string& key, const TTableReader& table, TReve
     if (!f.Source)
         return -1;
     f.PsName = NameOf(PostScriptName(table("name")));
+    // Every text asks for them, glyph by glyph.
+    f.Widths.resize(f.Glyphs);
+    for (unsigned g = 0; g < f.Glyphs; ++g) {
+        const unsigned entry = g < f.HMetrics ? g : f.HMetrics - 1;
+        f.Widths[g] = static_cast<int>(std::lround(U16(f.Hmtx, 4 * entry) * 1000.0 / f.UnitsPerEm));
+    }
     f.Used.assign(f.Glyphs, 0);
     f.Used[0] = 1; // .notdef, which every font program needs
     f.Unicode.assign(f.Glyphs, 0);
@@ -416,7 +420,7 @@ void TPdfWriter::AddText(int face, double size, const std::vector<TGlyph>& glyph
             pen = g.X;
             open = true;
         } else if (std::abs(g.X - pen) > kPlaced) {
-            const double move = Rounded((pen - g.X) * 1000.0 / size, 3);
+            const double move = RoundedToThousandths((pen - g.X) * 1000.0 / size);
             out += '>';
             AppendNumber(out, move, 3);
             out += '<';
