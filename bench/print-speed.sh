@@ -31,18 +31,21 @@ table 199 >"$work/long.csv"
 "$build/velmo" import "$work/table.csv" "$work/table.pdb" --type 1 --yes 2>/dev/null
 "$build/velmo" import "$work/long.csv" "$work/long.pdb" --type 1 --yes 2>/dev/null
 
-best() { # best RUNS COMMAND...: the least wall time of the command, in seconds
-    local n=$1 least="" start end t
+best() { # best RUNS COMMAND...: the least wall time and the least CPU time (user and
+    # system, its children's included) of the command, in seconds
+    local n=$1 wall="" cpu="" t
     shift
     for ((i = 1; i <= n; i++)); do
-        start=$(date +%s.%N)
-        "$@" >/dev/null 2>&1
-        end=$(date +%s.%N)
-        t=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')
-        least=$(awk -v a="$least" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
+        /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null 2>&1
+        read -r t <"$work/time"
+        wall=$(awk -v a="$wall" -v t="$t" 'BEGIN { split(t, f, " "); b = f[1]
+            print (a == "" || b < a) ? b : a }')
+        cpu=$(awk -v a="$cpu" -v t="$t" 'BEGIN { split(t, f, " "); b = f[2] + f[3]
+            print (a == "" || b < a) ? b : a }')
     done
-    echo "$least"
+    echo "$wall $cpu"
 }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 office=(soffice --headless "-env:UserInstallation=file://$work/profile" --convert-to pdf
         --outdir "$work/office" "$work/table.csv")
@@ -52,17 +55,19 @@ if command -v soffice >/dev/null; then
     "${office[@]}" >/dev/null 2>&1 # the profile is made once, outside the times
 fi
 
+# On a machine shared with other work a core is rarely free for the whole
+# run, so the CPU times are given beside the wall times.
 for cores in "all cores" "one core"; do
     pin=()
     [ "$cores" = "one core" ] && pin=(taskset -c 0)
-    v=$(best "$runs" "${pin[@]}" "$build/velmo" print "$work/table.pdb" "$work/velmo.pdf")
-    l=$(best "$runs" "${pin[@]}" "$build/velmo" print "$work/long.pdb" "$work/long.pdf")
-    echo "$cores: velmo print $v s; with 199-character cells $l s" \
-        "($(awk -v a="$l" -v b="$v" 'BEGIN { printf "%.2f", a / b }')x)"
+    read -r v vc < <(best "$runs" "${pin[@]}" "$build/velmo" print "$work/table.pdb" "$work/velmo.pdf")
+    read -r l lc < <(best "$runs" "${pin[@]}" "$build/velmo" print "$work/long.pdb" "$work/long.pdf")
+    echo "$cores: velmo print $v s (CPU $vc s); with 199-character cells $l s (CPU $lc s," \
+        "$(ratio "$lc" "$vc")x)"
     if $have_office; then
-        o=$(best "$runs" "${pin[@]}" "${office[@]}")
-        echo "$cores: office suite CSV to PDF $o s;" \
-            "velmo print is $(awk -v a="$v" -v b="$o" 'BEGIN { printf "%.3f", a / b }')x"
+        read -r o oc < <(best "$runs" "${pin[@]}" "${office[@]}")
+        echo "$cores: office suite CSV to PDF $o s (CPU $oc s);" \
+            "velmo print is $(ratio "$v" "$o")x (CPU $(ratio "$vc" "$oc")x)"
     fi
 done
 pages=$(pdfinfo "$work/velmo.pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')
