@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 
 #include "print/PagePacker.h"
@@ -58,6 +59,20 @@ void AppendHex4(std::string& out, std::uint32_t v) {
     const char hex[4] = {digits[v >> 12 & 15], digits[v >> 8 & 15], digits[v >> 4 & 15],
                          digits[v & 15]};
     out.append(hex, 4);
+}
+// A glyph id in a literal string: its two bytes, escaped where a string
+// would end or a reader would change them (a carriage return reads as a
+// line feed). Half the bytes of hex digits, for the packing to go through.
+void AppendGlyphId(std::string& out, std::uint32_t id) {
+    for (const auto b : {static_cast<char>(id >> 8 & 0xFF), static_cast<char>(id & 0xFF)}) {
+        if (b == '(' || b == ')' || b == '\\')
+            out += '\\';
+        else if (b == '\r') {
+            out += "\\r";
+            continue;
+        }
+        out += b;
+    }
 }
 // A character as UTF-16 hex digits, as ToUnicode maps want it.
 void AppendUtf16Hex(std::string& out, char32_t c) {
@@ -409,27 +424,27 @@ void TPdfWriter::AddText(int face, double size, const std::vector<TGlyph>& glyph
             f.Unicode[id] = g.Unicode;
         if (!open || std::abs(g.Y - lineY) > kPlaced) {
             if (open)
-                out += ">]TJ\n";
+                out += ")]TJ\n";
             // The text matrix turns the glyphs upright again in the flipped space.
             out += "1 0 0 -1 ";
             AppendNumber(out, g.X, 6);
             out += ' ';
             AppendNumber(out, g.Y, 6);
-            out += " Tm[<";
+            out += " Tm[(";
             lineY = g.Y;
             pen = g.X;
             open = true;
         } else if (std::abs(g.X - pen) > kPlaced) {
             const double move = RoundedToThousandths((pen - g.X) * 1000.0 / size);
-            out += '>';
+            out += ')';
             AppendNumber(out, move, 3);
-            out += '<';
+            out += '(';
             pen -= move * size / 1000.0;
         }
-        AppendHex4(out, id);
+        AppendGlyphId(out, id);
         pen += f.Width(id) * size / 1000.0;
     }
-    out += ">]TJ\n";
+    out += ")]TJ\n";
 }
 
 std::string TPdfWriter::Finish() {

@@ -37,6 +37,15 @@ TToolRun RunTool(const QString& tool, const QStringList& args) {
     return {process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
+// A word as pdftotext writes it into its XHTML.
+QString Unescaped(QString text) {
+    const char* const entities[][2] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [entity, plain] : entities)
+        text.replace(QLatin1String(entity), QLatin1String(plain));
+    return text;
+}
+
 // Every page's words with their boxes, in pdftotext's reading order.
 std::vector<std::vector<TBox>> Words(const std::string& pdf) {
     const TToolRun run =
@@ -52,7 +61,7 @@ std::vector<std::vector<TBox>> Words(const std::string& pdf) {
         if (m.captured(0).startsWith(QLatin1String("<page")))
             pages.emplace_back();
         else
-            pages.back().push_back({m.captured(5), m.captured(1).toDouble(),
+            pages.back().push_back({Unescaped(m.captured(5)), m.captured(1).toDouble(),
                                     m.captured(2).toDouble(), m.captured(3).toDouble(),
                                     m.captured(4).toDouble()});
     }
@@ -227,12 +236,8 @@ TEST(OwnPdf, EveryPrintedTextIsFoundAsWritten) {
             expected += FromAnsi(t.Text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             cut = cut || t.Text.back() == '~';
         }
-        for (const TBox& w : found[p]) {
-            QString text = w.Text;
-            text.replace(QLatin1String("&apos;"), QLatin1String("'"));
-            text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-            got += text;
-        }
+        for (const TBox& w : found[p])
+            got += w.Text;
         expected.sort();
         got.sort();
         EXPECT_EQ(got, expected) << "page " << p + 1;
@@ -353,6 +358,58 @@ TEST(OwnPdf, EmbedsOnlyTheGlyphsUsed) {
     ASSERT_EQ(pages[0].size(), 2u);
     EXPECT_EQ(pages[0][0].Text, QStringLiteral("Abc"));
     EXPECT_EQ(pages[0][1].Text, QStringLiteral("\u00c5\u00e9"));
+}
+
+// Glyph ids go into the pages as bytes: those that would end a string or
+// that a reader changes (a carriage return) are escaped.
+TEST(OwnPdf, GlyphIdsThatLookLikeStringSyntaxStayTheirGlyphs) {
+    const TTables sans = SansTables();
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    QRawFont raw = QRawFont::fromFont(font);
+    raw.setPixelSize(300);
+    // Characters whose glyph ids are the bytes that need care, as the low
+    // byte and then as the high one.
+    const auto fits = [](quint32 id, quint32 wanted) { return id == wanted; };
+    const auto high = [](quint32 id, quint32 wanted) { return id >> 8 == wanted; };
+    const struct {
+        quint32 Wanted;
+        bool (*Fits)(quint32, quint32);
+    } wanted[] = {{0x0D, fits}, {0x28, fits}, {0x29, fits}, {0x5C, fits}, {0x0A, fits},
+                  {0x0D, high}, {0x28, high}, {0x29, high}, {0x5C, high}};
+    QString text;
+    for (const auto& w : wanted) {
+        for (char16_t c = 0x21; c < 0xD800; ++c) {
+            const QList<quint32> ids = raw.glyphIndexesForString(QString(QChar(c)));
+            if (ids.size() == 1 && w.Fits(ids[0], w.Wanted) && QChar(c).isPrint() &&
+                !QChar(c).isSpace() && !QChar(c).isMark()) {
+                text += QChar(c);
+                break;
+            }
+        }
+    }
+    ASSERT_GE(text.size(), 6) << "the face lacks glyph ids wanted";
+    text = QStringLiteral("x") + text + QStringLiteral("x");
+    const QList<quint32> ids = raw.glyphIndexesForString(text);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(ids);
+    std::vector<TPdfWriter::TGlyph> glyphs;
+    double x = 0;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        glyphs.push_back({static_cast<std::uint16_t>(ids[i]), 100 + x, 1500, text[i].unicode()});
+        x += advances[i].x();
+    }
+    TPdfWriter pdf({595, 842, 14, 14, 1200, QString(), QString()});
+    const int face = AddFace(pdf, sans);
+    ASSERT_GE(face, 0);
+    pdf.NewPage();
+    pdf.AddText(face, raw.pixelSize(), glyphs);
+    TTempDir dir;
+    const std::string path = dir.File("bytes.pdf");
+    WriteFileBytes(path, pdf.Finish());
+    const auto pages = Words(path);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 1u);
+    EXPECT_EQ(pages[0][0].Text, text);
 }
 
 // A face of CFF outlines that is not CID-keyed goes in as its CFF table:
