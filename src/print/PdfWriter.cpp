@@ -239,9 +239,12 @@ struct TPdfWriter::TFace {
     std::vector<char32_t> Unicode;
     TReverseMap Reverse;
 
-    std::vector<int> Widths; // of every glyph, in whole thousandths of the em
+    // Of every glyph, in thousandths of the em: its advance as first drawn
+    // where that is known, so that the glyphs after it need no adjustment,
+    // else the font's own in whole thousandths.
+    std::vector<double> Widths;
 
-    int Width(unsigned glyph) const { return Widths[glyph]; }
+    double Width(unsigned glyph) const { return Widths[glyph]; }
     std::string FontFile() const;
 };
 
@@ -327,7 +330,7 @@ int TPdfWriter::AddFace(const std::string& key, const TTableReader& table, TReve
     f.Widths.resize(f.Glyphs);
     for (unsigned g = 0; g < f.Glyphs; ++g) {
         const unsigned entry = g < f.HMetrics ? g : f.HMetrics - 1;
-        f.Widths[g] = static_cast<int>(std::lround(U16(f.Hmtx, 4 * entry) * 1000.0 / f.UnitsPerEm));
+        f.Widths[g] = std::round(U16(f.Hmtx, 4 * entry) * 1000.0 / f.UnitsPerEm);
     }
     f.Used.assign(f.Glyphs, 0);
     f.Used[0] = 1; // .notdef, which every font program needs
@@ -419,6 +422,9 @@ void TPdfWriter::AddText(int face, double size, const std::vector<TGlyph>& glyph
     bool open = false;
     for (const TGlyph& g : glyphs) {
         const unsigned id = g.Id < f.Glyphs ? g.Id : 0;
+        // A width is fixed once a glyph is drawn: the pages so far rely on it.
+        if (!f.Used[id] && g.Advance > 0)
+            f.Widths[id] = std::round(g.Advance * 1000.0 / size * 1e4) / 1e4;
         f.Used[id] = 1;
         if (g.Unicode && !f.Unicode[id])
             f.Unicode[id] = g.Unicode;
@@ -544,7 +550,7 @@ std::string TPdfWriter::Finish() {
                " /FontDescriptor ";
         AppendInt(out, descriptor);
         out += f.Cff ? " 0 R /DW " : " 0 R /CIDToGIDMap /Identity /DW ";
-        AppendInt(out, f.Width(0));
+        AppendNumber(out, f.Width(0), 4);
         out += " /W [";
         // Runs of neighbouring glyph ids share one entry.
         for (unsigned g = 0; g < f.Glyphs;) {
@@ -555,7 +561,7 @@ std::string TPdfWriter::Finish() {
             AppendInt(out, g);
             out += " [";
             for (; g < f.Glyphs && f.Used[g]; ++g) {
-                AppendInt(out, f.Width(g));
+                AppendNumber(out, f.Width(g), 4);
                 out += ' ';
             }
             out += "] ";

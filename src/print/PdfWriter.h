@@ -33,6 +33,7 @@ public:
         double X = 0, Y = 0;  // on the baseline, in device pixels from the drawing area's top
                               // left, y downward
         char32_t Unicode = 0; // the character it stands for; 0 when unknown
+        double Advance = 0;   // in device pixels as drawn; 0 when unknown
     };
     // Reads one sfnt table of a face ("glyf", "head", ...); empty when the
     // face has none.

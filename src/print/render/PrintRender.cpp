@@ -101,9 +101,9 @@ QList<QGlyphRun> TPrinterFonts::ShapedRuns(TPrintFont font, const std::string& t
 }
 
 bool TPrinterFonts::PlainGlyphs(TPrintFont font, const std::string& text,
-                                std::vector<std::uint32_t>& ids,
-                                std::vector<double>& starts) const {
-    return Advances(font).Take(text) && Advances(font).Glyphs(ids, starts);
+                                std::vector<std::uint32_t>& ids, std::vector<double>& starts,
+                                std::vector<double>& advances) const {
+    return Advances(font).Take(text) && Advances(font).Glyphs(ids, starts, &advances);
 }
 
 double TPrinterFonts::Ascent(TPrintFont font) const {
@@ -295,7 +295,7 @@ TOwnPdf WriteOwnPdf(const std::vector<TPrintPage>& pages, const TPrinterFonts& f
         return face;
     };
     std::vector<std::uint32_t> ids;
-    std::vector<double> starts;
+    std::vector<double> starts, advances;
     std::vector<TPdfWriter::TGlyph> glyphs;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         if (progress && !progress->Next(static_cast<int>(p)))
@@ -304,16 +304,16 @@ TOwnPdf WriteOwnPdf(const std::vector<TPrintPage>& pages, const TPrinterFonts& f
         for (const TPrintText& t : pages[p].Texts) {
             const double x = fonts.ToDeviceX(t.X);
             const double y = fonts.ToDeviceY(t.Y) + fonts.Ascent(t.Font);
-            if (fonts.PlainGlyphs(t.Font, t.Text, ids, starts)) {
+            if (fonts.PlainGlyphs(t.Font, t.Text, ids, starts, advances)) {
                 const QRawFont& raw = fonts.RawFont(t.Font);
                 const int face = faceOf(raw);
                 if (face < 0)
                     return TOwnPdf::NeedsQt;
                 glyphs.clear();
                 for (std::size_t i = 0; i < ids.size(); ++i)
-                    glyphs.push_back({static_cast<std::uint16_t>(ids[i]), OnGrid(x + starts[i]),
-                                      OnGrid(y),
-                                      Cp1252ToUnicode(static_cast<unsigned char>(t.Text[i]))});
+                    glyphs.push_back(
+                        {static_cast<std::uint16_t>(ids[i]), OnGrid(x + starts[i]), OnGrid(y),
+                         Cp1252ToUnicode(static_cast<unsigned char>(t.Text[i])), advances[i]});
                 pdf.AddText(face, raw.pixelSize(), glyphs);
                 continue;
             }

@@ -139,9 +139,12 @@ bool TTextAdvances::Glyphs(QGlyphRun& run) {
     return true;
 }
 
-bool TTextAdvances::Glyphs(std::vector<std::uint32_t>& ids, std::vector<double>& starts) {
+bool TTextAdvances::Glyphs(std::vector<std::uint32_t>& ids, std::vector<double>& starts,
+                           std::vector<double>* advances) {
     ids.clear();
     starts.clear();
+    if (advances)
+        advances->clear();
     for (std::size_t u = 0; u < TextUnits_.size(); ++u) {
         const TUnit unit = TextUnits_[u];
         if (unit >= 256)
@@ -156,6 +159,8 @@ bool TTextAdvances::Glyphs(std::vector<std::uint32_t>& ids, std::vector<double>&
             return false;
         ids.push_back(static_cast<std::uint32_t>(glyph));
         starts.push_back(Sums_[u] - CharAdvance_[unit]);
+        if (advances)
+            advances->push_back(CharAdvance_[unit]);
     }
     return true;
 }

@@ -47,7 +47,8 @@ public:
     // The glyphs of the text taken and where each starts on the baseline;
     // false when a unit joins characters or the font lacks a character, so
     // that only shaping will do.
-    bool Glyphs(std::vector<std::uint32_t>& ids, std::vector<double>& starts);
+    bool Glyphs(std::vector<std::uint32_t>& ids, std::vector<double>& starts,
+                std::vector<double>* advances = nullptr);
     // The same as a glyph run.
     bool Glyphs(QGlyphRun& run);
     const QRawFont& RawFont() const { return Raw_; }
