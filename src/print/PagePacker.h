@@ -8,7 +8,7 @@
 // libdeflate's level for every stream a PDF gets, chosen beside zlib's levels
 // in bench/ (BM_PackPageStreams): the quickest that stays within a tenth
 // more bytes than zlib's default on a full table's pages.
-constexpr int kPdfDeflateLevel = 3;
+constexpr int kPdfDeflateLevel = 1;
 
 // data as a zlib stream, what /FlateDecode reads; empty when memory ran out.
 std::string DeflateStream(std::string_view data, int level = kPdfDeflateLevel);
