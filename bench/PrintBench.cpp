@@ -1,11 +1,17 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <zlib.h>
+
 #include <cmath>
+#include <fstream>
+#include <map>
 
 #include "BenchSupport.h"
 #include "ShapedMeasure.h"
 #include "document/Document.h"
+#include "print/PagePacker.h"
 
 // A full table (20 fields, 5000 records) of texts that mostly need cutting.
 namespace {
@@ -99,26 +105,118 @@ static void BM_CutToWidth_Baseline(benchmark::State& state) {
 BENCHMARK(BM_CutToWidth_Baseline)->Unit(benchmark::kMillisecond);
 
 namespace {
-// The whole print of a full table of 20-character cells into a PDF file,
-// laying out included, by the engine given.
-void PrintFullTable(benchmark::State& state, TPdfEngine engine) {
-    TDocument doc;
-    FillBenchTable(doc.Table, 20, 5000, [](int c, int r) {
+// A full table of cells of length random letters and digits.
+const TDocument& LetterTable(int length) {
+    static std::map<int, TDocument> tables;
+    TDocument& doc = tables[length];
+    if (doc.Table.RowCount() > 1)
+        return doc;
+    FillBenchTable(doc.Table, 20, 5000, [length](int c, int r) {
         std::string cell;
-        for (unsigned i = 0, seed = static_cast<unsigned>(c * 7919 + r); i < 20; ++i) {
+        for (unsigned i = 0, seed = static_cast<unsigned>(c * 7919 + r); i < unsigned(length);
+             ++i) {
             seed = seed * 1103515245u + 12345u;
             cell += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[seed % 62];
         }
         return cell;
     });
     doc.SetDatabaseName("Bench");
+    return doc;
+}
+
+// The whole print of a full table into a PDF file, laying out included, by
+// the engine given.
+void PrintFullTable(benchmark::State& state, TPdfEngine engine, int length = 20) {
+    const TDocument& doc = LetterTable(length);
     QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("table.pdf")).toStdString();
     TQuietPort port;
     for (auto _ : state)
         benchmark::DoNotOptimize(PrintTableToPdf(doc, path, port, engine));
 }
+
+// The page streams of a full table of 20-character cells as our writer
+// gives them, unpacked again from its file.
+const std::vector<std::string>& PageStreams() {
+    static const std::vector<std::string> streams = [] {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("table.pdf")).toStdString();
+        TQuietPort port;
+        PrintTableToPdf(LetterTable(20), path, port, TPdfEngine::Own);
+        std::ifstream in(path, std::ios::binary);
+        const std::string pdf{std::istreambuf_iterator<char>(in), {}};
+        std::vector<std::string> found;
+        for (std::size_t at = 0; (at = pdf.find("<< /Length ", at)) != std::string::npos;) {
+            const std::size_t length = std::stoul(pdf.substr(at + 11, 12));
+            const std::size_t data = pdf.find("stream\n", at) + 7;
+            std::string plain(8 << 20, '\0');
+            uLongf size = plain.size();
+            if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &size,
+                           reinterpret_cast<const Bytef*>(pdf.data() + data), length) == Z_OK &&
+                plain.compare(0, 2, "q\n") == 0) {
+                plain.resize(size);
+                found.push_back(std::move(plain));
+            }
+            at = data + length;
+        }
+        return found;
+    }();
+    return streams;
+}
+
+// Packing every page stream on one thread; the bytes they come to, and
+// those as a share of zlib's default level.
+template <class Pack> void PackPageStreams(benchmark::State& state, Pack pack) {
+    const auto& streams = PageStreams();
+    std::size_t bytes = 0, zlibDefault = 0;
+    for (const std::string& s : streams) {
+        uLongf size = compressBound(s.size());
+        std::string out(size, '\0');
+        compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(s.data()), s.size(), Z_DEFAULT_COMPRESSION);
+        zlibDefault += size;
+    }
+    for (auto _ : state) {
+        bytes = 0;
+        for (const std::string& s : streams)
+            bytes += pack(s);
+    }
+    state.counters["pages"] = static_cast<double>(streams.size());
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["of_zlib6"] = static_cast<double>(bytes) / static_cast<double>(zlibDefault);
+}
 } // namespace
+
+// zlib's levels, as qCompress packed the pages before (level 6).
+static void BM_PackPageStreams_Zlib(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    std::string out;
+    PackPageStreams(state, [&](const std::string& s) {
+        uLongf size = compressBound(s.size());
+        out.resize(size);
+        compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(s.data()), s.size(), level);
+        return size;
+    });
+}
+BENCHMARK(BM_PackPageStreams_Zlib)->DenseRange(1, 6)->Unit(benchmark::kMillisecond);
+
+static void BM_PackPageStreams_Libdeflate(benchmark::State& state) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(static_cast<int>(state.range(0)));
+    std::string out;
+    PackPageStreams(state, [&](const std::string& s) {
+        out.resize(libdeflate_zlib_compress_bound(c, s.size()));
+        return libdeflate_zlib_compress(c, s.data(), s.size(), out.data(), out.size());
+    });
+    libdeflate_free_compressor(c);
+}
+BENCHMARK(BM_PackPageStreams_Libdeflate)->DenseRange(1, 6)->Unit(benchmark::kMillisecond);
+
+// What the writer uses.
+static void BM_PackPageStreams_Writer(benchmark::State& state) {
+    PackPageStreams(state, [](const std::string& s) { return DeflateStream(s).size(); });
+}
+BENCHMARK(BM_PackPageStreams_Writer)->Unit(benchmark::kMillisecond);
 
 static void BM_PrintTableToPdf(benchmark::State& state) {
     PrintFullTable(state, TPdfEngine::Own);
@@ -130,3 +228,10 @@ static void BM_PrintTableToPdf_QtEngine(benchmark::State& state) {
     PrintFullTable(state, TPdfEngine::Qt);
 }
 BENCHMARK(BM_PrintTableToPdf_QtEngine)->Unit(benchmark::kMillisecond);
+
+// The same pages from cells of 199 characters, cut to the same columns:
+// within a little of the 20-character ones above.
+static void BM_PrintTableToPdf_LongCells(benchmark::State& state) {
+    PrintFullTable(state, TPdfEngine::Own, 199);
+}
+BENCHMARK(BM_PrintTableToPdf_LongCells)->Unit(benchmark::kMillisecond);

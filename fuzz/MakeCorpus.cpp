@@ -182,7 +182,7 @@ void Settings() {
 std::string Be(std::uint32_t v, int bytes) {
     std::string s;
     for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
-        s += static_cast<char>((v >> shift) & 0xFF);
+        s += static_cast<char>(shift < 32 ? (v >> shift) & 0xFF : 0); // wider than v: zeros
     return s;
 }
 
@@ -247,7 +247,70 @@ std::string Face(bool longLoca, unsigned fsType) {
     return file + body;
 }
 
+// An INDEX of a CFF table: count, one-byte offsets from 1, the data.
+std::string CffIndex(const std::vector<std::string>& items) {
+    std::string index = Be(static_cast<std::uint32_t>(items.size()), 2);
+    if (items.empty())
+        return index;
+    index += '\x01';
+    std::string data;
+    index += '\x01';
+    for (const std::string& item : items) {
+        data += item;
+        index += static_cast<char>(1 + data.size());
+    }
+    return index + data;
+}
+
+// A face of CFF outlines, not CID-keyed, made here from scratch: glyph 0
+// a square, 1 blank, 2 a triangle.
+std::string CffFace() {
+    auto number = [](int v) { return "\x1C" + Be(static_cast<std::uint16_t>(v), 2); };
+    const std::string rmoveto = "\x15", rlineto = "\x05", endchar = "\x0E";
+    const std::vector<std::string> glyphs = {
+        number(0) + number(0) + rmoveto + number(500) + number(0) + rlineto + number(0) +
+            number(700) + rlineto + number(-500) + number(0) + rlineto + endchar,
+        endchar,
+        number(0) + number(0) + rmoveto + number(250) + number(700) + rlineto + number(250) +
+            number(-700) + rlineto + endchar};
+    const std::string privateDict = "\x8B\x14"; // default width 0
+    // Offsets as five-byte integers, so that the top dictionary's size is
+    // known before them.
+    auto offset = [](std::size_t v) { return "\x1D" + Be(static_cast<std::uint32_t>(v), 4); };
+    const std::string head = std::string("\x01\x00\x04\x01", 4) + CffIndex({"A"});
+    const std::size_t topSize = CffIndex({std::string(17, 'x')}).size();
+    const std::size_t charStrings = head.size() + topSize + 2 + 2;
+    const std::string charStringIndex = CffIndex(glyphs);
+    const std::string top = offset(charStrings) + "\x11" + offset(privateDict.size()) +
+                            offset(charStrings + charStringIndex.size()) + "\x12";
+    const std::string cff =
+        head + CffIndex({top}) + CffIndex({}) + CffIndex({}) + charStringIndex + privateDict;
+
+    const std::string headTable = Be(0x00010000, 4) + Be(0x00010000, 4) + Be(0, 4) +
+                                  Be(0x5F0F3CF5, 4) + Be(0, 2) + Be(1000, 2) + Be(0, 16) +
+                                  Be(0, 2) + Be(0, 2) + Be(500, 2) + Be(700, 2) + Be(0, 2) +
+                                  Be(8, 2) + Be(2, 2) + Be(0, 2) + Be(0, 2);
+    const std::string hhea = Be(0x00010000, 4) + Be(800, 2) + Be(0xFF38, 2) + Be(0, 2) +
+                             Be(600, 2) + Be(0, 22) + Be(3, 2);
+    const std::string hmtx = Be(600, 2) + Be(0, 2) + Be(250, 2) + Be(0, 2) + Be(500, 2) + Be(0, 2);
+    const std::string maxp = Be(0x00005000, 4) + Be(static_cast<std::uint32_t>(glyphs.size()), 2);
+    const std::vector<std::pair<std::string, std::string>> tables = {
+        {"CFF ", cff}, {"head", headTable}, {"hhea", hhea}, {"hmtx", hmtx}, {"maxp", maxp}};
+    std::string file = "OTTO" + Be(static_cast<std::uint32_t>(tables.size()), 2) + Be(64, 2) +
+                       Be(2, 2) + Be(16, 2);
+    std::size_t at = 12 + 16 * tables.size();
+    std::string body;
+    for (const auto& [tag, data] : tables) {
+        file += tag + Be(0, 4) + Be(static_cast<std::uint32_t>(at + body.size()), 4) +
+                Be(static_cast<std::uint32_t>(data.size()), 4);
+        body += data;
+        body.resize((body.size() + 3) & ~std::size_t{3}, '\0');
+    }
+    return file + body;
+}
+
 void FontFaces() {
+    Put("fontface", "cff.otf", CffFace());
     Put("fontface", "short-loca.ttf", Face(false, 0));
     Put("fontface", "long-loca.ttf", Face(true, 0x0008));
     Put("fontface", "restricted.ttf", Face(false, 0x0002));

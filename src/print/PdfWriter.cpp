@@ -1,17 +1,18 @@
 #include "print/PdfWriter.h"
 
-#include <QByteArray>
 #include <QDateTime>
+#include <hb-subset.h>
+#include <hb.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <new>
-#include <thread>
+#include <initializer_list>
+#include <span>
+
+#include "print/PagePacker.h"
 
 namespace {
 
@@ -31,23 +32,6 @@ std::int16_t I16(const std::string& s, std::size_t at) {
 std::uint32_t U32(const std::string& s, std::size_t at) {
     return std::uint32_t{U16(s, at)} << 16 | U16(s, at + 2);
 }
-void PutU16(std::string& s, std::size_t at, std::uint32_t v) {
-    s[at] = static_cast<char>(v >> 8 & 0xFF);
-    s[at + 1] = static_cast<char>(v & 0xFF);
-}
-void PutU32(std::string& s, std::size_t at, std::uint32_t v) {
-    PutU16(s, at, v >> 16);
-    PutU16(s, at + 2, v & 0xFFFF);
-}
-void AppendU16(std::string& s, std::uint32_t v) {
-    s += static_cast<char>(v >> 8 & 0xFF);
-    s += static_cast<char>(v & 0xFF);
-}
-void AppendU32(std::string& s, std::uint32_t v) {
-    AppendU16(s, v >> 16);
-    AppendU16(s, v & 0xFFFF);
-}
-
 // A number as a PDF wants it: fixed point, no trailing zeros.
 void AppendNumber(std::string& out, double v, int decimals) {
     char buf[64];
@@ -63,9 +47,9 @@ void AppendNumber(std::string& out, double v, int decimals) {
     else
         out.append(buf, end);
 }
-double Rounded(double v, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return std::round(v * scale) / scale;
+// To thousandths, as the adjustments in a glyph string are written.
+double RoundedToThousandths(double v) {
+    return std::round(v * 1000.0) / 1000.0;
 }
 void AppendInt(std::string& out, long long v) {
     out += std::to_string(v);
@@ -75,6 +59,20 @@ void AppendHex4(std::string& out, std::uint32_t v) {
     const char hex[4] = {digits[v >> 12 & 15], digits[v >> 8 & 15], digits[v >> 4 & 15],
                          digits[v & 15]};
     out.append(hex, 4);
+}
+// A glyph id in a literal string: its two bytes, escaped where a string
+// would end or a reader would change them (a carriage return reads as a
+// line feed). Half the bytes of hex digits, for the packing to go through.
+void AppendGlyphId(std::string& out, std::uint32_t id) {
+    for (const auto b : {static_cast<char>(id >> 8 & 0xFF), static_cast<char>(id & 0xFF)}) {
+        if (b == '(' || b == ')' || b == '\\')
+            out += '\\';
+        else if (b == '\r') {
+            out += "\\r";
+            continue;
+        }
+        out += b;
+    }
 }
 // A character as UTF-16 hex digits, as ToUnicode maps want it.
 void AppendUtf16Hex(std::string& out, char32_t c) {
@@ -86,32 +84,24 @@ void AppendUtf16Hex(std::string& out, char32_t c) {
     AppendHex4(out, 0xD800 + (c >> 10));
     AppendHex4(out, 0xDC00 + (c & 0x3FF));
 }
+// What a glyph stands for as ToUnicode maps want it: a ligature of Latin
+// letters as its letters, so that a search for "office" finds the word
+// drawn with the "ffi" glyph.
+void AppendLettersHex(std::string& out, char32_t c) {
+    static const char* const ligatures[] = {"ff", "fi", "fl", "ffi", "ffl"};
+    if (c < 0xFB00 || c > 0xFB04) {
+        AppendUtf16Hex(out, c);
+        return;
+    }
+    for (const char* letter = ligatures[c - 0xFB00]; *letter; ++letter)
+        AppendHex4(out, static_cast<unsigned char>(*letter));
+}
 // A text string of the document information: UTF-16 with its mark.
 std::string TextString(const QString& text) {
     std::string out = "<FEFF";
     for (const QChar c : text)
         AppendHex4(out, c.unicode());
     return out + '>';
-}
-
-std::string Deflate(const std::string& data) {
-    QByteArray packed = qCompress(reinterpret_cast<const uchar*>(data.data()),
-                                  static_cast<qsizetype>(data.size()), 6);
-    if (packed.size() <= 4)
-        return std::string();
-    packed.remove(0, 4); // qCompress puts the length before zlib's stream
-    return std::string(packed.constData(), static_cast<std::size_t>(packed.size()));
-}
-
-std::uint32_t TableChecksum(const std::string& data) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < data.size(); i += 4) {
-        std::uint32_t word = 0;
-        for (std::size_t k = 0; k < 4; ++k)
-            word = word << 8 | (i + k < data.size() ? static_cast<unsigned char>(data[i + k]) : 0);
-        sum += word;
-    }
-    return sum;
 }
 
 // A PDF name from a font's PostScript name: printable ASCII without the
@@ -160,23 +150,101 @@ std::string SubsetTag(std::size_t index) {
     return tag + '+';
 }
 
+// Whether a CFF table's font is CID-keyed: its top dictionary begins with
+// the registry-ordering-supplement operator (12 30). Unreadable counts as
+// keyed, which refuses the face.
+bool CidKeyed(const std::string& cff) {
+    const auto byte = [&](std::size_t at) -> int {
+        return at < cff.size() ? static_cast<unsigned char>(cff[at]) : -1;
+    };
+    // An INDEX: count, offset size (1 to 4), count + 1 offsets from 1, the
+    // data.
+    const auto offset = [&](std::size_t index, std::size_t k) -> std::size_t {
+        const auto size = static_cast<std::size_t>(byte(index + 2));
+        std::size_t v = 0;
+        for (std::size_t b = 0; b < size; ++b)
+            v = v << 8 | static_cast<std::size_t>(std::max(byte(index + 3 + k * size + b), 0));
+        return index + 2 + (U16(cff, index) + std::size_t{1}) * size + v;
+    };
+    const auto readable = [&](std::size_t index) {
+        return U16(cff, index) > 0 && byte(index + 2) >= 1 && byte(index + 2) <= 4;
+    };
+    const int headerSize = byte(2);
+    const auto names = static_cast<std::size_t>(headerSize);
+    if (headerSize < 4 || !readable(names))
+        return true;
+    const std::size_t top = offset(names, U16(cff, names));
+    if (!readable(top))
+        return true;
+    std::size_t at = offset(top, 0);
+    const std::size_t end = std::min(offset(top, 1), cff.size());
+    // Operands up to the first operator.
+    while (at < end) {
+        const int b = byte(at);
+        if (b == 12)
+            return byte(at + 1) == 30;
+        if (b < 22)
+            return false;
+        if (b == 28)
+            at += 3;
+        else if (b == 29)
+            at += 5;
+        else if (b == 30) { // a real number: nibbles up to an 0xF
+            for (++at; at < end && (byte(at) & 0x0F) != 0x0F && (byte(at) & 0xF0) != 0xF0;)
+                ++at;
+            ++at;
+        } else if (b >= 247 && b <= 254)
+            at += 2;
+        else
+            ++at;
+    }
+    return false;
+}
+
+struct THbDestroy {
+    void operator()(hb_face_t* f) const { hb_face_destroy(f); }
+    void operator()(hb_blob_t* b) const { hb_blob_destroy(b); }
+    void operator()(hb_subset_input_t* i) const { hb_subset_input_destroy(i); }
+};
+using THbFace = std::unique_ptr<hb_face_t, THbDestroy>;
+
+// A face of the tables given, as the subsetter reads a font file.
+THbFace FaceOfTables(const std::vector<std::pair<const char*, std::string>>& tables) {
+    const THbFace builder(hb_face_builder_create());
+    for (const auto& [tag, data] : tables) {
+        if (data.empty())
+            continue;
+        const std::unique_ptr<hb_blob_t, THbDestroy> blob(
+            hb_blob_create(data.data(), static_cast<unsigned>(data.size()),
+                           HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr));
+        if (!hb_face_builder_add_table(builder.get(), hb_tag_from_string(tag, 4), blob.get()))
+            return nullptr;
+    }
+    const std::unique_ptr<hb_blob_t, THbDestroy> file(hb_face_reference_blob(builder.get()));
+    if (hb_blob_get_length(file.get()) == 0)
+        return nullptr;
+    return THbFace(hb_face_create(file.get(), 0));
+}
+
 } // namespace
 
 struct TPdfWriter::TFace {
     std::string Key;
-    std::string Head, Hhea, Maxp, Hmtx, Glyf, Cvt, Fpgm, Prep, Os2, Name;
-    std::vector<std::uint32_t> Loca; // glyph count + 1 offsets into Glyf
+    std::string Head, Hhea, Hmtx, Os2;
+    bool Cff = false; // outlines in a CFF table rather than TrueType ones
+    THbFace Source;   // the tables the subset is made from
     unsigned Glyphs = 0, UnitsPerEm = 0, HMetrics = 0;
     std::string PsName;
     std::vector<char> Used;
     std::vector<char32_t> Unicode;
     TReverseMap Reverse;
 
-    // In whole thousandths of the em.
-    int Width(unsigned glyph) const {
-        const unsigned entry = glyph < HMetrics ? glyph : HMetrics - 1;
-        return static_cast<int>(std::lround(U16(Hmtx, 4 * entry) * 1000.0 / UnitsPerEm));
-    }
+    // Of every glyph, in thousandths of the em: its advance as first drawn
+    // where that is known, so that the glyphs after it need no adjustment,
+    // else the font's own in whole thousandths.
+    std::vector<double> Widths;
+
+    double Width(unsigned glyph) const { return Widths[glyph]; }
     std::string FontFile() const;
 };
 
@@ -186,81 +254,8 @@ struct TPdfWriter::TPage {
     double Size = 0;
 };
 
-// Packs the finished pages on other threads while the next ones are written.
-struct TPdfWriter::TPacker {
-    std::mutex Lock;
-    std::condition_variable Wake, Packed;
-    std::deque<std::size_t> Todo; // pages written, not yet taken
-    std::vector<std::string> Streams;
-    std::size_t Busy = 0; // pages taken, not yet packed
-    bool Closing = false;
-    bool Failed = false; // a page could not be packed
-    std::vector<std::thread> Workers;
-
-    // One core stays with the writing.
-    const unsigned MaxWorkers = std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
-
-    ~TPacker() {
-        {
-            const std::lock_guard<std::mutex> hold(Lock);
-            Closing = true;
-            Todo.clear();
-        }
-        Wake.notify_all();
-        for (std::thread& t : Workers)
-            t.join();
-    }
-    void Add(std::string content) {
-        {
-            const std::lock_guard<std::mutex> hold(Lock);
-            Todo.push_back(Streams.size());
-            Streams.push_back(std::move(content));
-        }
-        // A worker more for each page while there are fewer than cores, so
-        // that a short print starts no more threads than it has pages.
-        if (Workers.size() < MaxWorkers)
-            Workers.emplace_back([this] { Work(); });
-        Wake.notify_one();
-    }
-    // Every stream added, packed; none when one could not be.
-    std::vector<std::string> Take() {
-        std::unique_lock<std::mutex> hold(Lock);
-        Packed.wait(hold, [this] { return Todo.empty() && Busy == 0; });
-        if (Failed)
-            return {};
-        return std::move(Streams);
-    }
-
-private:
-    void Work() {
-        std::unique_lock<std::mutex> hold(Lock);
-        for (;;) {
-            Wake.wait(hold, [this] { return Closing || !Todo.empty(); });
-            if (Closing)
-                return;
-            const std::size_t page = Todo.front();
-            Todo.pop_front();
-            ++Busy;
-            std::string content = std::move(Streams[page]);
-            hold.unlock();
-            std::string packed;
-            try {
-                packed = Deflate(content);
-            } catch (const std::bad_alloc&) {
-                // Left empty: Finish then gives no file rather than a blank page.
-            }
-            hold.lock();
-            Failed = Failed || packed.empty();
-            Streams[page] = std::move(packed);
-            --Busy;
-            if (Todo.empty() && Busy == 0)
-                Packed.notify_all();
-        }
-    }
-};
-
 TPdfWriter::TPdfWriter(TSetup setup)
-    : Setup_(std::move(setup)), Packer_(std::make_unique<TPacker>()) {}
+    : Setup_(std::move(setup)), Packer_(std::make_unique<TPagePacker>()) {}
 TPdfWriter::~TPdfWriter() = default;
 
 int TPdfWriter::FindFace(const std::string& key) const {
@@ -275,13 +270,10 @@ int TPdfWriter::AddFace(const std::string& key, const TTableReader& table, TReve
     f.Key = key;
     f.Head = table("head");
     f.Hhea = table("hhea");
-    f.Maxp = table("maxp");
     f.Hmtx = table("hmtx");
-    f.Glyf = table("glyf");
-    const std::string loca = table("loca");
-    if (f.Head.size() < 54 || f.Hhea.size() < 36 || f.Maxp.size() < 6 || f.Glyf.empty() ||
-        loca.empty())
-        return -1; // no TrueType outlines (a CFF face, a bitmap face)
+    const std::string maxp = table("maxp");
+    if (f.Head.size() < 54 || f.Hhea.size() < 36 || maxp.size() < 6)
+        return -1;
     // The tables of a variable face hold its default instance only, not the
     // weight it is drawn in.
     if (!table("fvar").empty())
@@ -292,120 +284,96 @@ int TPdfWriter::AddFace(const std::string& key, const TTableReader& table, TReve
     if ((fsType & 0x000F) == 0x0002 || (fsType & 0x0200) != 0)
         return -1;
     f.UnitsPerEm = U16(f.Head, 18);
-    f.Glyphs = U16(f.Maxp, 4);
+    f.Glyphs = U16(maxp, 4);
     f.HMetrics = U16(f.Hhea, 34);
-    const int locaFormat = I16(f.Head, 50);
     if (f.UnitsPerEm < 16 || f.UnitsPerEm > 16384 || f.Glyphs == 0 || f.HMetrics == 0 ||
-        f.HMetrics > f.Glyphs || f.Hmtx.size() < 4u * f.HMetrics || (locaFormat & ~1) != 0 ||
-        loca.size() < (f.Glyphs + 1u) * (locaFormat ? 4u : 2u))
+        f.HMetrics > f.Glyphs || f.Hmtx.size() < 4u * f.HMetrics)
         return -1;
-    f.Loca.resize(f.Glyphs + 1u);
-    for (unsigned g = 0; g <= f.Glyphs; ++g) {
-        f.Loca[g] = locaFormat ? U32(loca, 4u * g) : 2u * U16(loca, 2u * g);
-        if (f.Loca[g] > f.Glyf.size() || (g > 0 && f.Loca[g] < f.Loca[g - 1]))
+
+    std::vector<std::pair<const char*, std::string>> tables = {
+        {"head", f.Head}, {"hhea", f.Hhea}, {"hmtx", f.Hmtx}, {"maxp", maxp}};
+    const std::string glyf = table("glyf");
+    std::string loca = table("loca");
+    if (!glyf.empty()) {
+        // Locations the subsetter would read as empty glyphs draw nothing
+        // where Qt's engine draws the face's own outlines.
+        const int locaFormat = I16(f.Head, 50);
+        if ((locaFormat & ~1) != 0 || loca.size() < (f.Glyphs + 1u) * (locaFormat ? 4u : 2u))
             return -1;
+        std::uint32_t last = 0;
+        for (unsigned g = 0; g <= f.Glyphs; ++g) {
+            const std::uint32_t at = locaFormat ? U32(loca, 4u * g) : 2u * U16(loca, 2u * g);
+            if (at > glyf.size() || at < last)
+                return -1;
+            last = at;
+        }
+        tables.emplace_back("glyf", glyf);
+        tables.emplace_back("loca", std::move(loca));
+        // What the glyphs are drawn with, as Qt's engine embeds it: PDF
+        // readers take the names, metrics and character map from the PDF.
+        for (const char* tag : {"cvt ", "fpgm", "prep"})
+            tables.emplace_back(tag, table(tag));
+    } else {
+        // A face of CFF outlines goes into the file as its CFF table alone,
+        // which a CID font reads by glyph id only when it is not CID-keyed.
+        std::string cff = table("CFF ");
+        if (cff.empty() || CidKeyed(cff))
+            return -1; // a bitmap face, CFF2 (variable), or CID-keyed
+        f.Cff = true;
+        tables.emplace_back("CFF ", std::move(cff));
     }
-    f.Cvt = table("cvt ");
-    f.Fpgm = table("fpgm");
-    f.Prep = table("prep");
-    f.Name = table("name");
-    f.PsName = NameOf(PostScriptName(f.Name));
+    f.Source = FaceOfTables(tables);
+    if (!f.Source)
+        return -1;
+    f.PsName = NameOf(PostScriptName(table("name")));
+    // Every text asks for them, glyph by glyph.
+    f.Widths.resize(f.Glyphs);
+    for (unsigned g = 0; g < f.Glyphs; ++g) {
+        const unsigned entry = g < f.HMetrics ? g : f.HMetrics - 1;
+        f.Widths[g] = std::round(U16(f.Hmtx, 4 * entry) * 1000.0 / f.UnitsPerEm);
+    }
     f.Used.assign(f.Glyphs, 0);
-    f.Used[0] = 1; // .notdef, which every TrueType font needs
+    f.Used[0] = 1; // .notdef, which every font program needs
     f.Unicode.assign(f.Glyphs, 0);
     f.Reverse = std::move(reverse);
     Faces_.push_back(std::move(f));
     return static_cast<int>(Faces_.size()) - 1;
 }
 
-// The face's TrueType file with the outlines of its used glyphs only; the
-// glyph ids stay, so the document's glyph strings need no mapping.
+// The face's font program with the outlines of its used glyphs only; the
+// glyph ids stay, so the pages' glyph strings need no mapping. Empty when
+// the subsetter refuses the face.
 std::string TPdfWriter::TFace::FontFile() const {
-    std::vector<char> keep = Used;
-    std::vector<unsigned> todo;
+    const std::unique_ptr<hb_subset_input_t, THbDestroy> input(hb_subset_input_create_or_fail());
+    if (!input)
+        return std::string();
+    hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
     for (unsigned g = 0; g < Glyphs; ++g)
-        if (keep[g])
-            todo.push_back(g);
-    // A composite glyph is drawn from others, which must come along.
-    while (!todo.empty()) {
-        const unsigned g = todo.back();
-        todo.pop_back();
-        const std::size_t start = Loca[g], end = Loca[g + 1];
-        if (end - start < 10 || I16(Glyf, start) >= 0)
-            continue;
-        std::size_t at = start + 10;
-        for (;;) {
-            if (at + 4 > end)
-                break;
-            const unsigned flags = U16(Glyf, at), part = U16(Glyf, at + 2);
-            if (part < Glyphs && !keep[part]) {
-                keep[part] = 1;
-                todo.push_back(part);
-            }
-            at += 4 + ((flags & 0x0001) ? 4 : 2);
-            if (flags & 0x0008)
-                at += 2;
-            else if (flags & 0x0040)
-                at += 4;
-            else if (flags & 0x0080)
-                at += 8;
-            if (!(flags & 0x0020))
-                break;
-        }
+        if (Used[g])
+            hb_set_add(glyphs, g);
+    // .notdef as Qt's engine draws it, a box, rather than blank.
+    hb_subset_input_set_flags(input.get(),
+                              HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+    const THbFace subset(hb_subset_or_fail(Source.get(), input.get()));
+    if (!subset)
+        return std::string();
+    // Tables the subsetter could not read it leaves out; without these a
+    // reader draws nothing.
+    static const char* const cffNeeds[] = {"CFF "};
+    static const char* const trueTypeNeeds[] = {"glyf", "loca", "head", "hhea", "hmtx", "maxp"};
+    for (const char* tag : Cff ? std::span<const char* const>(cffNeeds)
+                               : std::span<const char* const>(trueTypeNeeds)) {
+        const std::unique_ptr<hb_blob_t, THbDestroy> t(
+            hb_face_reference_table(subset.get(), hb_tag_from_string(tag, 4)));
+        if (hb_blob_get_length(t.get()) == 0)
+            return std::string();
     }
-    std::string glyf, loca;
-    for (unsigned g = 0; g < Glyphs; ++g) {
-        AppendU32(loca, static_cast<std::uint32_t>(glyf.size()));
-        if (keep[g]) {
-            glyf.append(Glyf, Loca[g], Loca[g + 1] - Loca[g]);
-            glyf.resize((glyf.size() + 3) & ~std::size_t{3}, '\0');
-        }
-    }
-    AppendU32(loca, static_cast<std::uint32_t>(glyf.size()));
-    std::string head = Head;
-    PutU32(head, 8, 0);  // the file's checksum, set below
-    PutU16(head, 50, 1); // long offsets in loca
-
-    // In the order of their tags, as the table directory wants them.
-    const std::pair<const char*, const std::string*> all[] = {
-        {"OS/2", &Os2},  {"cvt ", &Cvt},  {"fpgm", &Fpgm}, {"glyf", &glyf},
-        {"head", &head}, {"hhea", &Hhea}, {"hmtx", &Hmtx}, {"loca", &loca},
-        {"maxp", &Maxp}, {"name", &Name}, {"prep", &Prep}};
-    std::vector<std::pair<const char*, const std::string*>> tables;
-    // The outlines stay even when every glyph drawn is blank (spaces only):
-    // a TrueType file must have them.
-    for (const auto& t : all)
-        if (!t.second->empty() || t.second == &glyf)
-            tables.push_back(t);
-    const auto count = static_cast<unsigned>(tables.size());
-    unsigned power = 1, log = 0;
-    while (power * 2 <= count) {
-        power *= 2;
-        ++log;
-    }
-    std::string file;
-    AppendU32(file, 0x00010000);
-    AppendU16(file, count);
-    AppendU16(file, power * 16);
-    AppendU16(file, log);
-    AppendU16(file, count * 16 - power * 16);
-    std::size_t offset = 12 + 16 * tables.size();
-    for (const auto& [tag, data] : tables) {
-        file.append(tag, 4);
-        AppendU32(file, TableChecksum(*data));
-        AppendU32(file, static_cast<std::uint32_t>(offset));
-        AppendU32(file, static_cast<std::uint32_t>(data->size()));
-        offset += (data->size() + 3) & ~std::size_t{3};
-    }
-    std::size_t headAt = 0;
-    for (const auto& [tag, data] : tables) {
-        if (data == &head)
-            headAt = file.size();
-        file += *data;
-        file.resize((file.size() + 3) & ~std::size_t{3}, '\0');
-    }
-    PutU32(file, headAt + 8, 0xB1B0AFBAu - TableChecksum(file));
-    return file;
+    const std::unique_ptr<hb_blob_t, THbDestroy> blob(
+        Cff ? hb_face_reference_table(subset.get(), HB_TAG('C', 'F', 'F', ' '))
+            : hb_face_reference_blob(subset.get()));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob.get(), &length);
+    return data ? std::string(data, length) : std::string();
 }
 
 void TPdfWriter::EndPage() {
@@ -454,32 +422,35 @@ void TPdfWriter::AddText(int face, double size, const std::vector<TGlyph>& glyph
     bool open = false;
     for (const TGlyph& g : glyphs) {
         const unsigned id = g.Id < f.Glyphs ? g.Id : 0;
+        // A width is fixed once a glyph is drawn: the pages so far rely on it.
+        if (!f.Used[id] && g.Advance > 0)
+            f.Widths[id] = std::round(g.Advance * 1000.0 / size * 1e4) / 1e4;
         f.Used[id] = 1;
         if (g.Unicode && !f.Unicode[id])
             f.Unicode[id] = g.Unicode;
         if (!open || std::abs(g.Y - lineY) > kPlaced) {
             if (open)
-                out += ">]TJ\n";
+                out += ")]TJ\n";
             // The text matrix turns the glyphs upright again in the flipped space.
             out += "1 0 0 -1 ";
             AppendNumber(out, g.X, 6);
             out += ' ';
             AppendNumber(out, g.Y, 6);
-            out += " Tm[<";
+            out += " Tm[(";
             lineY = g.Y;
             pen = g.X;
             open = true;
         } else if (std::abs(g.X - pen) > kPlaced) {
-            const double move = Rounded((pen - g.X) * 1000.0 / size, 3);
-            out += '>';
+            const double move = RoundedToThousandths((pen - g.X) * 1000.0 / size);
+            out += ')';
             AppendNumber(out, move, 3);
-            out += '<';
+            out += '(';
             pen -= move * size / 1000.0;
         }
-        AppendHex4(out, id);
+        AppendGlyphId(out, id);
         pen += f.Width(id) * size / 1000.0;
     }
-    out += ">]TJ\n";
+    out += ")]TJ\n";
 }
 
 std::string TPdfWriter::Finish() {
@@ -568,13 +539,18 @@ std::string TPdfWriter::Finish() {
         out += " 0 R] /ToUnicode ";
         AppendInt(out, descriptor + 2);
         out += " 0 R >>\nendobj\n";
+        // A CFF program that is not CID-keyed takes the CIDs as glyph ids.
+        const std::string file = f.FontFile();
+        if (file.empty())
+            return std::string();
         begin(type0 + 1);
-        out += "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+        out += std::string("<< /Type /Font /Subtype /") +
+               (f.Cff ? "CIDFontType0" : "CIDFontType2") + " /BaseFont /" + name +
                " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                " /FontDescriptor ";
         AppendInt(out, descriptor);
-        out += " 0 R /CIDToGIDMap /Identity /DW ";
-        AppendInt(out, f.Width(0));
+        out += f.Cff ? " 0 R /DW " : " 0 R /CIDToGIDMap /Identity /DW ";
+        AppendNumber(out, f.Width(0), 4);
         out += " /W [";
         // Runs of neighbouring glyph ids share one entry.
         for (unsigned g = 0; g < f.Glyphs;) {
@@ -585,7 +561,7 @@ std::string TPdfWriter::Finish() {
             AppendInt(out, g);
             out += " [";
             for (; g < f.Glyphs && f.Used[g]; ++g) {
-                AppendInt(out, f.Width(g));
+                AppendNumber(out, f.Width(g), 4);
                 out += ' ';
             }
             out += "] ";
@@ -607,13 +583,17 @@ std::string TPdfWriter::Finish() {
         AppendNumber(out, I16(f.Hhea, 6) * em, 3);
         out += " /CapHeight ";
         AppendNumber(out, capHeight, 3);
-        out += " /StemV 80 /FontFile2 ";
+        out += f.Cff ? " /StemV 80 /FontFile3 " : " /StemV 80 /FontFile2 ";
         AppendInt(out, descriptor + 1);
         out += " 0 R >>\nendobj\n";
 
-        const std::string file = f.FontFile();
         begin(descriptor + 1);
-        stream(Deflate(file), " /Length1 " + std::to_string(file.size()) + " /Filter /FlateDecode");
+        const std::string packedFile = DeflateStream(file);
+        if (packedFile.empty())
+            return std::string();
+        stream(packedFile, (f.Cff ? std::string(" /Subtype /CIDFontType0C")
+                                  : " /Length1 " + std::to_string(file.size())) +
+                               " /Filter /FlateDecode");
 
         // What the glyphs stand for, so that text can be found and copied.
         std::vector<std::uint16_t> unknown;
@@ -641,14 +621,17 @@ std::string TPdfWriter::Finish() {
                 cmap += '<';
                 AppendHex4(cmap, mapped[k]);
                 cmap += "> <";
-                AppendUtf16Hex(cmap, f.Unicode[mapped[k]]);
+                AppendLettersHex(cmap, f.Unicode[mapped[k]]);
                 cmap += ">\n";
             }
             cmap += "endbfchar\n";
         }
         cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
         begin(descriptor + 2);
-        stream(Deflate(cmap), " /Filter /FlateDecode");
+        const std::string packedMap = DeflateStream(cmap);
+        if (packedMap.empty())
+            return std::string();
+        stream(packedMap, " /Filter /FlateDecode");
     }
 
     const std::size_t xref = out.size();

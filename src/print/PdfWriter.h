@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class TPagePacker;
+
 // A PDF of pages that hold nothing but black glyphs, written directly: a
 // full table is 100000 texts on 200 pages, and a general PDF engine that
 // gives every glyph its own move and string costs several times what the
@@ -15,8 +17,9 @@
 // thousandths of the em, as PDF readers commonly take them) does not put the
 // next one where it stands.
 //
-// Each face is one font resource, embedded as TrueType with its glyph ids
-// kept, holding the outlines of the glyphs used only.
+// Each face is one font resource, embedded with its glyph ids kept and the
+// outlines of the glyphs used only: a subset made by HarfBuzz's subsetter,
+// TrueType as it is, CFF outlines as the bare CFF table.
 class TPdfWriter {
 public:
     struct TSetup {
@@ -30,6 +33,7 @@ public:
         double X = 0, Y = 0;  // on the baseline, in device pixels from the drawing area's top
                               // left, y downward
         char32_t Unicode = 0; // the character it stands for; 0 when unknown
+        double Advance = 0;   // in device pixels as drawn; 0 when unknown
     };
     // Reads one sfnt table of a face ("glyf", "head", ...); empty when the
     // face has none.
@@ -46,25 +50,26 @@ public:
 
     // The face known by key, or -1 when it is not added yet.
     int FindFace(const std::string& key) const;
-    // Adds a face; -1 when it cannot be embedded here: no TrueType outlines,
-    // a variable face, broken tables, or a licence that forbids embedding.
+    // Adds a face; -1 when it cannot be embedded here: no outlines (or
+    // CID-keyed CFF ones), a variable face, broken tables, or a licence that
+    // forbids embedding.
     int AddFace(const std::string& key, const TTableReader& table, TReverseMap reverse = {});
 
     void NewPage();
     // Glyphs of one face at a size in device pixels.
     void AddText(int face, double size, const std::vector<TGlyph>& glyphs);
 
-    // The whole file; empty when memory ran out on the way.
+    // The whole file; empty when memory ran out on the way or the subsetter
+    // could not read a face.
     std::string Finish();
 
 private:
     struct TFace;
     struct TPage;
-    struct TPacker;
     void EndPage();
 
     TSetup Setup_;
     std::vector<TFace> Faces_;
     std::vector<TPage> Pages_;
-    std::unique_ptr<TPacker> Packer_;
+    std::unique_ptr<TPagePacker> Packer_;
 };

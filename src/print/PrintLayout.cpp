@@ -21,20 +21,23 @@ std::size_t TTextMeasure::CutLength(TPrintFont font, const std::string& text, in
 }
 
 std::string CutToWidth(const TTextMeasure& measure, TPrintFont font, int maxWidth,
-                       std::string text) {
+                       const std::string& text) {
     if (maxWidth <= 0)
         return text;
     const std::size_t length = measure.CutLength(font, text, maxWidth - CutReserve);
-    if (length != std::string::npos) {
-        text.resize(length);
-        text += '~';
-    }
-    return text;
+    if (length == std::string::npos)
+        return text;
+    // Only what is printed is copied: a long text keeps a small part.
+    std::string cut;
+    cut.reserve(length + 1);
+    cut.append(text, 0, length);
+    cut += '~';
+    return cut;
 }
 
 void PrintCellText(TPrintPage& page, const TTextMeasure& measure, TPrintFont font, int x, int y,
-                   int maxWidth, std::string text) {
-    page.Texts.push_back({x, y, font, CutToWidth(measure, font, maxWidth, std::move(text))});
+                   int maxWidth, const std::string& text) {
+    page.Texts.push_back({x, y, font, CutToWidth(measure, font, maxWidth, text)});
 }
 
 std::vector<TPrintPage> LayoutPrintPages(const TCellTable& table, const std::string& databaseName,

@@ -87,11 +87,11 @@ int PrintColumnWidth(const TCellTable& table, int c);
 // with the reserve, else cut before a "~" that counts in the fit, down to
 // "~" alone. A maxWidth of 0 (or less) leaves the text whole.
 std::string CutToWidth(const TTextMeasure& measure, TPrintFont font, int maxWidth,
-                       std::string text);
+                       const std::string& text);
 
 // Puts one text on the page, cut as CutToWidth says.
 void PrintCellText(TPrintPage& page, const TTextMeasure& measure, TPrintFont font, int x, int y,
-                   int maxWidth, std::string text);
+                   int maxWidth, const std::string& text);
 
 // Every page of the table, in the order of its print jobs. A table with no
 // record or no field gives no page.

@@ -2,6 +2,10 @@
 
 #include <QFontDatabase>
 #include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -11,6 +15,7 @@
 
 #include "FakeUserPort.h"
 #include "TempDir.h"
+#include "dbfile/AnsiText.h"
 #include "print/PdfWriter.h"
 #include "print/render/PrintRender.h"
 
@@ -32,6 +37,15 @@ TToolRun RunTool(const QString& tool, const QStringList& args) {
     return {process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
+// A word as pdftotext writes it into its XHTML.
+QString Unescaped(QString text) {
+    const char* const entities[][2] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [entity, plain] : entities)
+        text.replace(QLatin1String(entity), QLatin1String(plain));
+    return text;
+}
+
 // Every page's words with their boxes, in pdftotext's reading order.
 std::vector<std::vector<TBox>> Words(const std::string& pdf) {
     const TToolRun run =
@@ -47,7 +61,7 @@ std::vector<std::vector<TBox>> Words(const std::string& pdf) {
         if (m.captured(0).startsWith(QLatin1String("<page")))
             pages.emplace_back();
         else
-            pages.back().push_back({m.captured(5), m.captured(1).toDouble(),
+            pages.back().push_back({Unescaped(m.captured(5)), m.captured(1).toDouble(),
                                     m.captured(2).toDouble(), m.captured(3).toDouble(),
                                     m.captured(4).toDouble()});
     }
@@ -78,6 +92,13 @@ int FarPixels(const QImage& a, const QImage& b) {
         for (int x = 0; x < a.width(); ++x)
             far += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 128;
     return far;
+}
+
+QString LigaturesAsLetters(QString text) {
+    const char* const letters[] = {"ff", "fi", "fl", "ffi", "ffl"};
+    for (char16_t c = 0xFB00; c <= 0xFB04; ++c)
+        text.replace(QChar(c), QLatin1String(letters[c - 0xFB00]));
+    return text;
 }
 
 TDocument MakeTable(const std::vector<std::vector<std::string>>& rows, int fields) {
@@ -136,16 +157,22 @@ TEST(OwnPdf, PagesMatchQtsEngine) {
 
         // Closer than the 64th of a device pixel both engines place glyphs on.
         constexpr double kSame = 0.0003; // points
+        constexpr double kWidths = 0.008;
         const auto ownPages = Words(own), qtPages = Words(qt);
         ASSERT_EQ(ownPages.size(), qtPages.size());
         for (std::size_t p = 0; p < ownPages.size(); ++p) {
             ASSERT_EQ(ownPages[p].size(), qtPages[p].size()) << "page " << p + 1;
             for (std::size_t w = 0; w < ownPages[p].size(); ++w) {
                 const TBox &a = ownPages[p][w], &b = qtPages[p][w];
-                ASSERT_EQ(a.Text, b.Text) << "page " << p + 1 << ", word " << w;
+                // Qt's engine gives a ligature glyph its own character; ours
+                // the letters it stands for.
+                ASSERT_EQ(a.Text, LigaturesAsLetters(b.Text)) << "page " << p + 1 << ", word " << w;
                 EXPECT_NEAR(a.XMin, b.XMin, kSame) << a.Text.toStdString();
                 EXPECT_NEAR(a.YMin, b.YMin, kSame) << a.Text.toStdString();
-                EXPECT_NEAR(a.XMax, b.XMax, kSame) << a.Text.toStdString();
+                // A word ends where its last glyph's width in the file says:
+                // ours is the advance as drawn, Qt's engine's the font's own
+                // in whole thousandths of the em (at most 0.007 pt apart here).
+                EXPECT_NEAR(a.XMax, b.XMax, kWidths) << a.Text.toStdString();
                 EXPECT_NEAR(a.YMax, b.YMax, kSame) << a.Text.toStdString();
             }
         }
@@ -175,6 +202,57 @@ TEST(OwnPdf, TextsWithControlCharactersGoToQtsEngine) {
     EXPECT_TRUE(plain);
 }
 
+// What a reader finds on each page is what the cells say, as cut: a
+// ligature glyph gives its letters, not a character of its own.
+TEST(OwnPdf, EveryPrintedTextIsFoundAsWritten) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"office", "affiliate", "fluffy", "waffle", "baffled"},
+        {"offline shuffle", "fjord fl\xE6sk",
+         "\x9C"
+         "uvre",
+         "AVATAR To", "an officer's affidavit, far too long for its column"},
+        {"efficient", "staff",
+         "Gie\xDF"
+         "ffizienz",
+         "(x) [y]", "M\xFCller"}};
+    const TDocument doc = MakeTable(rows, 9);
+    TTempDir dir;
+    const std::string pdf = dir.File("search.pdf");
+    TFakeUserPort port;
+    ASSERT_TRUE(PrintTableToPdf(doc, pdf, port));
+    ASSERT_EQ(Producer(pdf), QStringLiteral("Velmo-PC"));
+
+    // The pages as the print lays them out, for the same device.
+    QPdfWriter device(QString::fromStdString(dir.File("layout.pdf")));
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+    device.setResolution(MakeTablePrinter()->resolution());
+    const TPrinterFonts fonts(device);
+    const auto pages =
+        LayoutPrintPages(doc.Table, doc.DatabaseName(), fonts,
+                         PrintAreaFromMillimetres(device.widthMM(), device.heightMM()));
+    const auto found = Words(pdf);
+    ASSERT_EQ(found.size(), pages.size());
+    bool ligatures = false, cut = false;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        QStringList expected, got;
+        for (const TPrintText& t : pages[p].Texts) {
+            expected += FromAnsi(t.Text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            cut = cut || t.Text.back() == '~';
+        }
+        for (const TBox& w : found[p])
+            got += w.Text;
+        expected.sort();
+        got.sort();
+        EXPECT_EQ(got, expected) << "page " << p + 1;
+        for (const QString& w : got)
+            for (const QChar c : w)
+                ligatures = ligatures || (c >= QChar(0xFB00) && c <= QChar(0xFB06));
+    }
+    EXPECT_FALSE(ligatures);
+    EXPECT_TRUE(cut) << "the test wants a text that is cut";
+}
+
 namespace {
 using TTables = std::map<std::string, std::string>;
 
@@ -190,6 +268,17 @@ TTables SansTables() {
     }
     return tables;
 }
+
+// The start of a CFF table: header, a name index of "A", and a top
+// dictionary index whose dictionary begins with the operator given.
+std::string CffStart(const std::string& dict) {
+    return std::string("\x01\x00\x04\x01", 4) + std::string("\x00\x01\x01\x01\x02", 5) + "A" +
+           std::string("\x00\x01\x01\x01", 4) + static_cast<char>(1 + dict.size()) + dict;
+}
+// Registry, ordering, supplement (12 30) first: CID-keyed.
+const std::string CidKeyedCff = CffStart("\x8B\x8B\x8B\x0C\x1E");
+// A version string (operator 0) first, then the same.
+const std::string NameKeyedCff = CffStart("\x8B\x00\x8B\x8B\x8B\x0C\x1E");
 
 int AddFace(TPdfWriter& pdf, const TTables& tables) {
     return pdf.AddFace("face", [&](const char* tag) {
@@ -221,7 +310,12 @@ TEST(OwnPdf, FacesItCannotEmbedAreRefused) {
         {"licence: preview and print", with([&](TTables& t) { fsType(t, 0x0004); }), true},
         {"licence: restricted", with([&](TTables& t) { fsType(t, 0x0002); }), false},
         {"licence: bitmaps only", with([&](TTables& t) { fsType(t, 0x0200); }), false},
-        {"no outlines (a CFF face)", with([](TTables& t) { t.erase("glyf"); }), false},
+        {"no outlines (a bitmap face)", with([](TTables& t) { t.erase("glyf"); }), false},
+        {"CFF outlines", with([](TTables& t) { t.erase("glyf"), t["CFF "] = NameKeyedCff; }), true},
+        {"CID-keyed CFF outlines",
+         with([](TTables& t) { t.erase("glyf"), t["CFF "] = CidKeyedCff; }), false},
+        {"CFF outlines cut short",
+         with([](TTables& t) { t.erase("glyf"), t["CFF "] = CidKeyedCff.substr(0, 9); }), false},
         {"a variable face", with([](TTables& t) { t["fvar"] = std::string(16, '\1'); }), false},
         {"no glyph locations", with([](TTables& t) { t.erase("loca"); }), false},
         {"glyph locations cut short", with([](TTables& t) { t["loca"].resize(8); }), false},
@@ -268,4 +362,128 @@ TEST(OwnPdf, EmbedsOnlyTheGlyphsUsed) {
     ASSERT_EQ(pages[0].size(), 2u);
     EXPECT_EQ(pages[0][0].Text, QStringLiteral("Abc"));
     EXPECT_EQ(pages[0][1].Text, QStringLiteral("\u00c5\u00e9"));
+}
+
+// Glyph ids go into the pages as bytes: those that would end a string or
+// that a reader changes (a carriage return) are escaped.
+TEST(OwnPdf, GlyphIdsThatLookLikeStringSyntaxStayTheirGlyphs) {
+    const TTables sans = SansTables();
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    QRawFont raw = QRawFont::fromFont(font);
+    raw.setPixelSize(300);
+    // Characters whose glyph ids are the bytes that need care, as the low
+    // byte and then as the high one.
+    const auto fits = [](quint32 id, quint32 wanted) { return id == wanted; };
+    const auto high = [](quint32 id, quint32 wanted) { return id >> 8 == wanted; };
+    const struct {
+        quint32 Wanted;
+        bool (*Fits)(quint32, quint32);
+    } wanted[] = {{0x0D, fits}, {0x28, fits}, {0x29, fits}, {0x5C, fits}, {0x0A, fits},
+                  {0x0D, high}, {0x28, high}, {0x29, high}, {0x5C, high}};
+    QString text;
+    for (const auto& w : wanted) {
+        for (char16_t c = 0x21; c < 0xD800; ++c) {
+            const QList<quint32> ids = raw.glyphIndexesForString(QString(QChar(c)));
+            if (ids.size() == 1 && w.Fits(ids[0], w.Wanted) && QChar(c).isPrint() &&
+                !QChar(c).isSpace() && !QChar(c).isMark()) {
+                text += QChar(c);
+                break;
+            }
+        }
+    }
+    ASSERT_GE(text.size(), 6) << "the face lacks glyph ids wanted";
+    text = QStringLiteral("x") + text + QStringLiteral("x");
+    const QList<quint32> ids = raw.glyphIndexesForString(text);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(ids);
+    std::vector<TPdfWriter::TGlyph> glyphs;
+    double x = 0;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        glyphs.push_back({static_cast<std::uint16_t>(ids[i]), 100 + x, 1500, text[i].unicode()});
+        x += advances[i].x();
+    }
+    TPdfWriter pdf({595, 842, 14, 14, 1200, QString(), QString()});
+    const int face = AddFace(pdf, sans);
+    ASSERT_GE(face, 0);
+    pdf.NewPage();
+    pdf.AddText(face, raw.pixelSize(), glyphs);
+    TTempDir dir;
+    const std::string path = dir.File("bytes.pdf");
+    WriteFileBytes(path, pdf.Finish());
+    const auto pages = Words(path);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 1u);
+    EXPECT_EQ(pages[0][0].Text, text);
+}
+
+// A face of CFF outlines that is not CID-keyed goes in as its CFF table:
+// it draws what Qt's engine draws, and its text can be found.
+TEST(OwnPdf, EmbedsFacesOfCffOutlines) {
+    const QString text = QStringLiteral("Office Wave 1/2 \u00c5ngstr\u00f6m");
+    // Any installed face of CFF outlines that has the letters.
+    QRawFont raw;
+    for (const QString& family : QFontDatabase::families()) {
+        const QRawFont candidate = QRawFont::fromFont(QFont(family));
+        bool letters = !candidate.fontTable("CFF ").isEmpty();
+        for (const QChar c : text)
+            letters = letters && candidate.supportsCharacter(c);
+        if (letters) {
+            raw = candidate;
+            break;
+        }
+    }
+    if (!raw.isValid())
+        GTEST_SKIP() << "no face of CFF outlines installed (fonts-urw-base35)";
+    raw.setPixelSize(400);
+    TTempDir dir;
+    const std::string own = dir.File("own.pdf"), qt = dir.File("qt.pdf");
+    QPdfWriter device(QString::fromStdString(qt));
+    device.setResolution(1200);
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+    const QRectF sheet = device.pageLayout().fullRectPoints();
+    const QPointF origin = QPointF(device.pageLayout().paintRectPixels(1200).topLeft()) * 0.06;
+    TPdfWriter pdf(
+        {sheet.width(), sheet.height(), origin.x(), origin.y(), 1200, QString(), QString()});
+    const int face = pdf.AddFace("cff", [&](const char* tag) {
+        const QByteArray t = raw.fontTable(tag);
+        return std::string(t.constData(), static_cast<std::size_t>(t.size()));
+    });
+    ASSERT_GE(face, 0);
+
+    const QList<quint32> ids = raw.glyphIndexesForString(text);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(ids);
+    std::vector<TPdfWriter::TGlyph> glyphs;
+    QList<QPointF> at;
+    double x = 0;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        glyphs.push_back({static_cast<std::uint16_t>(ids[i]), 300 + x, 1500, text[i].unicode()});
+        at.push_back(QPointF(x, 0));
+        x += advances[i].x();
+    }
+    pdf.NewPage();
+    pdf.AddText(face, raw.pixelSize(), glyphs);
+    const std::string bytes = pdf.Finish();
+    EXPECT_NE(bytes.find("/FontFile3"), std::string::npos);
+    EXPECT_NE(bytes.find("/Subtype /CIDFontType0C"), std::string::npos);
+    WriteFileBytes(own, bytes);
+    {
+        QPainter painter(&device);
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(ids);
+        run.setPositions(at);
+        painter.drawGlyphRun(QPointF(300, 1500), run);
+    }
+    const auto pages = Words(own);
+    ASSERT_EQ(pages.size(), 1u);
+    QStringList words;
+    for (const TBox& w : pages[0])
+        words += w.Text;
+    EXPECT_EQ(words.join(QLatin1Char(' ')), text);
+    const QImage a = Raster(own, 1), b = Raster(qt, 1);
+    ASSERT_FALSE(a.isNull());
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_LE(FarPixels(a, b), 10);
+    EXPECT_GT(FarPixels(a, QImage(a.size(), a.format())), 1000) << "the glyphs are drawn";
 }

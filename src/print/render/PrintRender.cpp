@@ -69,13 +69,16 @@ int TPrinterFonts::TextWidth(TPrintFont font, const std::string& text) const {
 
 std::size_t TPrinterFonts::CutLength(TPrintFont font, const std::string& text, int room) const {
     TTextAdvances& advances = Advances(font);
-    if (!advances.Take(text))
+    // Beyond this (in device pixels) a beginning is wider than the room in
+    // whole units, whatever follows it.
+    const double past = (room + 1) * DpiX_ / 254.0;
+    if (!advances.Take(text, past))
         return TTextMeasure::CutLength(font, text, room);
-    if (ToUnits(advances.Advance()) <= room)
+    const std::size_t taken = advances.TakenLength();
+    if (taken == text.size() && ToUnits(advances.Advance()) <= room)
         return std::string::npos;
-    return LongestFittingLength(text.size(), [&](std::size_t length) {
-        return ToUnits(advances.TildeAdvance(length)) <= room;
-    });
+    return LongestFittingLength(
+        taken, [&](std::size_t length) { return ToUnits(advances.TildeAdvance(length)) <= room; });
 }
 
 bool TPrinterFonts::Glyphs(TPrintFont font, const std::string& text, QGlyphRun& run) const {
@@ -98,9 +101,9 @@ QList<QGlyphRun> TPrinterFonts::ShapedRuns(TPrintFont font, const std::string& t
 }
 
 bool TPrinterFonts::PlainGlyphs(TPrintFont font, const std::string& text,
-                                std::vector<std::uint32_t>& ids,
-                                std::vector<double>& starts) const {
-    return Advances(font).Take(text) && Advances(font).Glyphs(ids, starts);
+                                std::vector<std::uint32_t>& ids, std::vector<double>& starts,
+                                std::vector<double>& advances) const {
+    return Advances(font).Take(text) && Advances(font).Glyphs(ids, starts, &advances);
 }
 
 double TPrinterFonts::Ascent(TPrintFont font) const {
@@ -292,7 +295,7 @@ TOwnPdf WriteOwnPdf(const std::vector<TPrintPage>& pages, const TPrinterFonts& f
         return face;
     };
     std::vector<std::uint32_t> ids;
-    std::vector<double> starts;
+    std::vector<double> starts, advances;
     std::vector<TPdfWriter::TGlyph> glyphs;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         if (progress && !progress->Next(static_cast<int>(p)))
@@ -301,16 +304,16 @@ TOwnPdf WriteOwnPdf(const std::vector<TPrintPage>& pages, const TPrinterFonts& f
         for (const TPrintText& t : pages[p].Texts) {
             const double x = fonts.ToDeviceX(t.X);
             const double y = fonts.ToDeviceY(t.Y) + fonts.Ascent(t.Font);
-            if (fonts.PlainGlyphs(t.Font, t.Text, ids, starts)) {
+            if (fonts.PlainGlyphs(t.Font, t.Text, ids, starts, advances)) {
                 const QRawFont& raw = fonts.RawFont(t.Font);
                 const int face = faceOf(raw);
                 if (face < 0)
                     return TOwnPdf::NeedsQt;
                 glyphs.clear();
                 for (std::size_t i = 0; i < ids.size(); ++i)
-                    glyphs.push_back({static_cast<std::uint16_t>(ids[i]), OnGrid(x + starts[i]),
-                                      OnGrid(y),
-                                      Cp1252ToUnicode(static_cast<unsigned char>(t.Text[i]))});
+                    glyphs.push_back(
+                        {static_cast<std::uint16_t>(ids[i]), OnGrid(x + starts[i]), OnGrid(y),
+                         Cp1252ToUnicode(static_cast<unsigned char>(t.Text[i])), advances[i]});
                 pdf.AddText(face, raw.pixelSize(), glyphs);
                 continue;
             }

@@ -40,10 +40,11 @@ public:
     // as drawText places them; for a text without control characters, which
     // only Qt's own drawing shows as it does.
     QList<QGlyphRun> ShapedRuns(TPrintFont font, const std::string& text) const;
-    // The glyphs of a text that no shaping joins, quicker: their ids and
-    // starts on the baseline, all in the font's raw font; false otherwise.
+    // The glyphs of a text that no shaping joins, quicker: their ids,
+    // starts on the baseline and advances, all in the font's raw font;
+    // false otherwise.
     bool PlainGlyphs(TPrintFont font, const std::string& text, std::vector<std::uint32_t>& ids,
-                     std::vector<double>& starts) const;
+                     std::vector<double>& starts, std::vector<double>& advances) const;
     const QRawFont& RawFont(TPrintFont font) const { return Advances(font).RawFont(); }
     // 0.1 mm to device pixels, and back.
     double ToDeviceX(double units) const { return units * DpiX_ / 254.0; }

@@ -81,15 +81,15 @@ double TTextAdvances::Kerning(TUnit left, TUnit right) {
     return kerning;
 }
 
-bool TTextAdvances::Take(const std::string& text) {
-    Text_ = text;
+bool TTextAdvances::Take(const std::string& text, double room) {
+    Text_.clear();
     Ends_.clear();
     TextUnits_.clear();
     Sums_.clear();
     if (HasControlCharacter(text))
         return false;
     std::size_t from = 0;
-    for (std::size_t i = 1; i <= text.size(); ++i) {
+    for (std::size_t i = 1; i <= text.size() && (Sums_.empty() || Sums_.back() <= room); ++i) {
         if (i < text.size() &&
             JoinsNext(static_cast<unsigned char>(text[i - 1]), static_cast<unsigned char>(text[i])))
             continue;
@@ -102,6 +102,7 @@ bool TTextAdvances::Take(const std::string& text) {
         Sums_.push_back(sum);
         from = i;
     }
+    Text_.assign(text, 0, from);
     return true;
 }
 
@@ -138,9 +139,12 @@ bool TTextAdvances::Glyphs(QGlyphRun& run) {
     return true;
 }
 
-bool TTextAdvances::Glyphs(std::vector<std::uint32_t>& ids, std::vector<double>& starts) {
+bool TTextAdvances::Glyphs(std::vector<std::uint32_t>& ids, std::vector<double>& starts,
+                           std::vector<double>* advances) {
     ids.clear();
     starts.clear();
+    if (advances)
+        advances->clear();
     for (std::size_t u = 0; u < TextUnits_.size(); ++u) {
         const TUnit unit = TextUnits_[u];
         if (unit >= 256)
@@ -155,6 +159,8 @@ bool TTextAdvances::Glyphs(std::vector<std::uint32_t>& ids, std::vector<double>&
             return false;
         ids.push_back(static_cast<std::uint32_t>(glyph));
         starts.push_back(Sums_[u] - CharAdvance_[unit]);
+        if (advances)
+            advances->push_back(CharAdvance_[unit]);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QRawFont>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,16 +33,22 @@ public:
 
     // Takes text apart; false when it holds a control character, which
     // shapes by where it stands, so that only shaping it whole will do.
-    bool Take(const std::string& text);
-    // The advance of the whole text taken.
+    // Given a room (in device pixels), it stops after the first unit that
+    // ends beyond it: no longer beginning fits the room either, and a long
+    // text that is cut need not be measured past its column.
+    bool Take(const std::string& text, double room = std::numeric_limits<double>::infinity());
+    // How much of the text was taken: all of it unless the room stopped it.
+    std::size_t TakenLength() const { return Ends_.empty() ? 0 : Ends_.back(); }
+    // The advance of what was taken.
     double Advance() const { return Ends_.empty() ? 0.0 : Sums_.back(); }
     // The advance of the first length characters of the text taken (at
-    // least 1) followed by a "~".
+    // least 1, at most TakenLength()) followed by a "~".
     double TildeAdvance(std::size_t length);
     // The glyphs of the text taken and where each starts on the baseline;
     // false when a unit joins characters or the font lacks a character, so
     // that only shaping will do.
-    bool Glyphs(std::vector<std::uint32_t>& ids, std::vector<double>& starts);
+    bool Glyphs(std::vector<std::uint32_t>& ids, std::vector<double>& starts,
+                std::vector<double>* advances = nullptr);
     // The same as a glyph run.
     bool Glyphs(QGlyphRun& run);
     const QRawFont& RawFont() const { return Raw_; }
