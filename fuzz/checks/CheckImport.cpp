@@ -20,18 +20,21 @@ struct TReference {
 
 // The rules of the import, read byte by byte with nothing clever.
 TReference ReadByTheRules(std::string_view text, char separator) {
+    // Lines end at CR (with an LF after it) or, in a file without any CR,
+    // even past byte 26, at LF.
+    const char lineEnd = text.find('\r') == std::string_view::npos ? '\n' : '\r';
     if (const std::size_t eof = text.find('\x1A'); eof != std::string_view::npos)
         text = text.substr(0, eof);
     std::vector<std::string_view> lines;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t cr = text.find('\r', at);
-        if (cr == std::string_view::npos) {
+        const std::size_t end = text.find(lineEnd, at);
+        if (end == std::string_view::npos) {
             lines.push_back(text.substr(at));
             break;
         }
-        lines.push_back(text.substr(at, cr - at));
-        at = cr + 1;
-        if (at < text.size() && text[at] == '\n')
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+        if (lineEnd == '\r' && at < text.size() && text[at] == '\n')
             ++at;
     }
 
