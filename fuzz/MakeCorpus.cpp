@@ -186,6 +186,23 @@ std::string Be(std::uint32_t v, int bytes) {
     return s;
 }
 
+// A font file of the tables, each at a 4-byte boundary, after the header
+// (version, then the search fields the readers take as they are).
+std::string FaceFile(const std::string& version, const std::string& rangeShift,
+                     const std::vector<std::pair<std::string, std::string>>& tables) {
+    std::string file = version + Be(static_cast<std::uint32_t>(tables.size()), 2) + Be(64, 2) +
+                       Be(2, 2) + rangeShift;
+    std::size_t at = 12 + 16 * tables.size();
+    std::string body;
+    for (const auto& [tag, data] : tables) {
+        file += tag + Be(0, 4) + Be(static_cast<std::uint32_t>(at + body.size()), 4) +
+                Be(static_cast<std::uint32_t>(data.size()), 4);
+        body += data;
+        body.resize((body.size() + 3) & ~std::size_t{3}, '\0');
+    }
+    return file + body;
+}
+
 std::string SimpleGlyph(const std::vector<std::pair<int, int>>& points) {
     std::string g = Be(1, 2) + Be(0, 8) + Be(static_cast<std::uint32_t>(points.size() - 1), 2) +
                     Be(0, 2);                // one contour, no instructions
@@ -234,17 +251,7 @@ std::string Face(bool longLoca, unsigned fsType) {
     const std::vector<std::pair<std::string, std::string>> tables = {
         {"OS/2", os2},  {"glyf", glyf}, {"head", head}, {"hhea", hhea},
         {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
-    std::string file = Be(0x00010000, 4) + Be(static_cast<std::uint32_t>(tables.size()), 2) +
-                       Be(64, 2) + Be(2, 2) + Be(48, 2);
-    std::size_t at = 12 + 16 * tables.size();
-    std::string body;
-    for (const auto& [tag, data] : tables) {
-        file += tag + Be(0, 4) + Be(static_cast<std::uint32_t>(at + body.size()), 4) +
-                Be(static_cast<std::uint32_t>(data.size()), 4);
-        body += data;
-        body.resize((body.size() + 3) & ~std::size_t{3}, '\0');
-    }
-    return file + body;
+    return FaceFile(Be(0x00010000, 4), Be(48, 2), tables);
 }
 
 // An INDEX of a CFF table: count, one-byte offsets from 1, the data.
@@ -296,17 +303,7 @@ std::string CffFace() {
     const std::string maxp = Be(0x00005000, 4) + Be(static_cast<std::uint32_t>(glyphs.size()), 2);
     const std::vector<std::pair<std::string, std::string>> tables = {
         {"CFF ", cff}, {"head", headTable}, {"hhea", hhea}, {"hmtx", hmtx}, {"maxp", maxp}};
-    std::string file = "OTTO" + Be(static_cast<std::uint32_t>(tables.size()), 2) + Be(64, 2) +
-                       Be(2, 2) + Be(16, 2);
-    std::size_t at = 12 + 16 * tables.size();
-    std::string body;
-    for (const auto& [tag, data] : tables) {
-        file += tag + Be(0, 4) + Be(static_cast<std::uint32_t>(at + body.size()), 4) +
-                Be(static_cast<std::uint32_t>(data.size()), 4);
-        body += data;
-        body.resize((body.size() + 3) & ~std::size_t{3}, '\0');
-    }
-    return file + body;
+    return FaceFile("OTTO", Be(16, 2), tables);
 }
 
 void FontFaces() {

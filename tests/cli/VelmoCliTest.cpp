@@ -483,16 +483,22 @@ void WriteRows(const std::string& path, const TRows& rows) {
     ASSERT_TRUE(SaveDatabase(doc, port, path)) << port.LastText();
 }
 
-TEST_F(CliTest, PythonReadsTheUtf8AndJsonOutputs) {
-    const TRows rows = CodePageRows(false, true);
-    WriteRows(File("all.pdb"), rows);
+// The rows as Python's checks read them: each cell's bytes in hex, comma
+// between cells, a line per row.
+std::string HexRows(const TRows& rows) {
     std::string hex;
     for (const auto& row : rows) {
         for (std::size_t c = 0; c < row.size(); ++c)
             hex += (c ? "," : "") + Hex(row[c]);
         hex += "\n";
     }
-    WriteFileBytes(File("want.hex"), hex);
+    return hex;
+}
+
+TEST_F(CliTest, PythonReadsTheUtf8AndJsonOutputs) {
+    const TRows rows = CodePageRows(false, true);
+    WriteRows(File("all.pdb"), rows);
+    WriteFileBytes(File("want.hex"), HexRows(rows));
     WriteFileBytes(File("check.py"), kPythonCheck);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"export", File("all.pdb"), File("u.csv"), "--encoding", "utf-8"},
@@ -876,13 +882,7 @@ TEST_F(CliTest, PythonsCsvReadsEveryExportAndWritesWhatImportReads) {
     // and line breaks inside cells.
     const TRows rows = CodePageRows(true, true);
     WriteRows(File("all.pdb"), rows);
-    std::string hex;
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c)
-            hex += (c ? "," : "") + Hex(row[c]);
-        hex += "\n";
-    }
-    WriteFileBytes(File("want.hex"), hex);
+    WriteFileBytes(File("want.hex"), HexRows(rows));
     WriteFileBytes(File("check.py"), kPythonCsv);
     const std::string all = File("all.pdb");
     for (const std::vector<std::string>& args : {

@@ -280,6 +280,20 @@ const std::string CidKeyedCff = CffStart("\x8B\x8B\x8B\x0C\x1E");
 // A version string (operator 0) first, then the same.
 const std::string NameKeyedCff = CffStart("\x8B\x00\x8B\x8B\x8B\x0C\x1E");
 
+// The glyphs of text in raw's face, one for each character, set side by side
+// from (100, 1500) on.
+std::vector<TPdfWriter::TGlyph> GlyphsOf(const QRawFont& raw, const QString& text) {
+    const QList<quint32> ids = raw.glyphIndexesForString(text);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(ids);
+    std::vector<TPdfWriter::TGlyph> glyphs;
+    double x = 0;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        glyphs.push_back({static_cast<std::uint16_t>(ids[i]), 100 + x, 1500, text[i].unicode()});
+        x += advances[i].x();
+    }
+    return glyphs;
+}
+
 int AddFace(TPdfWriter& pdf, const TTables& tables) {
     return pdf.AddFace("face", [&](const char* tag) {
         const auto t = tables.find(tag);
@@ -343,14 +357,7 @@ TEST(OwnPdf, EmbedsOnlyTheGlyphsUsed) {
     const int face = AddFace(pdf, sans);
     ASSERT_GE(face, 0);
     const QString text = QStringLiteral("Abc \u00c5\u00e9");
-    const QList<quint32> ids = raw.glyphIndexesForString(text);
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(ids);
-    std::vector<TPdfWriter::TGlyph> glyphs;
-    double x = 0;
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        glyphs.push_back({static_cast<std::uint16_t>(ids[i]), 100 + x, 1500, text[i].unicode()});
-        x += advances[i].x();
-    }
+    const std::vector<TPdfWriter::TGlyph> glyphs = GlyphsOf(raw, text);
     pdf.NewPage();
     pdf.AddText(face, 1200, glyphs);
     const std::string bytes = pdf.Finish();
@@ -394,14 +401,7 @@ TEST(OwnPdf, GlyphIdsThatLookLikeStringSyntaxStayTheirGlyphs) {
     }
     ASSERT_GE(text.size(), 6) << "the face lacks glyph ids wanted";
     text = QStringLiteral("x") + text + QStringLiteral("x");
-    const QList<quint32> ids = raw.glyphIndexesForString(text);
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(ids);
-    std::vector<TPdfWriter::TGlyph> glyphs;
-    double x = 0;
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        glyphs.push_back({static_cast<std::uint16_t>(ids[i]), 100 + x, 1500, text[i].unicode()});
-        x += advances[i].x();
-    }
+    const std::vector<TPdfWriter::TGlyph> glyphs = GlyphsOf(raw, text);
     TPdfWriter pdf({595, 842, 14, 14, 1200, QString(), QString()});
     const int face = AddFace(pdf, sans);
     ASSERT_GE(face, 0);
