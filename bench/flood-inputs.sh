@@ -37,6 +37,9 @@ fill("record-flood.jsonl", b"", lambda i: b'{"a":"x"}\n')
 fill("record-flood.csv", b"a,b\r\n", lambda i: b"1,2\r\n")
 # One line of millions of fields.
 fill("field-flood.csv", b"a", lambda i: b",")
+# A quote that never closes: the rest of the file, separators and line ends
+# too, is one field.
+fill("open-quote.csv", b'a,b\r\n1,"', lambda i: b"x,\r\n")
 # Valid: 5000 x 20, every text far longer than the 199 a cell keeps.
 cell = 255 * 1024 * 1024 // (5000 * 20) - 8
 with open(f"{work}/valid.jsonl", "wb") as out:
@@ -73,12 +76,16 @@ run() { # name expected-status input options...
 run "json key flood" 1 "$work/key-flood.jsonl" --type json
 run "json record flood" 1 "$work/record-flood.jsonl" --type json
 run "json valid" 0 "$work/valid.jsonl" --type json
-run "csv record flood" 0 "$work/record-flood.csv" --type 1 --yes
-run "csv field flood" 0 "$work/field-flood.csv" --type 1 --yes
-run "csv valid" 0 "$work/valid.csv" --type 1
-run "utf-8 csv valid" 0 "$work/valid.csv" --type 1 --encoding utf-8
+run "comma record flood" 0 "$work/record-flood.csv" --type 1 --yes
+run "comma field flood" 0 "$work/field-flood.csv" --type 1 --yes
+run "comma valid" 0 "$work/valid.csv" --type 1
+run "utf-8 comma valid" 0 "$work/valid.csv" --type 1 --encoding utf-8
+run "csv record flood" 0 "$work/record-flood.csv" --type csv --yes
+run "csv field flood" 0 "$work/field-flood.csv" --type csv --yes
+run "csv open quote" 0 "$work/open-quote.csv" --type csv --yes
+run "csv valid" 0 "$work/valid.csv" --type csv
 # Where memory does run out, it is said, with the file, and the run fails.
-run_limit=400 run "utf-8 csv, 400 MiB" 1 "$work/valid.csv" --type 1 --encoding utf-8
+run_limit=400 run "utf-8 comma, 400 MiB" 1 "$work/valid.csv" --type 1 --encoding utf-8
 grep -q "valid.csv: out of memory" "$work/said" || { echo "  no out of memory line" >&2; failed=1; }
 echo "address space limit ${limit_mib} MiB, time budget ${budget} s"
 exit $failed

@@ -15,6 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <linux/fs.h> // RENAME_NOREPLACE
+#include <sys/syscall.h>
+#endif
+
 namespace {
 bool UnnamedAllowed = true;
 bool SyncToDisk = true;
@@ -25,6 +30,8 @@ constexpr std::size_t kNameMax = 255;
 // rest of it (".", a hash, "-", a random number, ".tmp").
 constexpr std::size_t kKeptOfName = kNameMax - 32;
 constexpr int kMaxLinks = 40;
+// How many random temporary names are tried before a write gives up.
+constexpr int kTempAttempts = 20;
 
 std::string SystemText(int error) {
     return std::strerror(error);
@@ -81,12 +88,21 @@ bool WriteAll(int fd, const char* data, std::size_t size, long long off = -1) {
     return true;
 }
 
+int OpenFolder(const std::string& folder) {
+    return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Some file systems cannot bring a folder to the disk, and some systems
+// refuse it on a folder opened for reading.
+bool SyncFolderAt(int folder) {
+    return ::fsync(folder) == 0 || errno == EINVAL || errno == EBADF;
+}
+
 bool SyncFolder(const std::string& folder) {
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = OpenFolder(folder);
     if (fd < 0)
         return false;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // some file systems cannot
+    const bool ok = SyncFolderAt(fd);
     ::close(fd);
     return ok;
 }
@@ -98,12 +114,17 @@ bool SyncFolder(const std::string& folder) {
 // is theirs. Each is looked at and removed through the folder's descriptor,
 // never by a path a link could turn elsewhere, and only while its name
 // still stands for the file that was looked at.
-void RemoveLeftTempFiles(const std::string& folder, const std::string& name) {
+void RemoveLeftTempFilesAt(int at, const std::string& name) {
     const std::string prefix = TempPrefix(name);
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
+    // The listing gets a descriptor of its own, which closedir closes.
+    const int listFd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
         return;
-    const int at = ::dirfd(dir);
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
     const uid_t me = ::geteuid();
     auto same = [](const struct stat& a, const struct stat& b) {
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -130,10 +151,69 @@ void RemoveLeftTempFiles(const std::string& folder, const std::string& name) {
     ::closedir(dir);
 }
 
-// Whether path (not followed) names the file that file describes.
-bool NamesFile(const std::string& path, const struct stat& file) {
+void RemoveLeftTempFiles(const std::string& folder, const std::string& name) {
+    const int fd = OpenFolder(folder);
+    if (fd < 0)
+        return;
+    RemoveLeftTempFilesAt(fd, name);
+    ::close(fd);
+}
+
+// Whether path (not followed, relative to the folder at) names the file
+// that file describes.
+bool NamesFileAt(int at, const std::string& path, const struct stat& file) {
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+    return ::fstatat(at, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == file.st_dev &&
+           st.st_ino == file.st_ino;
+}
+
+bool NamesFile(const std::string& path, const struct stat& file) {
+    return NamesFileAt(AT_FDCWD, path, file);
+}
+
+// Creates a temporary file for name in folder (relative to the folder at;
+// folder empty: at itself) and takes its lock: the descriptor, with the
+// temporary file's path in temp; -1 with errno set when none could be made.
+int CreateTempFileAt(int at, const std::string& folder, const std::string& name, mode_t mode,
+                     std::string& temp) {
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        std::string made = MakeTempName(folder, name);
+        const int fd = ::openat(at, made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            // Until the lock is taken, another write's clean-up may take the
+            // new file for a leftover; then it is given up for another name.
+            struct stat st;
+            const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+            if (!locked || ::fstat(fd, &st) != 0 || !NamesFileAt(at, made, st)) {
+                ::close(fd);
+                continue;
+            }
+            temp = std::move(made);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the finished temporary file from its name to in the folder at;
+// without replace, only a name that is free.
+bool RenameTempAt(int at, const std::string& from, const std::string& to, bool replace) {
+    if (replace)
+        return ::renameat(at, from.c_str(), at, to.c_str()) == 0;
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::syscall(SYS_renameat2, at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A second name that is refused where one exists, then the first goes.
+    if (::linkat(at, from.c_str(), at, to.c_str(), 0) != 0)
+        return false;
+    ::unlinkat(at, from.c_str(), 0);
+    return true;
 }
 
 // Gives the temporary file temp the name to. Where to already names the
@@ -269,26 +349,8 @@ bool TAtomicFile::OpenUnnamed() {
 }
 
 bool TAtomicFile::OpenNamed() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        std::string temp = MakeTempName(Folder_, FileNameOf(Target_));
-        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            // Until the lock is taken, another write's clean-up may take the
-            // new file for a leftover; then it is given up for another name.
-            struct stat st;
-            const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-            if (!locked || ::fstat(fd, &st) != 0 || !NamesFile(temp, st)) {
-                ::close(fd);
-                continue;
-            }
-            Fd_ = fd;
-            TempPath_ = std::move(temp);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+    Fd_ = CreateTempFileAt(AT_FDCWD, Folder_, FileNameOf(Target_), 0666, TempPath_);
+    return Fd_ >= 0;
 }
 
 // The new file gets the owner, group and permissions of the one it
@@ -369,7 +431,7 @@ bool TAtomicFile::Replace() {
     // before leaves nothing behind.
     if (Unnamed_) {
         const std::string self = "/proc/self/fd/" + std::to_string(Fd_);
-        for (int attempt = 0; attempt < 20 && TempPath_.empty(); ++attempt) {
+        for (int attempt = 0; attempt < kTempAttempts && TempPath_.empty(); ++attempt) {
             std::string temp = MakeTempName(Folder_, FileNameOf(Target_));
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 TempPath_ = std::move(temp);
@@ -425,7 +487,7 @@ bool TAtomicFile::MakeBackup() {
 
 bool TAtomicFile::MakeBackupFrom(int held, const std::string& backup, const std::string& name) {
     const std::string self = held >= 0 ? "/proc/self/fd/" + std::to_string(held) : std::string();
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         const std::string temp = MakeTempName(Folder_, name);
         const bool linked =
             held >= 0 && ::access("/proc/self/fd", X_OK) == 0
@@ -454,6 +516,40 @@ bool TAtomicFile::MakeBackupFrom(int held, const std::string& backup, const std:
         return RenameTemp(temp, backup);
     }
     return false;
+}
+
+// The same steps as TAtomicFile's, each relative to the folder's descriptor,
+// so that no link or renamed folder on the path can send the bytes
+// elsewhere.
+bool WriteWholeFileAt(int folder, const std::string& name, std::string_view bytes, bool replace,
+                      std::string& error, int* errorNumber) {
+    auto fail = [&](int e) {
+        error = SystemText(e);
+        if (errorNumber)
+            *errorNumber = e;
+        return false;
+    };
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return fail(EINVAL);
+    RemoveLeftTempFilesAt(folder, name);
+    std::string temp;
+    const int fd = CreateTempFileAt(folder, std::string(), name, 0600, temp);
+    if (fd < 0)
+        return fail(errno);
+    // The mode asked for is cut by the umask; the user's own and no more.
+    const bool written =
+        ::fchmod(fd, 0600) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    // Renamed while its lock still tells other writers to leave it be.
+    const bool named = written && RenameTempAt(folder, temp, name, replace);
+    const int e = errno;
+    if (!named)
+        ::unlinkat(folder, temp.c_str(), 0);
+    ::close(fd);
+    if (!named)
+        return fail(e);
+    if (!SyncFolderAt(folder))
+        return fail(errno);
+    return true;
 }
 
 #endif

@@ -62,6 +62,9 @@ protected:
     TTempDir Dir;
     TDocument Doc;
     TFakeUserPort Port;
+    // The port the window gets: Port, unless a test sets another before
+    // SetUp.
+    TUserPort* FormPort = nullptr;
     std::unique_ptr<TAppState> State;
     std::unique_ptr<TMainForm> Form;
 
@@ -78,7 +81,7 @@ protected:
                   std::string iniPath = std::string()) {
         Form.reset();
         State =
-            std::make_unique<TAppState>(Doc, Port, std::move(registry),
+            std::make_unique<TAppState>(Doc, FormPort ? *FormPort : Port, std::move(registry),
                                         MakeIniFileProfile(iniPath.empty() ? IniPath() : iniPath));
         Form = std::make_unique<TMainForm>(*State);
         Port.Boxes.clear(); // the Palm Desktop notice of start-up

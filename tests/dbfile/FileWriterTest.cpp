@@ -6,6 +6,7 @@
 #include <functional>
 #include <iostream>
 #include <set>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -283,6 +284,48 @@ TEST_P(FileWriterTest, LeftTemporaryFilesOfAnotherUserStay) {
     ASSERT_EQ(chown(left.c_str(), 0, 0), 0);
     ASSERT_TRUE(Save(path));
     EXPECT_FALSE(fs::exists(left)) << "the user's own leftover stayed";
+}
+
+// The writer into a folder held open cleans up as the path writer does: a
+// killed write's temporary file goes, one a running write holds (locked)
+// stays, and a name that is taken is left alone when it may not be replaced.
+TEST(FileWriterIntoFolder, CleansUpAndKeepsTakenNames) {
+    TTempDir dir;
+    const std::string path = dir.File("copy.dat");
+    // The first leftover is held before the second write starts, which
+    // would remove it.
+    DieWhileWriting(path);
+    ASSERT_EQ(Names(dir.Path()).size(), 1u) << "the child left no temporary file to clean up";
+    const std::string heldName = dir.File(*Names(dir.Path()).begin());
+    const int held = ::open(heldName.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    DieWhileWriting(path);
+    std::string leftover;
+    for (const std::string& name : Names(dir.Path()))
+        if (dir.File(name) != heldName)
+            leftover = dir.File(name);
+    ASSERT_FALSE(leftover.empty()) << "the second child left no temporary file";
+
+    const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    std::string error;
+    int e = 0;
+    EXPECT_TRUE(WriteWholeFileAt(folder, "copy.dat", "first", false, error, &e)) << error;
+    EXPECT_TRUE(fs::exists(heldName)) << "a held temporary file was removed";
+    EXPECT_FALSE(fs::exists(leftover)) << "the leftover stayed";
+    ::close(held);
+
+    EXPECT_FALSE(WriteWholeFileAt(folder, "copy.dat", "second", false, error, &e));
+    EXPECT_EQ(e, EEXIST);
+    EXPECT_TRUE(WriteWholeFileAt(folder, "copy.dat", "third", true, error, &e)) << error;
+    ::close(folder);
+    EXPECT_EQ(ReadFileBytes(path), "third");
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"copy.dat"})
+        << "the write after the lock went left a temporary file";
 }
 
 // Files that are no regular files are written into, never replaced, and
