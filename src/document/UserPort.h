@@ -16,7 +16,7 @@ struct TFileDialogRequest {
     // Pairs of description and pattern joined by '|', e.g.
     // "Velmo database (*.pdb)|*.pdb|All Files (*.*)|*.*".
     std::string Filter;
-    int FilterIndex = 1; // 1-based, as chosen last; the answer updates it
+    int FilterIndex = 1;    // 1-based, as chosen last; the answer updates it
     std::string DefaultExt; // without the dot; appended when the name has none
     std::string InitialDir;
     std::string FileName; // proposed name
