@@ -5,10 +5,10 @@
 #include <random>
 #include <string>
 
-#include "dbfile/MainHooks.h"
-#include "dbfile/TextExchange.h"
 #include "document/CellTable.h"
 #include "document/UserPort.h"
+#include "pdb/MainHooks.h"
+#include "textio/TextExchange.h"
 
 // A user port that nobody sits at: each box gets the answer given (its
 // default when none is), no dialog opens, the busy pointer goes nowhere.

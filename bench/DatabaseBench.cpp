@@ -14,13 +14,13 @@
 #endif
 
 #include "BenchSupport.h"
-#include "dbfile/AnsiText.h"
-#include "dbfile/AtomicFile.h"
-#include "dbfile/DatabaseFile.h"
-#include "dbfile/DatabaseLayout.h"
-#include "dbfile/FileStamp.h"
-#include "dbfile/RecoveryStore.h"
 #include "document/Document.h"
+#include "files/AnsiText.h"
+#include "files/AtomicFile.h"
+#include "pdb/DatabaseFile.h"
+#include "pdb/DatabaseLayout.h"
+#include "pdb/FileStamp.h"
+#include "recovery/RecoveryStore.h"
 
 namespace {
 

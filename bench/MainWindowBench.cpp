@@ -11,10 +11,10 @@
 #include "BenchSupport.h"
 #include "app/MainForm.h"
 #include "app/StringGrid.h"
-#include "dbfile/AnsiText.h"
-#include "dbfile/DatabaseFile.h"
-#include "dbfile/Profile.h"
+#include "files/AnsiText.h"
 #include "palm/RegistryFile.h"
+#include "pdb/DatabaseFile.h"
+#include "settings/Profile.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <random>
 
 #include "BenchSupport.h"
-#include "dbfile/TextExchange.h"
 #include "document/CellRange.h"
 #include "document/UndoHistory.h"
+#include "textio/TextExchange.h"
 
 namespace {
 

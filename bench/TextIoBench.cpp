@@ -5,8 +5,8 @@
 #include <random>
 
 #include "BenchSupport.h"
-#include "dbfile/JsonLines.h"
-#include "dbfile/TextExchange.h"
+#include "textio/JsonLines.h"
+#include "textio/TextExchange.h"
 
 namespace {
 // An address-book-like table: 20 fields of 3 to 24 characters.

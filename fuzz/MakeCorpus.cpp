@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "dbfile/DatabaseLayout.h"
 #include "document/CellTable.h"
+#include "pdb/DatabaseLayout.h"
 
 namespace fs = std::filesystem;
 

@@ -9,20 +9,27 @@ import pathlib
 import re
 import sys
 
+# The file layers, lowest first.
+STORAGE = {"files", "settings", "pdb", "textio", "recovery"}
+
 # What each folder may include, besides itself (see README, "For developers").
 ALLOWED = {
     "document": set(),
-    "dbfile": {"document"},
-    "palm": {"document", "dbfile"},
+    "files": {"document"},
+    "settings": {"document", "files"},
+    "pdb": {"document", "files"},
+    "textio": {"document", "files", "pdb"},
+    "recovery": {"document", "files", "pdb"},
+    "palm": {"document"} | STORAGE,
     "print": {"document"},
-    "print/render": {"document", "dbfile", "print"},
-    "widgets": {"document", "dbfile"},
-    "dialogs": {"document", "dbfile", "palm", "widgets"},
-    "app": {"document", "dbfile", "palm", "print", "print/render", "widgets", "dialogs"},
-    "cli": {"document", "dbfile", "palm", "print"},
-    "cli/print": {"document", "dbfile", "palm", "print", "print/render", "cli"},
+    "print/render": {"document", "print"} | STORAGE,
+    "widgets": {"document"} | STORAGE,
+    "dialogs": {"document", "palm", "widgets"} | STORAGE,
+    "app": {"document", "palm", "print", "print/render", "widgets", "dialogs"} | STORAGE,
+    "cli": {"document", "palm", "print"} | STORAGE,
+    "cli/print": {"document", "palm", "print", "print/render", "cli"} | STORAGE,
 }
-QT_CORE_ONLY = {"dbfile", "palm", "print", "cli"}
+QT_CORE_ONLY = {"palm", "print", "cli"} | STORAGE
 NO_QT = {"document"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)

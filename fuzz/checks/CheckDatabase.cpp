@@ -3,8 +3,8 @@
 #include "CheckSupport.h"
 #include "FakeUserPort.h"
 #include "ReaderChecks.h"
-#include "dbfile/DatabaseFile.h"
-#include "dbfile/DatabaseLayout.h"
+#include "pdb/DatabaseFile.h"
+#include "pdb/DatabaseLayout.h"
 
 namespace {
 std::string Cut(const std::string& text, std::size_t limit) {

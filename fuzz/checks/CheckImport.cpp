@@ -6,7 +6,7 @@
 #include "CheckSupport.h"
 #include "FakeUserPort.h"
 #include "ReaderChecks.h"
-#include "dbfile/TextExchange.h"
+#include "textio/TextExchange.h"
 
 namespace {
 // The import reads its file in pieces of this size.

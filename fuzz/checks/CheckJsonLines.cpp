@@ -3,8 +3,8 @@
 #include "CheckSupport.h"
 #include "FakeUserPort.h"
 #include "ReaderChecks.h"
-#include "dbfile/JsonLines.h"
-#include "dbfile/Utf8Text.h"
+#include "textio/JsonLines.h"
+#include "textio/Utf8Text.h"
 
 namespace {
 std::string SameTable(const TCellTable& got, const TCellTable& want, const std::string& what) {

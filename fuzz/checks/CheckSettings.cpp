@@ -6,9 +6,9 @@
 
 #include "CheckSupport.h"
 #include "ReaderChecks.h"
-#include "dbfile/IniText.h"
-#include "dbfile/Profile.h"
-#include "dbfile/RecentFiles.h"
+#include "settings/IniText.h"
+#include "settings/Profile.h"
+#include "settings/RecentFiles.h"
 
 namespace {
 std::string Trimmed(std::string s) {

@@ -3,16 +3,16 @@
 #include <QPrinter>
 #include <memory>
 
-#include "dbfile/MainHooks.h"
-#include "dbfile/Profile.h"
-#include "dbfile/RecentFiles.h"
-#include "dbfile/TextExchange.h"
 #include "document/Document.h"
 #include "document/UndoHistory.h"
 #include "document/UserPort.h"
 #include "palm/Registry.h"
 #include "palm/UserData.h"
+#include "pdb/MainHooks.h"
 #include "print/render/PrintRender.h"
+#include "settings/Profile.h"
+#include "settings/RecentFiles.h"
+#include "textio/TextExchange.h"
 
 // What the program keeps for its run beside the windows: the one document,
 // the port to the user, the settings file and the registry, the Palm users,

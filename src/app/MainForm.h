@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/AppState.h"
-#include "dbfile/MainHooks.h"
+#include "pdb/MainHooks.h"
 
 class QAction;
 class QDragEnterEvent;

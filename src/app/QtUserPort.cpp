@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "dbfile/AnsiText.h"
+#include "files/AnsiText.h"
 
 namespace {
 

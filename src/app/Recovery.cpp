@@ -6,7 +6,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include "dbfile/AnsiText.h"
+#include "files/AnsiText.h"
 
 const char kRecoverCaption[] = "Recover";
 

@@ -4,11 +4,11 @@
 #include <QObject>
 #include <string>
 
-#include "dbfile/MainHooks.h"
-#include "dbfile/RecoveryStore.h"
 #include "document/Document.h"
 #include "document/TableObserver.h"
 #include "document/UserPort.h"
+#include "pdb/MainHooks.h"
+#include "recovery/RecoveryStore.h"
 
 class QLabel;
 class QStatusBar;

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 
-#include "dbfile/RecoveryStore.h"
+#include "recovery/RecoveryStore.h"
 
 namespace {
 class TFirstPaint : public QObject {

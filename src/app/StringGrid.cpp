@@ -10,10 +10,10 @@
 #include <climits>
 #include <cmath>
 
-#include "dbfile/AnsiText.h"
 #include "dialogs/FormMetrics.h"
 #include "document/CellRange.h"
 #include "document/TableLimits.h"
+#include "files/AnsiText.h"
 #include "widgets/Accessible.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Contrast.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "dbfile/Utf8Text.h"
+#include "textio/Utf8Text.h"
 
 namespace {
 

@@ -4,18 +4,18 @@
 #include <memory>
 
 #include "cli/ConsolePort.h"
-#include "dbfile/AnsiText.h"
-#include "dbfile/AtomicFile.h"
-#include "dbfile/DatabaseFile.h"
-#include "dbfile/JsonLines.h"
-#include "dbfile/PathNames.h"
-#include "dbfile/RegionalSettings.h"
-#include "dbfile/TextExchange.h"
 #include "document/Cp1252.h"
 #include "document/Sort.h"
+#include "files/AnsiText.h"
+#include "files/AtomicFile.h"
+#include "files/PathNames.h"
 #include "palm/Install.h"
 #include "palm/Registry.h"
 #include "palm/UserData.h"
+#include "pdb/DatabaseFile.h"
+#include "settings/RegionalSettings.h"
+#include "textio/JsonLines.h"
+#include "textio/TextExchange.h"
 
 namespace {
 

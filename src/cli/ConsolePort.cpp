@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dbfile/AnsiText.h"
-#include "dbfile/AtomicFile.h"
-#include "dbfile/PathNames.h"
-#include "dbfile/TextExchange.h"
+#include "files/AnsiText.h"
+#include "files/AtomicFile.h"
+#include "files/PathNames.h"
+#include "textio/TextExchange.h"
 
 std::string EscapeControls(const std::string& utf8) {
     static const char* const digits = "0123456789abcdef";

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "dbfile/MainHooks.h"
 #include "document/UserPort.h"
+#include "pdb/MainHooks.h"
 
 // The user port of velmo: nothing is shown and nothing is asked. Every
 // message box becomes one line on standard error, "velmo: FILE: text", in a

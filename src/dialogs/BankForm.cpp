@@ -14,9 +14,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "dbfile/AnsiText.h"
 #include "dialogs/FormMetrics.h"
 #include "document/TableLimits.h"
+#include "files/AnsiText.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Beep.h"
 

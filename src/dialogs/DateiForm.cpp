@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "dbfile/AnsiText.h"
-#include "dbfile/NewDatabase.h"
 #include "dialogs/FormMetrics.h"
+#include "files/AnsiText.h"
+#include "pdb/NewDatabase.h"
 #include "widgets/AnsiInput.h"
 
 TDateiForm::TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidget* parent)

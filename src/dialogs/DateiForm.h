@@ -2,9 +2,9 @@
 
 #include <QDialog>
 
-#include "dbfile/MainHooks.h"
 #include "document/Document.h"
 #include "document/UserPort.h"
+#include "pdb/MainHooks.h"
 
 class QComboBox;
 class QGroupBox;

@@ -10,8 +10,8 @@
 #include <QShowEvent>
 #include <cmath>
 
-#include "dbfile/AnsiText.h"
 #include "dialogs/FormMetrics.h"
+#include "files/AnsiText.h"
 #include "widgets/AnsiInput.h"
 
 namespace {

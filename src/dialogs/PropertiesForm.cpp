@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dbfile/AnsiText.h"
 #include "dialogs/FormMetrics.h"
 #include "document/TableLimits.h"
+#include "files/AnsiText.h"
 #include "palm/UserData.h"
 #include "widgets/AnsiInput.h"
 

@@ -1,7 +1,7 @@
 #include "palm/Install.h"
 
-#include "dbfile/DatabaseFile.h"
-#include "dbfile/PathNames.h"
+#include "files/PathNames.h"
+#include "pdb/DatabaseFile.h"
 
 std::string InstallCopyPath(const std::string& installFolder, const std::string& fileName) {
     return installFolder + kPathSeparator + FileNameOf(ReplaceExtension(fileName, ".pdb"));

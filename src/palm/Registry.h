@@ -9,7 +9,7 @@
 // Key and value names match without regard to case. Every text crossing
 // the port (key paths, value names, strings) is in the platform's 8-bit
 // encoding, that of file names: the ANSI code page on Windows, UTF-8
-// elsewhere (dbfile/PlatformText.h converts to and from code page 1252). A
+// elsewhere (files/PlatformText.h converts to and from code page 1252). A
 // stored character that encoding cannot hold comes as '?'. Capacities count
 // bytes of that encoding.
 class TRegistry {

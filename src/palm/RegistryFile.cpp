@@ -8,8 +8,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "dbfile/AnsiText.h"
-#include "dbfile/AtomicFile.h"
+#include "files/AnsiText.h"
+#include "files/AtomicFile.h"
 
 namespace {
 const char kHeader[] = "Windows Registry Editor Version 5.00";

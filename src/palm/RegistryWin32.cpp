@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "dbfile/PlatformTextWin32.h"
+#include "files/PlatformTextWin32.h"
 
-#include "dbfile/Win32Api.h"
+#include "files/Win32Api.h"
 
 // The registry is spoken to in UTF-16, so that a character the ANSI code
 // page lacks comes as '?' (see PlatformTextWin32.h).

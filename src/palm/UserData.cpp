@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dbfile/AnsiText.h"
-#include "dbfile/AtomicFile.h"
-#include "dbfile/PathNames.h"
-#include "dbfile/PlatformText.h"
+#include "files/AnsiText.h"
+#include "files/AtomicFile.h"
+#include "files/PathNames.h"
+#include "files/PlatformText.h"
 
 namespace {
 const char kNotInstalled[] = "The PalmPilot Desktop software is not correctly installed.\r"

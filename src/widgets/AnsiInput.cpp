@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QObject>
 
-#include "dbfile/AnsiText.h"
+#include "files/AnsiText.h"
 #include "widgets/Beep.h"
 
 namespace {

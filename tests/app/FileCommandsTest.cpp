@@ -4,8 +4,8 @@
 
 #include "MainFormFixture.h"
 #include "PalmDesktop.h"
-#include "dbfile/DatabaseFile.h"
 #include "palm/RegistryFile.h"
+#include "pdb/DatabaseFile.h"
 
 class FileCommandsTest : public MainFormTest {
 protected:

@@ -7,11 +7,11 @@
 #include <QPushButton>
 
 #include "MainFormFixture.h"
-#include "dbfile/AnsiText.h"
-#include "dbfile/DatabaseFile.h"
 #include "dialogs/BankForm.h"
 #include "dialogs/DateiForm.h"
 #include "dialogs/FindForm.h"
+#include "files/AnsiText.h"
+#include "pdb/DatabaseFile.h"
 
 // The grid follows the table through its announcements alone: the refresh
 // timer is stopped, no command tells the grid anything, and after each one

@@ -5,7 +5,7 @@
 #include <QMimeData>
 
 #include "MainFormFixture.h"
-#include "dbfile/AnsiText.h"
+#include "files/AnsiText.h"
 #include "widgets/Beep.h"
 
 TEST_F(MainFormTest, TypingEditsTheCellAtOnceAndSetsModified) {

@@ -19,8 +19,8 @@
 #include "app/AppState.h"
 #include "app/MainForm.h"
 #include "app/StringGrid.h"
-#include "dbfile/Profile.h"
 #include "palm/Registry.h"
+#include "settings/Profile.h"
 
 // A registry hive in memory: keys by full path, string values by key.
 class TMemoryRegistry : public TRegistry {

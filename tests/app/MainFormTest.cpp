@@ -7,7 +7,7 @@
 #include <set>
 
 #include "MainFormFixture.h"
-#include "dbfile/AnsiText.h"
+#include "files/AnsiText.h"
 
 namespace {
 

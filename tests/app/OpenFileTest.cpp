@@ -4,9 +4,9 @@
 #include <QUrl>
 
 #include "MainFormFixture.h"
-#include "dbfile/AnsiText.h"
-#include "dbfile/DatabaseFile.h"
-#include "dbfile/TextExchange.h"
+#include "files/AnsiText.h"
+#include "pdb/DatabaseFile.h"
+#include "textio/TextExchange.h"
 
 class OpenFileTest : public MainFormTest {
 protected:

@@ -8,9 +8,9 @@
 
 #include "MainFormFixture.h"
 #include "PalmDesktop.h"
-#include "dbfile/DatabaseFile.h"
 #include "dialogs/PropertiesForm.h"
 #include "palm/RegistryFile.h"
+#include "pdb/DatabaseFile.h"
 
 namespace {
 

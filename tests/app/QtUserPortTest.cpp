@@ -15,7 +15,7 @@
 
 #include "TempDir.h"
 #include "app/QtUserPort.h"
-#include "dbfile/TextExchange.h"
+#include "textio/TextExchange.h"
 
 TEST(QtUserPort, FilterBecomesQtNameFilters) {
     EXPECT_EQ(ConvertFileFilter("Velmo database (*.pdb)|*.pdb|All Files (*.*)|*.*"),

@@ -5,7 +5,7 @@
 
 #include "RecoveryFixture.h"
 #include "app/Recovery.h"
-#include "dbfile/DatabaseFile.h"
+#include "pdb/DatabaseFile.h"
 
 using namespace recoverytest;
 namespace fs = std::filesystem;

@@ -12,11 +12,11 @@
 #include "MainFormFixture.h"
 #include "PalmDesktop.h"
 #include "app/Recovery.h"
-#include "dbfile/DatabaseFile.h"
-#include "dbfile/DatabaseLayout.h"
-#include "dbfile/RecoveryStore.h"
 #include "dialogs/PropertiesForm.h"
 #include "palm/RegistryFile.h"
+#include "pdb/DatabaseFile.h"
+#include "pdb/DatabaseLayout.h"
+#include "recovery/RecoveryStore.h"
 
 namespace fs = std::filesystem;
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "MainFormFixture.h"
-#include "dbfile/AnsiText.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/HelpForm.h"
 #include "dialogs/PropertiesForm.h"
+#include "files/AnsiText.h"
 
 // Start-up reads the Palm users while the main window is made; a users.dat
 // that cannot be read is named in the box, and the window comes up all the

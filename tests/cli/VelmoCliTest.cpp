@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "../dbfile/DbFileBytes.h"
+#include "DbFileBytes.h"
 #include "DeviceNodes.h"
 #include "FakeUserPort.h"
 #include "PalmDesktop.h"
 #include "TableSupport.h"
 #include "TempDir.h"
-#include "dbfile/DatabaseFile.h"
+#include "pdb/DatabaseFile.h"
 
 // End-to-end runs of the real velmo program.
 

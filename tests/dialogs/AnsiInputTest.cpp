@@ -10,11 +10,11 @@
 #include <functional>
 
 #include "FakeUserPort.h"
-#include "dbfile/AnsiText.h"
 #include "dialogs/BankForm.h"
 #include "dialogs/DateiForm.h"
 #include "dialogs/FindForm.h"
 #include "dialogs/PropertiesForm.h"
+#include "files/AnsiText.h"
 #include "palm/UserData.h"
 #include "widgets/Beep.h"
 

@@ -10,8 +10,8 @@
 #include "FakeUserPort.h"
 #include "PalmDesktop.h"
 #include "TempDir.h"
-#include "dbfile/AnsiText.h"
 #include "dialogs/PropertiesForm.h"
+#include "files/AnsiText.h"
 
 namespace {
 

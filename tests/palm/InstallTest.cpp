@@ -7,8 +7,8 @@
 #include "FakeUserPort.h"
 #include "PalmDesktop.h"
 #include "TempDir.h"
-#include "dbfile/DatabaseFile.h"
 #include "palm/Install.h"
+#include "pdb/DatabaseFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "RegistryContract.h"
-#include "dbfile/PlatformText.h"
+#include "files/PlatformText.h"
 
 // One table of cases, run against the Windows registry (under Wine) and the
 // file stand-in alike: both must give the same answers.

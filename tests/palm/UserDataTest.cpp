@@ -12,7 +12,7 @@
 #include "DeviceNodes.h"
 #include "FakeUserPort.h"
 #include "TempDir.h"
-#include "dbfile/AnsiText.h"
+#include "files/AnsiText.h"
 #include "palm/RegistryFile.h"
 #include "palm/UserData.h"
 

@@ -15,7 +15,7 @@
 
 #include "FakeUserPort.h"
 #include "TempDir.h"
-#include "dbfile/AnsiText.h"
+#include "files/AnsiText.h"
 #include "print/PdfWriter.h"
 #include "print/render/PrintRender.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "ShapedMeasure.h"
-#include "dbfile/AnsiText.h"
+#include "files/AnsiText.h"
 #include "print/render/PrintRender.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "FakeUserPort.h"
-#include "dbfile/DatabaseFile.h"
+#include "pdb/DatabaseFile.h"
 
 std::string RunInChild(const std::function<std::string()>& work) {
     int fds[2];

@@ -10,13 +10,13 @@
 #include "FaultSupport.h"
 #include "PalmDesktop.h"
 #include "TempDir.h"
-#include "dbfile/AtomicFile.h"
-#include "dbfile/DatabaseFile.h"
-#include "dbfile/DatabaseLayout.h"
-#include "dbfile/Profile.h"
-#include "dbfile/TextExchange.h"
+#include "files/AtomicFile.h"
 #include "palm/Install.h"
+#include "pdb/DatabaseFile.h"
+#include "pdb/DatabaseLayout.h"
 #include "print/render/PrintRender.h"
+#include "settings/Profile.h"
+#include "textio/TextExchange.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 
 #include "FakeUserPort.h"
 #include "TempDir.h"
-#include "dbfile/DatabaseFile.h"
-#include "dbfile/TextExchange.h"
+#include "pdb/DatabaseFile.h"
+#include "textio/TextExchange.h"
 
 namespace fs = std::filesystem;
 

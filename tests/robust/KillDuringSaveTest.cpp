@@ -17,11 +17,11 @@
 #include "FaultSupport.h"
 #include "PalmDesktop.h"
 #include "TempDir.h"
-#include "dbfile/AtomicFile.h"
-#include "dbfile/DatabaseFile.h"
-#include "dbfile/DatabaseLayout.h"
-#include "dbfile/TextExchange.h"
+#include "files/AtomicFile.h"
 #include "palm/Install.h"
+#include "pdb/DatabaseFile.h"
+#include "pdb/DatabaseLayout.h"
+#include "textio/TextExchange.h"
 
 namespace fs = std::filesystem;
 

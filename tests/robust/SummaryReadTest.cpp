@@ -9,8 +9,8 @@
 #include "FakeUserPort.h"
 #include "KeptInputs.h"
 #include "TempDir.h"
-#include "dbfile/DatabaseFile.h"
-#include "dbfile/DatabaseLayout.h"
+#include "pdb/DatabaseFile.h"
+#include "pdb/DatabaseLayout.h"
 
 namespace fs = std::filesystem;
 

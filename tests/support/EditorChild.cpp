@@ -19,8 +19,8 @@
 #include "app/Recovery.h"
 #include "app/StartUp.h"
 #include "app/StringGrid.h"
-#include "dbfile/DatabaseFile.h"
-#include "dbfile/RecoveryStore.h"
+#include "pdb/DatabaseFile.h"
+#include "recovery/RecoveryStore.h"
 
 namespace {
 struct TEdit {

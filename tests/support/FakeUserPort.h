@@ -77,7 +77,7 @@ private:
 };
 
 // Main-window hooks for tests: records the calls, keeps the table unless told.
-#include "dbfile/MainHooks.h"
+#include "pdb/MainHooks.h"
 class TFakeMainHooks : public TMainHooks {
 public:
     bool Keep = false; // answer of KeepUnsavedChanges

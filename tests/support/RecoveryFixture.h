@@ -9,10 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../dbfile/DbFileBytes.h"
+#include "DbFileBytes.h"
 #include "FakeUserPort.h"
 #include "TempDir.h"
-#include "dbfile/RecoveryStore.h"
+#include "recovery/RecoveryStore.h"
 
 namespace recoverytest {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "dbfile/AnsiText.h"
+#include "files/AnsiText.h"
 #include "print/render/PrintRender.h"
 
 // The printing fonts measured the plain way: every text shaped whole, each

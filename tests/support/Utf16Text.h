@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dbfile/Win32Api.h"
+#include "files/Win32Api.h"
 
 // UTF-8 to and from UTF-16 for the Windows sides of the contract tests. They
 // speak to the system on their own, not through the conversions under test.

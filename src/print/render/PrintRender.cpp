@@ -15,9 +15,9 @@
 #include <cmath>
 #include <map>
 
-#include "dbfile/AnsiText.h"
-#include "dbfile/AtomicFile.h"
 #include "document/Cp1252.h"
+#include "files/AnsiText.h"
+#include "files/AtomicFile.h"
 #include "print/PdfWriter.h"
 
 QString PrintFontFamily() {

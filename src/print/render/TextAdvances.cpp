@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dbfile/AnsiText.h"
+#include "files/AnsiText.h"
 
 bool HasControlCharacter(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char ch) {

@@ -1,0 +1,365 @@
+#include "pdb/DatabaseFile.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "files/AnsiText.h"
+#include "files/AtomicFile.h"
+#include "files/PathNames.h"
+#include "pdb/DatabaseLayout.h"
+#include "pdb/FileStamp.h"
+
+namespace {
+const char* const kOpenErrorText =
+    "There was an error opening the file. This may caused by an invalid filename or path, or the "
+    "file may be in use by another application.";
+const char* const kSaveErrorText = "There was an error in saving the file. This may be caused by "
+                                   "an invalid filename or a full or write protected disk.";
+
+// A file up to this size is read in one go; a bigger one (which no table
+// fills) piece by piece.
+constexpr std::uint64_t kWholeFileLimit = 64 * 1024 * 1024;
+
+const char* FailureText(TReadFailure failure) {
+    switch (failure) {
+    case TReadFailure::RecordPtr:
+        return "Error: Record Ptr";
+    case TReadFailure::FieldNames:
+        return "Error: Get Field names";
+    case TReadFailure::GetRecord:
+        return "Error: Get Record";
+    case TReadFailure::GetFilteredRecord:
+        return "Error: Get Filtered Record";
+    case TReadFailure::FieldWidth:
+        return "Error: Get Field width";
+    case TReadFailure::Count:
+        return "Error: Number of Records or Fields";
+    case TReadFailure::ReadRecordLine:
+        return "Error: Read Record Line";
+    case TReadFailure::None:
+        break;
+    }
+    return "";
+}
+
+class TFileByteSource : public TByteSource {
+public:
+    explicit TFileByteSource(TInputFile& file) : File_(file), Size_(file.Size()) {}
+    std::uint64_t Size() const override { return Whole_ ? WholeSize_ : Size_; }
+
+    bool Read(std::uint64_t off, std::size_t n, TByteSpan& out) override {
+        if (HeldWhole())
+            return ReadFromWhole(off, n, out);
+        if (off >= Size_) {
+            out = {nullptr, 0};
+            return true;
+        }
+        Piece_.resize(n);
+        const long long got = File_.ReadAt(off, reinterpret_cast<char*>(Piece_.data()), n);
+        if (got < 0)
+            return false;
+        out = {Piece_.data(), static_cast<std::size_t>(got)};
+        return true;
+    }
+
+    std::string ErrorText() const { return File_.ErrorText(); }
+    // Once held whole in memory, no later read can fail.
+    bool HeldWhole() const { return Size_ <= kWholeFileLimit; }
+
+private:
+    bool ReadFromWhole(std::uint64_t off, std::size_t n, TByteSpan& out) {
+        if (!Whole_) {
+            Whole_ = std::make_unique_for_overwrite<unsigned char[]>(
+                static_cast<std::size_t>(Size_) + 1);
+            std::size_t have = 0;
+            while (have < Size_) {
+                const long long got =
+                    File_.ReadAt(have, reinterpret_cast<char*>(Whole_.get()) + have, Size_ - have);
+                if (got < 0) {
+                    Whole_.reset();
+                    return false;
+                }
+                if (got == 0)
+                    break; // the file shrank meanwhile
+                have += static_cast<std::size_t>(got);
+            }
+            WholeSize_ = have;
+        }
+        TMemoryByteSource(Whole_.get(), WholeSize_).Read(off, n, out);
+        return true;
+    }
+
+    TInputFile& File_;
+    std::uint64_t Size_;
+    std::unique_ptr<unsigned char[]> Whole_;
+    std::size_t WholeSize_ = 0;
+    std::vector<unsigned char> Piece_;
+};
+
+class TAtomicFileSink : public TByteSink {
+public:
+    explicit TAtomicFileSink(TAtomicFile& file) : File_(file) {}
+    bool Append(const char* data, std::size_t size) override { return File_.Write(data, size); }
+    bool Patch(std::uint64_t at, const char* data, std::size_t size) override {
+        return File_.WriteAt(at, data, size);
+    }
+
+private:
+    TAtomicFile& File_;
+};
+
+void ShowSaveError(TUserPort& port) {
+    port.MessageBox(kSaveErrorText, "Save Error", TMsgIcon::Error, TMsgButtons::Ok);
+}
+
+// True when path is the file the table came from or was saved to, another
+// program changed it since, and the user does not want it replaced.
+bool KeepOutsideChange(const TDocument& doc, TUserPort& port, const std::string& path) {
+    if (!IsStampedFile(doc.OnDisk, path) || !ChangedSinceStamp(doc.OnDisk))
+        return false;
+    const std::string text = ToAnsi(PathToQString(path)) +
+                             " was changed by another program since it was opened. Replace it "
+                             "with this table?";
+    return port.MessageBox(text, "Velmo-PC", TMsgIcon::Warning, TMsgButtons::YesNo,
+                           TMsgResult::No) != TMsgResult::Yes;
+}
+
+// Why a file was refused, as the message box shows it.
+struct TRefusal {
+    std::string Text;
+    const char* Caption = "Information";
+};
+
+// Opens a database file to be read. Opened for writing too: a file that
+// another program holds, or that no one may write to, is refused. Standard
+// input is read whole, anything else that is no regular file refused with
+// what it is.
+bool OpenToRead(TInputFile& file, TUserPort& port, const std::string& path) {
+    TInputFile::TOptions options;
+    options.Writable = true;
+    options.RegularOnly = path != kStandardStream;
+    options.StreamLimit = kWholeFileLimit;
+    if (file.Open(path, options))
+        return true;
+    const std::string text = file.WhatItIs().empty() ? std::string(kOpenErrorText)
+                                                     : ToAnsi(PathToQString(path)) + " is " +
+                                                           file.WhatItIs() + ", not a file.";
+    port.MessageBox(text, "Error", TMsgIcon::Error, TMsgButtons::Ok);
+    return false;
+}
+
+std::optional<TRefusal> ReadHead(TFileByteSource& src, TDatabaseInfo& info) {
+    TByteSpan head;
+    if (!src.Read(0, kHeaderSize, head))
+        return TRefusal{src.ErrorText(), "Error"};
+    if (head.Size < kHeaderSize || !IsVelmoHeader(info = DecodeHeader(head.Data)))
+        return TRefusal{"It's not a Velmo database!"};
+    return std::nullopt;
+}
+
+// The record list; the widths a file does not give are the remembered ones,
+// and what it gives is remembered.
+std::optional<TRefusal> ScanList(TFileByteSource& src, const TDatabaseInfo& info,
+                                 TOpenMemory& memory, TRecordScan& scan) {
+    scan.StoredWidths = memory.StoredWidths;
+    const TReadFailure failure = ScanRecordList(src, info, scan);
+    memory.StoredWidths = scan.StoredWidths;
+    if (failure != TReadFailure::None)
+        return TRefusal{FailureText(failure)};
+    return std::nullopt;
+}
+
+} // namespace
+
+bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
+                  bool addToRecent) {
+    if (hooks.KeepUnsavedChanges())
+        return false;
+    std::string chosen = path;
+    if (!chosen.empty() && addToRecent)
+        hooks.AddRecentFile(chosen);
+    if (chosen.empty()) {
+        TFileDialogRequest request;
+        request.Title = "Open Velmo database";
+        request.Filter = "Velmo database (*.pdb)|*.pdb|All Files (*.*)|*.*";
+        request.FilterIndex = hooks.OpenMemory().FilterIndex;
+        request.DefaultExt = "pdb";
+        request.FileName = "";
+        request.InitialDir = FolderOf(doc.FileName());
+        if (request.InitialDir.empty())
+            request.InitialDir = hooks.OpenMemory().Folder;
+        request.FileMustExist = true;
+        const auto answer = port.OpenFileDialog(request);
+        if (!answer)
+            return false;
+        hooks.OpenMemory().FilterIndex = answer->FilterIndex;
+        hooks.AddRecentFile(answer->Path);
+        chosen = answer->Path;
+    }
+    hooks.OpenMemory().Folder = FolderOf(chosen);
+
+    TInputFile file;
+    if (!OpenToRead(file, port, chosen))
+        return false;
+    // A refused file leaves the document as it was: the table still open
+    // must keep its own name, date and changes, or a later Save would write
+    // it over the file that failed.
+    const std::string oldFileName = doc.FileName();
+    const std::string oldName = doc.DatabaseName();
+    const TDateTime oldDate = doc.DatabaseDate();
+    const bool oldModified = doc.Modified();
+    // Taken before the file is read: a change made meanwhile counts as one
+    // made since.
+    TFileStamp stamp = StampOfFile(chosen);
+    doc.SetFileName(ReplaceExtension(chosen, ".pdb"));
+    std::optional<TBusyPointer> busy(std::in_place, port);
+    TFileByteSource src(file);
+    auto refuse = [&](const std::string& text, const char* caption) {
+        busy.reset();
+        file.Close();
+        doc.SetFileName(oldFileName);
+        doc.SetDatabaseName(oldName);
+        doc.SetDatabaseDate(oldDate);
+        doc.SetModified(oldModified);
+        port.MessageBox(text, caption, TMsgIcon::Error, TMsgButtons::Ok);
+    };
+
+    TDatabaseInfo info;
+    if (const auto refusal = ReadHead(src, info)) {
+        refuse(refusal->Text, refusal->Caption);
+        return false;
+    }
+    doc.SetDatabaseName(HeaderName(info));
+    doc.SetDatabaseDate(HeaderCountToDate(info.ModificationDate));
+    doc.SetModified(false);
+
+    TRecordScan scan;
+    if (const auto refusal = ScanList(src, info, hooks.OpenMemory(), scan)) {
+        refuse(refusal->Text, refusal->Caption);
+        return false;
+    }
+    // Filling cannot fail on a file held whole, so the table is filled in
+    // place (reusing its storage); a file read in pieces may still fail, so
+    // its table is built apart and replaces the old one only when complete.
+    TReadFailure failure;
+    if (src.HeldWhole()) {
+        failure = FillTable(src, scan, doc.Table);
+    } else {
+        TCellTable fresh;
+        failure = FillTable(src, scan, fresh);
+        if (failure == TReadFailure::None)
+            doc.Table = std::move(fresh);
+    }
+    if (failure != TReadFailure::None) {
+        refuse(FailureText(failure), "Information");
+        return false;
+    }
+
+    file.Close();
+    busy.reset();
+    doc.Table.SetCurrent(1, 1);
+    hooks.SetTableOpen(true);
+    doc.SetModified(false);
+    doc.OnDisk = std::move(stamp);
+    return true;
+}
+
+bool ReadDatabaseSummary(TUserPort& port, TMainHooks& hooks, const std::string& path,
+                         TDatabaseSummary& summary) {
+    TInputFile file;
+    if (!OpenToRead(file, port, path))
+        return false;
+    std::optional<TBusyPointer> busy(std::in_place, port);
+    TFileByteSource src(file);
+    auto refuse = [&](const std::string& text, const char* caption) {
+        busy.reset();
+        file.Close();
+        port.MessageBox(text, caption, TMsgIcon::Error, TMsgButtons::Ok);
+        return false;
+    };
+    TDatabaseInfo info;
+    if (const auto refusal = ReadHead(src, info))
+        return refuse(refusal->Text, refusal->Caption);
+    TRecordScan scan;
+    if (const auto refusal = ScanList(src, info, hooks.OpenMemory(), scan))
+        return refuse(refusal->Text, refusal->Caption);
+    if (const TReadFailure failure = CheckRecords(src, scan); failure != TReadFailure::None)
+        return refuse(FailureText(failure), "Information");
+    file.Close();
+    busy.reset();
+    summary.DatabaseName = HeaderName(info);
+    summary.DatabaseDate = HeaderCountToDate(info.ModificationDate);
+    summary.RecordCount = static_cast<int>(scan.TextOffsets.size());
+    summary.FieldNames = std::move(scan.Names);
+    summary.ColumnWidths.clear();
+    for (int j = 0; j < scan.FieldCount; ++j)
+        summary.ColumnWidths.push_back(StoredWidthToPixels(scan.StoredWidths[j]));
+    return true;
+}
+
+bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
+    const bool pathForm = target.size() >= 2 || target == kStandardStream;
+    std::string path;
+    if (pathForm) {
+        path = target;
+    } else if (target != "?" && !doc.FileName().empty()) {
+        path = ReplaceExtension(doc.FileName(), ".pdb");
+    } else {
+        TFileDialogRequest request;
+        request.Title = "Save Velmo database";
+        request.Filter = "Velmo database (*.pdb)|*.pdb";
+        request.DefaultExt = "pdb";
+        request.InitialDir = FolderOf(doc.FileName());
+        request.FileName = doc.FileName().empty() ? "" : ReplaceExtension(doc.FileName(), ".pdb");
+        request.OverwritePrompt = true;
+        const auto answer = port.SaveFileDialog(request);
+        if (!answer)
+            return false;
+        path = ReplaceExtension(answer->Path, ".pdb");
+    }
+
+    if (!pathForm && KeepOutsideChange(doc, port, path))
+        return false;
+
+    // A table beyond the layout's limits would give a file that cannot be
+    // read back.
+    if (!TableFitsLayout(doc.Table)) {
+        ShowSaveError(port);
+        return false;
+    }
+
+    std::optional<TBusyPointer> busy(std::in_place, port);
+    auto fail = [&]() {
+        busy.reset();
+        ShowSaveError(port);
+        return false;
+    };
+    TAtomicFile out(path);
+    // The previous file becomes the one backup (".pd_"), while it stays
+    // under its own name too until the new file replaces it.
+    if (!pathForm)
+        out.KeepBackup(".pd_");
+    if (!out.Open())
+        return fail();
+    if (!pathForm)
+        doc.SetFileName(path);
+    const TDateTime now = NowLocal();
+    doc.SetDatabaseDate(now);
+    TAtomicFileSink sink(out);
+    if (!WriteDatabaseFile(doc.Table, doc.DatabaseName(), DateToHeaderCount(now), sink))
+        return fail();
+    if (!out.Finish() || !out.Replace())
+        return fail();
+    if (!pathForm)
+        doc.OnDisk = StampOfFile(path);
+    busy.reset();
+    doc.SetModified(false);
+    return true;
+}
+
+bool IsOpenableName(const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    return ext == ".pdb" || ext == ".csv" || ext == ".txt" || ext == ".tsv" || ext == ".tab";
+}

@@ -1,0 +1,109 @@
+#include "pdb/FileStamp.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "files/AtomicFile.h"
+#include "files/PathNames.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t word) {
+    h ^= word;
+    h *= kPrime;
+    return h ^ (h >> 29);
+}
+
+// Size and modification time, without reading; false when there is no
+// regular file.
+bool Look(const std::string& path, TFileStamp& stamp) {
+    std::error_code ec;
+    if (path == kStandardStream || !fs::is_regular_file(ToFsPath(path), ec))
+        return false;
+    const auto size = fs::file_size(ToFsPath(path), ec);
+    if (ec)
+        return false;
+    const auto time = fs::last_write_time(ToFsPath(path), ec);
+    if (ec)
+        return false;
+    stamp.Path = path;
+    stamp.Size = static_cast<std::int64_t>(size);
+    stamp.ModifiedTime = static_cast<std::int64_t>(time.time_since_epoch().count());
+    return true;
+}
+
+// No table's file comes near this; a bigger one is not stamped.
+constexpr std::uint64_t kStampLimit = 256u << 20;
+
+bool HashContents(const std::string& path, TFileStamp& stamp) {
+    std::string bytes, error;
+    if (!ReadWholeFile(path, kStampLimit, bytes, error))
+        return false;
+    stamp.Size = static_cast<std::int64_t>(bytes.size());
+    stamp.Hash = ContentHash(bytes.data(), bytes.size());
+    return true;
+}
+
+fs::path Normal(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(ToFsPath(path), ec);
+    if (ec)
+        p = fs::absolute(ToFsPath(path), ec).lexically_normal();
+    return p;
+}
+
+// Eight bytes as one word, the first the lowest, whatever order this
+// machine keeps them in (compilers make one load of this where it is the
+// machine's own).
+std::uint64_t LittleEndianWord(const char* p) {
+    std::uint64_t word = 0;
+    for (int b = 7; b >= 0; --b)
+        word = (word << 8) | static_cast<unsigned char>(p[b]);
+    return word;
+}
+} // namespace
+
+// Four lanes of eight bytes at a time, so that the file of a full table
+// costs well under a millisecond.
+std::uint64_t ContentHash(const char* data, std::size_t size) {
+    std::uint64_t lane[4] = {0xcbf29ce484222325ULL ^ size, 0x9e3779b97f4a7c15ULL,
+                             0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL};
+    std::size_t i = 0;
+    for (; i + 32 <= size; i += 32)
+        for (int k = 0; k < 4; ++k)
+            lane[k] = Mix(lane[k], LittleEndianWord(data + i + 8 * k));
+    std::uint64_t h = lane[0];
+    for (int k = 1; k < 4; ++k)
+        h = Mix(h, lane[k]);
+    for (; i < size; ++i)
+        h = Mix(h, static_cast<unsigned char>(data[i]));
+    return h;
+}
+
+TFileStamp StampOfFile(const std::string& path) {
+    TFileStamp stamp;
+    if (!Look(path, stamp) || !HashContents(path, stamp))
+        return {};
+    return stamp;
+}
+
+bool IsStampedFile(const TFileStamp& stamp, const std::string& path) {
+    return !stamp.Path.empty() && Normal(stamp.Path) == Normal(path);
+}
+
+bool ChangedSinceStamp(const TFileStamp& stamp) {
+    if (stamp.Path.empty())
+        return false;
+    TFileStamp now;
+    if (!Look(stamp.Path, now))
+        return false;
+    if (now.Size != stamp.Size)
+        return true;
+    if (now.ModifiedTime == stamp.ModifiedTime)
+        return false;
+    // Written again or only touched: the contents decide.
+    return !HashContents(stamp.Path, now) || now.Hash != stamp.Hash;
+}

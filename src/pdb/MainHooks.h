@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "pdb/DatabaseLayout.h"
+
+// What Open keeps from one call to the next within a run: the file type and
+// the folder chosen in its dialog last, and the stored widths that a file
+// giving none for a field position takes from the previous one.
+struct TOpenMemory {
+    int FilterIndex = 1;
+    std::string Folder;
+    std::array<int, kMaxWidthEntries> StoredWidths{};
+};
+
+// What the file commands need of the main window. The editor's main window
+// implements it; the command-line companion and the tests have their own.
+class TMainHooks {
+public:
+    virtual ~TMainHooks() = default;
+    // True: the user keeps the current table, the caller stops at once.
+    virtual bool KeepUnsavedChanges() = 0;
+    virtual void AddRecentFile(const std::string& path) = 0;
+    virtual void SetTableOpen(bool open) = 0;
+    virtual TOpenMemory& OpenMemory() = 0;
+};

@@ -1,0 +1,527 @@
+#include "textio/JsonLines.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "document/Cp1252.h"
+#include "document/TableLimits.h"
+#include "document/TableOps.h"
+#include "files/AtomicFile.h"
+#include "textio/Utf8Text.h"
+
+namespace {
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kMaxCellText = kCellTextLimit; // as a text import cuts
+
+// Every byte's form inside a JSON string, worked out once: the bytes that
+// need no care stand for themselves, quote and backslash are escaped, the
+// control characters written as \n, \u001f and so on, the rest in UTF-8.
+struct TJsonForm {
+    unsigned char Size;
+    char Bytes[6];
+};
+
+std::array<TJsonForm, 256> MakeForms() {
+    std::array<TJsonForm, 256> forms{};
+    for (int b = 0; b < 256; ++b) {
+        TJsonForm& f = forms[static_cast<std::size_t>(b)];
+        const char* shortEscape = nullptr;
+        switch (static_cast<char>(b)) {
+        case '"':
+            shortEscape = "\\\"";
+            break;
+        case '\\':
+            shortEscape = "\\\\";
+            break;
+        case '\b':
+            shortEscape = "\\b";
+            break;
+        case '\f':
+            shortEscape = "\\f";
+            break;
+        case '\n':
+            shortEscape = "\\n";
+            break;
+        case '\r':
+            shortEscape = "\\r";
+            break;
+        case '\t':
+            shortEscape = "\\t";
+            break;
+        default:
+            break;
+        }
+        if (shortEscape) {
+            f.Size = 2;
+            std::memcpy(f.Bytes, shortEscape, 2);
+        } else if (b < 0x20) {
+            const char* hex = "0123456789abcdef";
+            const char escape[6] = {'\\', 'u', '0', '0', hex[b >> 4], hex[b & 15]};
+            f.Size = 6;
+            std::memcpy(f.Bytes, escape, 6);
+        } else {
+            const TCp1252Utf8Form& utf8 = kCp1252Utf8.Forms[b];
+            f.Size = utf8.Size;
+            std::memcpy(f.Bytes, utf8.Bytes, sizeof utf8.Bytes);
+        }
+    }
+    return forms;
+}
+
+const std::array<TJsonForm, 256>& Forms() {
+    static const std::array<TJsonForm, 256> forms = MakeForms();
+    return forms;
+}
+
+// Whether any of the 8 bytes in w needs care: below 0x20, from 0x80 on, a
+// quote or a backslash.
+inline bool AnyNeedsCare(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    auto zeroByte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    return ((w | ((w - ones * 0x20) & ~w)) & highs) != 0 || zeroByte(w ^ (ones * '"')) != 0 ||
+           zeroByte(w ^ (ones * '\\')) != 0;
+}
+
+// Writes text as the inside of a JSON string from out on (at most 6 bytes a
+// byte) and returns the end. Most cells need no care at all, so they are
+// looked at 8 bytes at a time.
+char* PutJsonText(const char* text, std::size_t size, char* out) {
+    const std::array<TJsonForm, 256>& forms = Forms();
+    std::size_t i = 0;
+    while (i < size) {
+        if (size - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, text + i, 8);
+            if (!AnyNeedsCare(w)) {
+                std::memcpy(out, text + i, 8);
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const std::size_t stop = std::min(size, i + 8);
+        for (; i < stop; ++i) {
+            const TJsonForm& f = forms[static_cast<unsigned char>(text[i])];
+            std::memcpy(out, f.Bytes, 6);
+            out += f.Size;
+        }
+    }
+    return out;
+}
+
+// One line of JSON Lines: an object whose values are strings. The strings
+// come out as code page 1252; keys are kept as UTF-8 as well, so that two
+// keys that differ only in characters that become '?' stay two fields.
+//
+// Hand-written rather than taken from a JSON library: the libraries at hand
+// keep the last of two equal keys (or both) and take lone surrogates, where
+// this reader refuses a repeated key and says what it replaced; and it
+// stops at the first object with more keys than a table has fields, holding
+// no more than those, where a library builds the whole object first.
+class TLineParser {
+public:
+    struct TMember {
+        std::string Key;     // UTF-8, as the file has it once unescaped
+        std::string KeyAnsi; // code page 1252
+        std::string Value;   // code page 1252, cut to the cell limit
+    };
+
+    enum class TResult { Ok, Blank, BadJson, BadUtf8, NotTexts, RepeatedKey, TooManyKeys };
+
+    TLineParser(const char* begin, const char* end, long long& replaced)
+        : P_(begin), End_(end), Replaced_(replaced) {}
+
+    // members is reused from line to line, so that its strings keep their
+    // storage.
+    TResult Parse(std::vector<TMember>& members, std::size_t& count) {
+        count = 0;
+        SkipSpace();
+        if (P_ == End_)
+            return TResult::Blank;
+        if (*P_ != '{')
+            return TResult::NotTexts;
+        ++P_;
+        SkipSpace();
+        if (P_ < End_ && *P_ == '}') {
+            ++P_;
+            return Rest();
+        }
+        for (;;) {
+            SkipSpace();
+            if (P_ == End_ || *P_ != '"')
+                return TResult::BadJson;
+            // One member more than a table has fields is read, to tell a
+            // repeated key from one too many; no more is kept.
+            if (count == members.size())
+                members.emplace_back();
+            TMember& m = members[count];
+            m.Key.clear();
+            m.KeyAnsi.clear();
+            m.Value.clear();
+            if (const TResult r = String(&m.Key, m.KeyAnsi, SIZE_MAX); r != TResult::Ok)
+                return r;
+            SkipSpace();
+            if (P_ == End_ || *P_ != ':')
+                return TResult::BadJson;
+            ++P_;
+            SkipSpace();
+            if (P_ == End_)
+                return TResult::BadJson;
+            if (*P_ != '"')
+                return TResult::NotTexts;
+            if (const TResult r = String(nullptr, m.Value, kMaxCellText); r != TResult::Ok)
+                return r;
+            for (std::size_t i = 0; i < count; ++i)
+                if (members[i].Key == m.Key)
+                    return TResult::RepeatedKey;
+            if (++count > static_cast<std::size_t>(MaxFields))
+                return TResult::TooManyKeys;
+            SkipSpace();
+            if (P_ == End_)
+                return TResult::BadJson;
+            if (*P_ == '}') {
+                ++P_;
+                return Rest();
+            }
+            if (*P_ != ',')
+                return TResult::BadJson;
+            ++P_;
+        }
+    }
+
+private:
+    void SkipSpace() {
+        while (P_ < End_ && (*P_ == ' ' || *P_ == '\t' || *P_ == '\r' || *P_ == '\n'))
+            ++P_;
+    }
+
+    TResult Rest() {
+        SkipSpace();
+        return P_ == End_ ? TResult::Ok : TResult::BadJson;
+    }
+
+    static int HexDigit(char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    bool Hex4(char32_t& value) {
+        if (End_ - P_ < 4)
+            return false;
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = HexDigit(P_[i]);
+            if (d < 0)
+                return false;
+            value = value * 16 + static_cast<char32_t>(d);
+        }
+        P_ += 4;
+        return true;
+    }
+
+    // A zero character has no place in a cell (a database file leaves zero
+    // bytes out), so it becomes '?' like the characters the code page lacks.
+    void Put(std::string* utf8, std::string& ansi, std::size_t limit, char32_t ch) {
+        if (utf8)
+            AppendUtf8(*utf8, ch);
+        const int b = ch == 0 ? -1 : UnicodeToCp1252(ch);
+        if (b < 0)
+            ++Replaced_;
+        if (ansi.size() < limit)
+            ansi.push_back(b < 0 ? '?' : static_cast<char>(b));
+    }
+
+    // A string from its opening quote on; ansi keeps up to limit bytes.
+    TResult String(std::string* utf8, std::string& ansi, std::size_t limit) {
+        ++P_;
+        for (;;) {
+            if (P_ == End_)
+                return TResult::BadJson;
+            const unsigned char c = static_cast<unsigned char>(*P_);
+            if (c == '"') {
+                ++P_;
+                return TResult::Ok;
+            }
+            if (c < 0x20)
+                return TResult::BadJson;
+            if (c >= 0x80) {
+                char32_t ch;
+                if (!DecodeUtf8(P_, End_, ch, TUtf8Mode::Strict))
+                    return TResult::BadUtf8;
+                Put(utf8, ansi, limit, ch);
+                continue;
+            }
+            ++P_;
+            if (c != '\\') {
+                Put(utf8, ansi, limit, c);
+                continue;
+            }
+            if (P_ == End_)
+                return TResult::BadJson;
+            const char e = *P_++;
+            char32_t ch = 0;
+            switch (e) {
+            case '"':
+            case '\\':
+            case '/':
+                ch = static_cast<char32_t>(e);
+                break;
+            case 'b':
+                ch = '\b';
+                break;
+            case 'f':
+                ch = '\f';
+                break;
+            case 'n':
+                ch = '\n';
+                break;
+            case 'r':
+                ch = '\r';
+                break;
+            case 't':
+                ch = '\t';
+                break;
+            case 'u': {
+                if (!Hex4(ch))
+                    return TResult::BadJson;
+                // A surrogate pair is one character; a lone half is none
+                // that code page 1252 has.
+                char32_t low = 0;
+                if (ch >= 0xD800 && ch <= 0xDBFF && End_ - P_ >= 6 && P_[0] == '\\' &&
+                    P_[1] == 'u') {
+                    const char* back = P_;
+                    P_ += 2;
+                    if (!Hex4(low))
+                        return TResult::BadJson;
+                    if (low >= 0xDC00 && low <= 0xDFFF)
+                        ch = 0x10000 + ((ch - 0xD800) << 10) + (low - 0xDC00);
+                    else
+                        P_ = back;
+                }
+                if (ch >= 0xD800 && ch <= 0xDFFF)
+                    ch = 0xFFFD;
+                break;
+            }
+            default:
+                return TResult::BadJson;
+            }
+            Put(utf8, ansi, limit, ch);
+        }
+    }
+
+    const char* P_;
+    const char* End_;
+    long long& Replaced_;
+};
+
+std::string Cut(const std::string& text) {
+    return text.substr(0, kMaxCellText);
+}
+
+std::string AtLine(const std::string& what, long long line) {
+    return what + " (line " + std::to_string(line) + ")";
+}
+} // namespace
+
+std::vector<std::string> JsonFieldKeys(const TCellTable& table) {
+    const int fields = table.ColCount() - 1;
+    std::vector<std::string> keys(static_cast<std::size_t>(fields));
+    std::vector<bool> own(static_cast<std::size_t>(fields), true);
+    std::unordered_map<std::string, int> uses;
+    for (int j = 1; j <= fields; ++j)
+        ++uses[table.Cells(j, 0)];
+    std::set<std::string> made;
+    auto make = [&](int j) {
+        keys[static_cast<std::size_t>(j - 1)] = "Field " + std::to_string(j);
+        own[static_cast<std::size_t>(j - 1)] = false;
+        made.insert(keys[static_cast<std::size_t>(j - 1)]);
+    };
+    for (int j = 1; j <= fields; ++j) {
+        const std::string& name = table.Cells(j, 0);
+        if (name.empty() || uses[name] > 1)
+            make(j);
+        else
+            keys[static_cast<std::size_t>(j - 1)] = name;
+    }
+    // A name that is some other field's "Field N" gives way too; that
+    // makes a new "Field N", so look again until none clash.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int j = 1; j <= fields; ++j)
+            if (own[static_cast<std::size_t>(j - 1)] &&
+                made.count(keys[static_cast<std::size_t>(j - 1)])) {
+                make(j);
+                changed = true;
+            }
+    }
+    return keys;
+}
+
+void AppendJsonString(std::string& out, std::string_view ansi) {
+    const std::size_t at = out.size();
+    out.resize(at + ansi.size() * 6 + 2);
+    char* p = out.data() + at;
+    *p++ = '"';
+    p = PutJsonText(ansi.data(), ansi.size(), p);
+    *p++ = '"';
+    out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+bool ExportJsonLines(const TDocument& doc, TUserPort& port, const std::string& path) {
+    auto fail = [&port] {
+        port.MessageBox(ExportSaveErrorText, "Error", TMsgIcon::Error, TMsgButtons::Ok,
+                        TMsgResult::Ok);
+        return false;
+    };
+    TAtomicFile out(path);
+    if (!out.Open())
+        return fail();
+
+    const TCellTable& table = doc.Table;
+    // Each field's "key": with its comma before, ready to copy.
+    std::vector<std::string> heads;
+    for (const std::string& key : JsonFieldKeys(table)) {
+        std::string head = heads.empty() ? "{" : ",";
+        AppendJsonString(head, key);
+        head += ':';
+        heads.push_back(std::move(head));
+    }
+
+    auto buffer = std::make_unique<char[]>(kChunk);
+    char* const begin = buffer.get();
+    char* const limit = begin + kChunk;
+    char* at = begin;
+    bool ok = true;
+    auto flush = [&] {
+        ok = ok && out.Write(begin, static_cast<std::size_t>(at - begin));
+        at = begin;
+    };
+    for (int r = 1; r < table.RowCount() && ok; ++r) {
+        for (int c = 1; c < table.ColCount(); ++c) {
+            const std::string& head = heads[static_cast<std::size_t>(c - 1)];
+            const std::string& cell = table.Cells(c, r);
+            const std::size_t need = head.size() + cell.size() * 6 + 4; // quotes, }, LF
+            if (need > static_cast<std::size_t>(limit - at))
+                flush();
+            if (need > kChunk) { // a cell too big for the buffer goes on its own
+                std::string piece = head;
+                AppendJsonString(piece, cell);
+                ok = ok && out.Write(piece.data(), piece.size());
+                continue;
+            }
+            std::memcpy(at, head.data(), head.size());
+            at += head.size();
+            *at++ = '"';
+            at = PutJsonText(cell.data(), cell.size(), at);
+            *at++ = '"';
+        }
+        if (limit - at < 2)
+            flush();
+        *at++ = '}';
+        *at++ = '\n';
+    }
+    flush();
+    if (!ok || !out.Finish() || !out.Replace())
+        return fail();
+    return true;
+}
+
+bool ImportJsonLines(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
+                     TImportReport& report) {
+    std::string text;
+    if (!ReadImportFile(port, path, text, report.Refusal))
+        return false;
+    std::string_view rest = text;
+    if (rest.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+        rest.remove_prefix(kUtf8Bom.size());
+
+    std::vector<std::string> names;                // code page 1252, in the order met
+    std::unordered_map<std::string, int> fieldOf;  // UTF-8 key -> index into names
+    std::vector<std::vector<std::string>> records; // cells by field index
+    std::vector<TLineParser::TMember> members;
+    std::size_t count = 0;
+    long long replaced = 0;
+    for (long long line = 1; !rest.empty(); ++line) {
+        const std::size_t lf = rest.find('\n');
+        const std::string_view one = rest.substr(0, lf);
+        rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+        TLineParser parser(one.data(), one.data() + one.size(), replaced);
+        switch (parser.Parse(members, count)) {
+        case TLineParser::TResult::Ok:
+            break;
+        case TLineParser::TResult::Blank:
+            continue;
+        case TLineParser::TResult::BadJson:
+            report.Refusal = AtLine("not valid JSON", line);
+            return false;
+        case TLineParser::TResult::BadUtf8:
+            report.Refusal = AtLine("not valid UTF-8", line);
+            return false;
+        case TLineParser::TResult::NotTexts:
+            report.Refusal = AtLine("not an object of strings", line);
+            return false;
+        case TLineParser::TResult::RepeatedKey:
+            report.Refusal = AtLine("a key repeated within one object", line);
+            return false;
+        case TLineParser::TResult::TooManyKeys:
+            report.Refusal = AtLine("more than " + std::to_string(MaxFields) + " fields", line);
+            return false;
+        }
+        if (static_cast<int>(records.size()) == MaxRecords) {
+            report.Refusal = AtLine("more than " + std::to_string(MaxRecords) + " records", line);
+            return false;
+        }
+        std::vector<std::string>& record = records.emplace_back();
+        for (std::size_t i = 0; i < count; ++i) {
+            TLineParser::TMember& m = members[i];
+            auto [it, added] = fieldOf.emplace(m.Key, static_cast<int>(names.size()));
+            if (added) {
+                if (static_cast<int>(names.size()) == MaxFields) {
+                    report.Refusal =
+                        AtLine("more than " + std::to_string(MaxFields) + " fields", line);
+                    return false;
+                }
+                names.push_back(Cut(m.KeyAnsi));
+            }
+            const std::size_t field = static_cast<std::size_t>(it->second);
+            if (record.size() <= field)
+                record.resize(field + 1);
+            record[field] = m.Value;
+        }
+    }
+    if (records.empty() || names.empty()) {
+        report.Refusal = "no records with fields";
+        return false;
+    }
+
+    TCellTable& table = doc.Table;
+    std::optional<TCellTable::TReplace> replace(std::in_place, table);
+    table.SetColCount(static_cast<int>(names.size()) + 1);
+    table.SetRowCount(static_cast<int>(records.size()) + 1);
+    table.SetCell(0, 0, std::string());
+    for (std::size_t j = 0; j < names.size(); ++j)
+        table.SetCell(static_cast<int>(j) + 1, 0, names[j]);
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        std::vector<std::string>& record = records[r];
+        record.resize(names.size());
+        for (std::size_t j = 0; j < names.size(); ++j)
+            table.SetCell(static_cast<int>(j) + 1, static_cast<int>(r) + 1, std::move(record[j]));
+    }
+    WriteRecordNumbers(table);
+    replace.reset();
+    FinishImportedDocument(doc, hooks, path);
+    report.Replaced = replaced;
+    return true;
+}

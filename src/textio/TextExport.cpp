@@ -1,0 +1,221 @@
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "document/Cp1252.h"
+#include "files/AtomicFile.h"
+#include "files/PathNames.h"
+#include "textio/TextExchange.h"
+#include "textio/Utf8Text.h"
+
+namespace {
+constexpr size_t kChunk = 64 * 1024;
+
+namespace fs = std::filesystem;
+
+int ValidType(int type) {
+    return type >= 1 && type <= ExportFileTypeCount ? type : 1;
+}
+} // namespace
+
+bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, int fileType,
+                    TTextEncoding encoding) {
+    if (IsStandardExportType(fileType)) {
+        TStandardTextOptions options =
+            StandardTextDefaults(ExportFileTypes[fileType - 1].Separator);
+        options.Bom = encoding == TTextEncoding::Utf8WithBom;
+        return ExportStandardText(doc, port, path, options);
+    }
+    const TTextFileType& type = ExportFileTypes[ValidType(fileType) - 1];
+    auto fail = [&port] {
+        port.MessageBox(ExportSaveErrorText, "Error", TMsgIcon::Error, TMsgButtons::Ok,
+                        TMsgResult::Ok);
+        return false;
+    };
+
+    // The new text goes to a temporary file beside the target and replaces
+    // it only when complete.
+    TAtomicFile out(path);
+    // The file now under path becomes the backup just before the new one
+    // takes the name, so that path itself is never missing.
+    out.KeepBackup(type.BackupExt);
+    if (!out.Open())
+        return fail();
+
+    // Lines are gathered in a buffer of some 64 KiB and written as it fills.
+    const TCellTable& table = doc.Table;
+    const char quote = *type.Quote;
+    const size_t quoteLength = quote ? 1 : 0;
+    const char separator = type.Separator;
+    auto buffer = std::make_unique<char[]>(kChunk);
+    char* const begin = buffer.get();
+    char* const limit = begin + kChunk;
+    char* at = begin;
+    bool ok = true;
+    // A UTF-8 character takes up to 3 bytes for one of the table's.
+    const bool utf8 = encoding != TTextEncoding::Ansi;
+    const size_t perByte = utf8 ? 3 : 1;
+    if (encoding == TTextEncoding::Utf8WithBom) {
+        std::memcpy(at, kUtf8Bom.data(), kUtf8Bom.size());
+        at += kUtf8Bom.size();
+    }
+    auto flush = [&] {
+        ok = ok && out.Write(begin, static_cast<size_t>(at - begin));
+        at = begin;
+    };
+    for (int r = 0; r < table.RowCount() && ok; ++r) {
+        for (int c = 1; c < table.ColCount(); ++c) {
+            const std::string& cell = table.Cells(c, r);
+            const size_t need = cell.size() * perByte + 2 * quoteLength + 3; // separator, CR, LF
+            if (need > static_cast<size_t>(limit - at))
+                flush();
+            if (c > 1)
+                *at++ = separator;
+            if (quote)
+                *at++ = quote;
+            if (need > kChunk) { // a cell too big for the buffer goes on its own
+                flush();
+                const std::string text = utf8 ? Cp1252ToUtf8(cell) : cell;
+                ok = ok && out.Write(text.data(), text.size());
+            } else if (utf8) {
+                at = AnsiToUtf8(cell.data(), cell.size(), at);
+            } else {
+                std::memcpy(at, cell.data(), cell.size());
+                at += cell.size();
+            }
+            if (quote)
+                *at++ = quote;
+        }
+        if (limit - at < 2)
+            flush();
+        *at++ = '\r';
+        *at++ = '\n';
+    }
+    flush();
+    if (!ok)
+        return fail();
+    if (!out.Finish() || !out.Replace())
+        return fail();
+
+    doc.SetFileName(FileNameOf(path));
+    doc.SetModified(false);
+    return true;
+}
+
+bool ExportStandardText(TDocument& doc, TUserPort& port, const std::string& path,
+                        const TStandardTextOptions& options) {
+    auto fail = [&port] {
+        port.MessageBox(ExportSaveErrorText, "Error", TMsgIcon::Error, TMsgButtons::Ok,
+                        TMsgResult::Ok);
+        return false;
+    };
+    const TCellTable& table = doc.Table;
+    std::vector<int> fields = options.Fields;
+    if (fields.empty())
+        for (int c = 1; c < table.ColCount(); ++c)
+            fields.push_back(c);
+    for (int c : fields)
+        if (c < 1 || c >= table.ColCount())
+            return fail();
+
+    TAtomicFile out(path);
+    if (!out.Open())
+        return fail();
+    bool special[256] = {};
+    for (char c : {options.Separator, '"', '\r', '\n'})
+        special[static_cast<unsigned char>(c)] = true;
+    const bool utf8 = options.Utf8;
+    const size_t perByte = utf8 ? 3 : 1;
+    auto buffer = std::make_unique<char[]>(kChunk);
+    char* const begin = buffer.get();
+    char* const limit = begin + kChunk;
+    char* at = begin;
+    bool ok = true;
+    if (utf8 && options.Bom) {
+        std::memcpy(at, kUtf8Bom.data(), kUtf8Bom.size());
+        at += kUtf8Bom.size();
+    }
+    auto flush = [&] {
+        ok = ok && out.Write(begin, static_cast<size_t>(at - begin));
+        at = begin;
+    };
+    auto put = [&](const char* text, size_t size) {
+        if (utf8)
+            at = AnsiToUtf8(text, size, at);
+        else {
+            std::memcpy(at, text, size);
+            at += size;
+        }
+    };
+    for (int r = options.Header ? 0 : 1; r < table.RowCount() && ok; ++r) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const std::string& cell = table.Cells(fields[i], r);
+            // Every quote doubled, two around it, a separator and a line end.
+            const size_t need = cell.size() * perByte * 2 + 5;
+            if (need > static_cast<size_t>(limit - at))
+                flush();
+            if (i > 0)
+                *at++ = options.Separator;
+            bool quoted = false;
+            for (unsigned char c : cell)
+                if (special[c]) {
+                    quoted = true;
+                    break;
+                }
+            // A record of one empty cell would be an empty line, which
+            // readers skip.
+            quoted = quoted || (cell.empty() && fields.size() == 1);
+            if (need > kChunk) { // a cell too big for the buffer goes on its own
+                flush();
+                std::string text = quoted ? "\"" : "";
+                for (char c : cell)
+                    text.append(c == '"' && quoted ? 2 : 1, c);
+                if (quoted)
+                    text += '"';
+                const std::string bytes = utf8 ? Cp1252ToUtf8(text) : text;
+                ok = ok && out.Write(bytes.data(), bytes.size());
+            } else if (!quoted) {
+                put(cell.data(), cell.size());
+            } else {
+                *at++ = '"';
+                size_t from = 0;
+                for (size_t q; (q = cell.find('"', from)) != std::string::npos; from = q + 1) {
+                    put(cell.data() + from, q + 1 - from);
+                    *at++ = '"';
+                }
+                put(cell.data() + from, cell.size() - from);
+                *at++ = '"';
+            }
+        }
+        if (limit - at < 2)
+            flush();
+        if (options.CrLf)
+            *at++ = '\r';
+        *at++ = '\n';
+    }
+    flush();
+    if (!ok || !out.Finish() || !out.Replace())
+        return fail();
+    doc.SetFileName(FileNameOf(path));
+    doc.SetModified(false);
+    return true;
+}
+
+void ExportText(TDocument& doc, TUserPort& port, TTextDialogState& state) {
+    TFileDialogRequest request;
+    request.Title = "Export database";
+    request.Filter = ExportFilter();
+    request.FilterIndex = ValidType(state.FilterIndex);
+    request.DefaultExt = ExportFileTypes[request.FilterIndex - 1].DefaultExt;
+    request.FileName = ReplaceExtension(doc.FileName(), "");
+    request.InitialDir = FolderOf(doc.FileName());
+    request.OverwritePrompt = true;
+    const auto answer = port.SaveFileDialog(request);
+    if (!answer || answer->Path.empty())
+        return;
+    const int type = ValidType(answer->FilterIndex);
+    state.FilterIndex = type;
+    ExportTextFile(doc, port, answer->Path, type);
+}
