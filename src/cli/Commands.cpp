@@ -8,6 +8,7 @@
 #include "document/Sort.h"
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
+#include "files/InputFile.h"
 #include "files/PathNames.h"
 #include "palm/Install.h"
 #include "palm/Registry.h"

@@ -86,66 +86,6 @@ private:
 // words in error.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 
-// Reads every file of the program. A regular file is read where it lies; a
-// pipe, named pipe, device or standard input is read once, from start to
-// end, into memory, so that it can be read again like a file. Nothing beyond
-// a limit is held: a larger input (or an endless one) is refused.
-class TInputFile {
-public:
-    struct TOptions {
-        // Opened for writing too, as Open does to see that no other program
-        // holds the file; a file that no one may write to is refused.
-        bool Writable = false;
-        // Pipes, devices and the like are refused, with WhatItIs saying why.
-        bool RegularOnly = false;
-        // The most that is read of anything but a regular file.
-        std::uint64_t StreamLimit = 64u << 20;
-    };
-
-    TInputFile() = default;
-    ~TInputFile();
-    TInputFile(const TInputFile&) = delete;
-    TInputFile& operator=(const TInputFile&) = delete;
-
-    // kStandardStream for standard input.
-    bool Open(const std::string& path, const TOptions& options);
-    void Close();
-    std::uint64_t Size() const { return Size_; }
-    // Up to n bytes from offset off on into buf: how many (0 at the end), or
-    // -1 when the system fails.
-    long long ReadAt(std::uint64_t off, char* buf, std::size_t n);
-    // When the file was last changed; 0 when it is not known.
-    std::time_t ModificationTime() const { return Modified_; }
-
-    // The system's words for the failure of Open or ReadAt.
-    const std::string& ErrorText() const { return Error_; }
-    // For a path Open refused because of what it is: e.g. "a folder".
-    const std::string& WhatItIs() const { return WhatItIs_; }
-    bool TooLarge() const { return TooLarge_; }
-
-private:
-    int Fd_ = -1;
-    bool Held_ = false;
-    std::string Bytes_; // all of a stream
-    std::uint64_t Size_ = 0;
-    std::time_t Modified_ = 0;
-    std::string Error_;
-    std::string WhatItIs_;
-    bool TooLarge_ = false;
-};
-
-// The whole file at path, if it holds at most limit bytes; false with the
-// reason in error otherwise.
-bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
-                   std::string& error);
-
-// When the regular file at path was last changed; 0 for anything else
-// (standard input, a pipe, a missing file).
-std::time_t ModificationTimeOf(const std::string& path);
-
-// Whether two paths name one file (their links followed).
-bool SameFile(const std::string& a, const std::string& b);
-
 #ifndef _WIN32
 // Writes bytes as the whole of the file name inside the folder open as the
 // descriptor folder, for folders that belong to the user alone: a new file of

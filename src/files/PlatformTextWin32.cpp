@@ -48,3 +48,16 @@ std::string PlatformToAnsi(const std::string& text) {
 std::string AnsiToPlatform(const std::string& text) {
     return FromWide(GetACP(), ToWide(kAnsi, text));
 }
+
+std::string SystemErrorText(unsigned long error) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide = n ? std::wstring(text, n) : L"Error " + std::to_wstring(error);
+    LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.' ||
+                             wide.back() == L' '))
+        wide.pop_back();
+    return WideToPlatform(wide);
+}

@@ -9,3 +9,7 @@
 // file or another user.
 std::wstring PlatformToWide(const std::string& text);
 std::string WideToPlatform(const std::wstring& wide);
+
+// The system's words for an error number of GetLastError, without the
+// closing full stop and line break.
+std::string SystemErrorText(unsigned long error);

@@ -10,6 +10,7 @@
 
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
+#include "files/InputFile.h"
 
 namespace {
 const char kHeader[] = "Windows Registry Editor Version 5.00";

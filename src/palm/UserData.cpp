@@ -6,6 +6,7 @@
 
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
+#include "files/InputFile.h"
 #include "files/PathNames.h"
 #include "files/PlatformText.h"
 

@@ -7,6 +7,7 @@
 
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
+#include "files/InputFile.h"
 #include "files/PathNames.h"
 #include "pdb/DatabaseLayout.h"
 #include "pdb/FileStamp.h"

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "files/AtomicFile.h"
+#include "files/InputFile.h"
 #include "files/PathNames.h"
 
 namespace fs = std::filesystem;

@@ -14,6 +14,7 @@
 #endif
 
 #include "files/AtomicFile.h"
+#include "files/InputFile.h"
 
 namespace {
 // The levels that are the program's own: "Velmo-PC/recovery". Those above

@@ -5,6 +5,7 @@
 
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
+#include "files/InputFile.h"
 #include "settings/IniText.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "document/TableLimits.h"
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
+#include "files/InputFile.h"
 #include "files/PathNames.h"
 #include "textio/TextExchange.h"
 #include "textio/Utf8Text.h"

@@ -6,6 +6,7 @@
 
 #include "TempDir.h"
 #include "files/AtomicFile.h"
+#include "files/InputFile.h"
 
 // What the one writer and the one reader promise on every system: these
 // cases run here and, against the Windows side, under Wine

@@ -21,6 +21,7 @@
 #include "FakeUserPort.h"
 #include "TempDir.h"
 #include "files/AtomicFile.h"
+#include "files/InputFile.h"
 #include "pdb/DatabaseFile.h"
 #include "pdb/DatabaseLayout.h"
 #include "textio/TextExchange.h"

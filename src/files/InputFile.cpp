@@ -1,0 +1,194 @@
+#include "files/InputFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#ifndef _WIN32 // the Windows side is InputFileWin32.cpp
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+std::string SystemText(int error) {
+    return std::strerror(error);
+}
+
+// What a file that is not a regular one is, in words.
+std::string KindText(const struct stat& st) {
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe (FIFO)";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "a device";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    return "no regular file";
+}
+} // namespace
+
+TInputFile::~TInputFile() {
+    Close();
+}
+
+void TInputFile::Close() {
+    if (Fd_ >= 0 && Fd_ != STDIN_FILENO)
+        ::close(Fd_);
+    Fd_ = -1;
+    Held_ = false;
+    Bytes_.clear();
+    Bytes_.shrink_to_fit();
+    Size_ = 0;
+}
+
+bool TInputFile::Open(const std::string& path, const TOptions& options) {
+    Close();
+    Error_.clear();
+    WhatItIs_.clear();
+    TooLarge_ = false;
+    Modified_ = 0;
+    const bool standard = path == kStandardStream;
+    struct stat st;
+    if (!standard) {
+        if (::stat(path.c_str(), &st) != 0) {
+            Error_ = SystemText(errno);
+            return false;
+        }
+        if (S_ISDIR(st.st_mode) || (options.RegularOnly && !S_ISREG(st.st_mode))) {
+            WhatItIs_ = KindText(st);
+            Error_ = SystemText(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+            return false;
+        }
+        // A file that no one may write to cannot be opened for writing,
+        // whoever asks (an administrator included).
+        if (options.Writable && S_ISREG(st.st_mode) && !(st.st_mode & 0222)) {
+            Error_ = SystemText(EACCES);
+            return false;
+        }
+        const int mode = options.Writable && S_ISREG(st.st_mode) ? O_RDWR : O_RDONLY;
+        Fd_ = ::open(path.c_str(), mode | O_NOCTTY | O_CLOEXEC);
+        if (Fd_ < 0) {
+            Error_ = SystemText(errno);
+            return false;
+        }
+    } else {
+        Fd_ = STDIN_FILENO;
+    }
+    if (::fstat(Fd_, &st) != 0) {
+        Error_ = SystemText(errno);
+        Close();
+        return false;
+    }
+    if (S_ISREG(st.st_mode) && !standard) {
+        Modified_ = st.st_mtime;
+        Size_ = static_cast<std::uint64_t>(st.st_size);
+        return true;
+    }
+    // Anything else is read once, now, up to the limit.
+    Held_ = true;
+    char buf[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(Fd_, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Error_ = SystemText(errno);
+            Close();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (Bytes_.size() + static_cast<std::size_t>(n) > options.StreamLimit) {
+            TooLarge_ = true;
+            Error_ = SystemText(EFBIG);
+            Close();
+            return false;
+        }
+        Bytes_.append(buf, static_cast<std::size_t>(n));
+    }
+    if (Fd_ != STDIN_FILENO)
+        ::close(Fd_);
+    Fd_ = -1;
+    Size_ = Bytes_.size();
+    return true;
+}
+
+long long TInputFile::ReadAt(std::uint64_t off, char* buf, std::size_t n) {
+    if (Held_) {
+        if (off >= Bytes_.size())
+            return 0;
+        const std::size_t count = std::min<std::size_t>(n, Bytes_.size() - off);
+        std::memcpy(buf, Bytes_.data() + off, count);
+        return static_cast<long long>(count);
+    }
+    if (Fd_ < 0)
+        return -1;
+    for (;;) {
+        const ssize_t got = ::pread(Fd_, buf, n, static_cast<off_t>(off));
+        if (got >= 0)
+            return got;
+        if (errno != EINTR) {
+            Error_ = SystemText(errno);
+            return -1;
+        }
+    }
+}
+
+std::time_t ModificationTimeOf(const std::string& path) {
+    struct stat st;
+    if (path == kStandardStream || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return st.st_mtime;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+#endif
+
+bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
+                   std::string& error) {
+    TInputFile in;
+    TInputFile::TOptions options;
+    options.StreamLimit = limit;
+    bytes.clear();
+    if (!in.Open(path, options)) {
+        error = in.WhatItIs().empty() ? in.ErrorText() : "it is " + in.WhatItIs();
+        return false;
+    }
+    if (in.Size() > limit) {
+        error = std::strerror(EFBIG);
+        return false;
+    }
+    // Read to the end rather than to the size the system gives: files of
+    // /proc and the like say 0.
+    const std::uint64_t cap = limit == UINT64_MAX ? limit : limit + 1;
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(cap, in.Size() + 4096)));
+    std::size_t have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (have >= cap) {
+                error = std::strerror(EFBIG);
+                return false;
+            }
+            bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(cap, 2 * have)));
+        }
+        const long long n = in.ReadAt(have, bytes.data() + have, bytes.size() - have);
+        if (n < 0) {
+            error = in.ErrorText();
+            return false;
+        }
+        if (n == 0)
+            break;
+        have += static_cast<std::size_t>(n);
+    }
+    if (have > limit) {
+        error = std::strerror(EFBIG);
+        return false;
+    }
+    bytes.resize(have);
+    return true;
+}
