@@ -13,10 +13,10 @@
 #include "document/TableLimits.h"
 #include "document/TableOps.h"
 #include "files/AtomicFile.h"
+#include "files/BufferedOutput.h"
 #include "textio/Utf8Text.h"
 
 namespace {
-constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kMaxCellText = kCellTextLimit; // as a text import cuts
 
 // Every byte's form inside a JSON string, worked out once: the bytes that
@@ -399,40 +399,26 @@ bool ExportJsonLines(const TDocument& doc, TUserPort& port, const std::string& p
         heads.push_back(std::move(head));
     }
 
-    auto buffer = std::make_unique<char[]>(kChunk);
-    char* const begin = buffer.get();
-    char* const limit = begin + kChunk;
-    char* at = begin;
-    bool ok = true;
-    auto flush = [&] {
-        ok = ok && out.Write(begin, static_cast<std::size_t>(at - begin));
-        at = begin;
-    };
-    for (int r = 1; r < table.RowCount() && ok; ++r) {
+    TBufferedOutput buffer(out);
+    for (int r = 1; r < table.RowCount() && buffer.Ok(); ++r) {
         for (int c = 1; c < table.ColCount(); ++c) {
             const std::string& head = heads[static_cast<std::size_t>(c - 1)];
             const std::string& cell = table.Cells(c, r);
-            const std::size_t need = head.size() + cell.size() * 6 + 4; // quotes, }, LF
-            if (need > static_cast<std::size_t>(limit - at))
-                flush();
-            if (need > kChunk) { // a cell too big for the buffer goes on its own
-                std::string piece = head;
-                AppendJsonString(piece, cell);
-                ok = ok && out.Write(piece.data(), piece.size());
-                continue;
-            }
+            // Each byte escaped at worst as \u00XX; the quotes, "}" and LF.
+            char* at = buffer.Reserve(head.size() + cell.size() * 6 + 4);
             std::memcpy(at, head.data(), head.size());
             at += head.size();
             *at++ = '"';
             at = PutJsonText(cell.data(), cell.size(), at);
             *at++ = '"';
+            buffer.Done(at);
         }
-        if (limit - at < 2)
-            flush();
+        char* at = buffer.Reserve(2);
         *at++ = '}';
         *at++ = '\n';
+        buffer.Done(at);
     }
-    flush();
+    const bool ok = buffer.Flush();
     if (!ok || !out.Finish() || !out.Replace())
         return fail();
     return true;

@@ -6,12 +6,12 @@
 
 #include "document/Cp1252.h"
 #include "files/AtomicFile.h"
+#include "files/BufferedOutput.h"
 #include "files/PathNames.h"
 #include "textio/TextExchange.h"
 #include "textio/Utf8Text.h"
 
 namespace {
-constexpr size_t kChunk = 64 * 1024;
 
 namespace fs = std::filesystem;
 
@@ -44,42 +44,29 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
     if (!out.Open())
         return fail();
 
-    // Lines are gathered in a buffer of some 64 KiB and written as it fills.
     const TCellTable& table = doc.Table;
     const char quote = *type.Quote;
     const size_t quoteLength = quote ? 1 : 0;
     const char separator = type.Separator;
-    auto buffer = std::make_unique<char[]>(kChunk);
-    char* const begin = buffer.get();
-    char* const limit = begin + kChunk;
-    char* at = begin;
-    bool ok = true;
+    TBufferedOutput buffer(out);
     // A UTF-8 character takes up to 3 bytes for one of the table's.
     const bool utf8 = encoding != TTextEncoding::Ansi;
     const size_t perByte = utf8 ? 3 : 1;
     if (encoding == TTextEncoding::Utf8WithBom) {
+        char* at = buffer.Reserve(kUtf8Bom.size());
         std::memcpy(at, kUtf8Bom.data(), kUtf8Bom.size());
-        at += kUtf8Bom.size();
+        buffer.Done(at + kUtf8Bom.size());
     }
-    auto flush = [&] {
-        ok = ok && out.Write(begin, static_cast<size_t>(at - begin));
-        at = begin;
-    };
-    for (int r = 0; r < table.RowCount() && ok; ++r) {
+    for (int r = 0; r < table.RowCount() && buffer.Ok(); ++r) {
         for (int c = 1; c < table.ColCount(); ++c) {
             const std::string& cell = table.Cells(c, r);
-            const size_t need = cell.size() * perByte + 2 * quoteLength + 3; // separator, CR, LF
-            if (need > static_cast<size_t>(limit - at))
-                flush();
+            // The separator before, the line end after.
+            char* at = buffer.Reserve(cell.size() * perByte + 2 * quoteLength + 3);
             if (c > 1)
                 *at++ = separator;
             if (quote)
                 *at++ = quote;
-            if (need > kChunk) { // a cell too big for the buffer goes on its own
-                flush();
-                const std::string text = utf8 ? Cp1252ToUtf8(cell) : cell;
-                ok = ok && out.Write(text.data(), text.size());
-            } else if (utf8) {
+            if (utf8) {
                 at = AnsiToUtf8(cell.data(), cell.size(), at);
             } else {
                 std::memcpy(at, cell.data(), cell.size());
@@ -87,13 +74,14 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
             }
             if (quote)
                 *at++ = quote;
+            buffer.Done(at);
         }
-        if (limit - at < 2)
-            flush();
+        char* at = buffer.Reserve(2);
         *at++ = '\r';
         *at++ = '\n';
+        buffer.Done(at);
     }
-    flush();
+    const bool ok = buffer.Flush();
     if (!ok)
         return fail();
     if (!out.Finish() || !out.Replace())
@@ -128,34 +116,23 @@ bool ExportStandardText(TDocument& doc, TUserPort& port, const std::string& path
         special[static_cast<unsigned char>(c)] = true;
     const bool utf8 = options.Utf8;
     const size_t perByte = utf8 ? 3 : 1;
-    auto buffer = std::make_unique<char[]>(kChunk);
-    char* const begin = buffer.get();
-    char* const limit = begin + kChunk;
-    char* at = begin;
-    bool ok = true;
+    TBufferedOutput buffer(out);
     if (utf8 && options.Bom) {
+        char* at = buffer.Reserve(kUtf8Bom.size());
         std::memcpy(at, kUtf8Bom.data(), kUtf8Bom.size());
-        at += kUtf8Bom.size();
+        buffer.Done(at + kUtf8Bom.size());
     }
-    auto flush = [&] {
-        ok = ok && out.Write(begin, static_cast<size_t>(at - begin));
-        at = begin;
-    };
-    auto put = [&](const char* text, size_t size) {
+    auto put = [utf8](char* at, const char* text, size_t size) {
         if (utf8)
-            at = AnsiToUtf8(text, size, at);
-        else {
-            std::memcpy(at, text, size);
-            at += size;
-        }
+            return AnsiToUtf8(text, size, at);
+        std::memcpy(at, text, size);
+        return at + size;
     };
-    for (int r = options.Header ? 0 : 1; r < table.RowCount() && ok; ++r) {
+    for (int r = options.Header ? 0 : 1; r < table.RowCount() && buffer.Ok(); ++r) {
         for (size_t i = 0; i < fields.size(); ++i) {
             const std::string& cell = table.Cells(fields[i], r);
             // Every quote doubled, two around it, a separator and a line end.
-            const size_t need = cell.size() * perByte * 2 + 5;
-            if (need > static_cast<size_t>(limit - at))
-                flush();
+            char* at = buffer.Reserve(cell.size() * perByte * 2 + 5);
             if (i > 0)
                 *at++ = options.Separator;
             bool quoted = false;
@@ -167,35 +144,27 @@ bool ExportStandardText(TDocument& doc, TUserPort& port, const std::string& path
             // A record of one empty cell would be an empty line, which
             // readers skip.
             quoted = quoted || (cell.empty() && fields.size() == 1);
-            if (need > kChunk) { // a cell too big for the buffer goes on its own
-                flush();
-                std::string text = quoted ? "\"" : "";
-                for (char c : cell)
-                    text.append(c == '"' && quoted ? 2 : 1, c);
-                if (quoted)
-                    text += '"';
-                const std::string bytes = utf8 ? Cp1252ToUtf8(text) : text;
-                ok = ok && out.Write(bytes.data(), bytes.size());
-            } else if (!quoted) {
-                put(cell.data(), cell.size());
+            if (!quoted) {
+                at = put(at, cell.data(), cell.size());
             } else {
                 *at++ = '"';
                 size_t from = 0;
                 for (size_t q; (q = cell.find('"', from)) != std::string::npos; from = q + 1) {
-                    put(cell.data() + from, q + 1 - from);
+                    at = put(at, cell.data() + from, q + 1 - from);
                     *at++ = '"';
                 }
-                put(cell.data() + from, cell.size() - from);
+                at = put(at, cell.data() + from, cell.size() - from);
                 *at++ = '"';
             }
+            buffer.Done(at);
         }
-        if (limit - at < 2)
-            flush();
+        char* at = buffer.Reserve(2);
         if (options.CrLf)
             *at++ = '\r';
         *at++ = '\n';
+        buffer.Done(at);
     }
-    flush();
+    const bool ok = buffer.Flush();
     if (!ok || !out.Finish() || !out.Replace())
         return fail();
     doc.SetFileName(FileNameOf(path));

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <signal.h>
@@ -6,6 +7,7 @@
 
 #include "FakeUserPort.h"
 #include "TempDir.h"
+#include "textio/JsonLines.h"
 #include "textio/TextExchange.h"
 
 namespace {
@@ -230,5 +232,45 @@ TEST_F(ExportTest, ExportThenImportGivesTheSameTable) {
             for (int c = 0; c < doc.Table.ColCount(); ++c)
                 ASSERT_EQ(back.Table.Cells(c, r), doc.Table.Cells(c, r)) << c << "," << r;
     }
+}
+// A cell far beyond what one typed (a paste may bring it) is written whole by
+// every writer, even where its encoded form outgrows the writers' buffer.
+TEST_F(ExportTest, CellLargerThanTheWriteBufferIsWrittenWhole) {
+    const std::string big(40000, '\xE9'); // 120,000 bytes as escaped JSON, 80,000 as UTF-8
+    const std::string bigUtf8 = [&] {
+        std::string s;
+        for (size_t i = 0; i < big.size(); ++i)
+            s += "\xC3\xA9";
+        return s;
+    }();
+    TDocument doc = MakeDocument({{"Name", "Note"}, {"Ann", big}, {"Bob", "x"}});
+    struct TCase {
+        const char* What;
+        std::function<bool(const std::string&)> Export;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {"comma, UTF-8",
+         [&](const std::string& path) {
+             return ExportTextFile(doc, Port, path, 1, TTextEncoding::Utf8);
+         },
+         "\"Name\",\"Note\"\r\n\"Ann\",\"" + bigUtf8 + "\"\r\n\"Bob\",\"x\"\r\n"},
+        {"csv, UTF-8",
+         [&](const std::string& path) {
+             return ExportStandardText(doc, Port, path, StandardTextDefaults(','));
+         },
+         "Name,Note\nAnn," + bigUtf8 + "\nBob,x\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string path = Dir.File("big.txt");
+        ASSERT_TRUE(c.Export(path)) << Port.LastText();
+        EXPECT_EQ(ReadFileBytes(path), c.Expected);
+    }
+    const std::string json = Dir.File("big.jsonl");
+    ASSERT_TRUE(ExportJsonLines(doc, Port, json));
+    const std::string bytes = ReadFileBytes(json);
+    EXPECT_NE(bytes.find("\"Note\":\"" + bigUtf8 + "\"}\n"), std::string::npos);
+    EXPECT_EQ(bytes.substr(bytes.size() - 26), "{\"Name\":\"Bob\",\"Note\":\"x\"}\n");
 }
 } // namespace
