@@ -9,6 +9,7 @@
 
 #include "files/PlatformTextWin32.h"
 
+#include "files/HandlesWin32.h"
 #include "files/Win32Api.h"
 
 // The Windows side of the one writer and the one reader. Paths are in the
@@ -61,18 +62,6 @@ std::string MakeTempName(const std::string& folder, const std::string& name) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random()));
     return folder + TempPrefix(name) + digits + std::string(kTempSuffix);
-}
-
-HANDLE HandleOf(int fd) {
-    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-}
-
-// A handle as a C library descriptor, which then owns it.
-int DescriptorOf(HANDLE h) {
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
-    if (fd < 0)
-        CloseHandle(h);
-    return fd;
 }
 
 bool WriteAll(HANDLE h, const char* data, std::size_t size, long long off = -1) {
@@ -153,11 +142,6 @@ TKind KindOf(const std::string& path) {
     return type == FILE_TYPE_DISK ? TKind::File : TKind::Other;
 }
 
-std::time_t ToTimeT(const FILETIME& t) {
-    const ULONGLONG ticks = (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    // 100 ns steps since 1601.
-    return static_cast<std::time_t>(ticks / 10000000ULL - 11644473600ULL);
-}
 } // namespace
 
 // Every temporary file has a name here.

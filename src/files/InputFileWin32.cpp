@@ -1,8 +1,10 @@
 #include "files/InputFile.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <io.h>
 
+#include "files/HandlesWin32.h"
 #include "files/PlatformTextWin32.h"
 #include "files/Win32Api.h"
 
