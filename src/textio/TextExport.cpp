@@ -8,6 +8,7 @@
 #include "files/AtomicFile.h"
 #include "files/BufferedOutput.h"
 #include "files/PathNames.h"
+#include "textio/ImportSupport.h"
 #include "textio/TextExchange.h"
 #include "textio/Utf8Text.h"
 
@@ -15,9 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int ValidType(int type) {
-    return type >= 1 && type <= ExportFileTypeCount ? type : 1;
-}
 } // namespace
 
 bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, int fileType,
@@ -28,7 +26,7 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
         options.Bom = encoding == TTextEncoding::Utf8WithBom;
         return ExportStandardText(doc, port, path, options);
     }
-    const TTextFileType& type = ExportFileTypes[ValidType(fileType) - 1];
+    const TTextFileType& type = ExportFileTypes[ValidFileType(fileType, ExportFileTypeCount) - 1];
     auto fail = [&port] {
         port.MessageBox(ExportSaveErrorText, "Error", TMsgIcon::Error, TMsgButtons::Ok,
                         TMsgResult::Ok);
@@ -176,7 +174,7 @@ void ExportText(TDocument& doc, TUserPort& port, TTextDialogState& state) {
     TFileDialogRequest request;
     request.Title = "Export database";
     request.Filter = ExportFilter();
-    request.FilterIndex = ValidType(state.FilterIndex);
+    request.FilterIndex = ValidFileType(state.FilterIndex, ExportFileTypeCount);
     request.DefaultExt = ExportFileTypes[request.FilterIndex - 1].DefaultExt;
     request.FileName = ReplaceExtension(doc.FileName(), "");
     request.InitialDir = FolderOf(doc.FileName());
@@ -184,7 +182,7 @@ void ExportText(TDocument& doc, TUserPort& port, TTextDialogState& state) {
     const auto answer = port.SaveFileDialog(request);
     if (!answer || answer->Path.empty())
         return;
-    const int type = ValidType(answer->FilterIndex);
+    const int type = ValidFileType(answer->FilterIndex, ExportFileTypeCount);
     state.FilterIndex = type;
     ExportTextFile(doc, port, answer->Path, type);
 }
