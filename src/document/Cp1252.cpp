@@ -22,21 +22,34 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string Utf8ToCp1252(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    const char* p = utf8.data();
+std::size_t AppendUtf8AsCp1252(std::string& out, std::string_view utf8, TUtf8Mode mode,
+                               long long& replaced) {
+    const char* const begin = utf8.data();
+    const char* p = begin;
     const char* const end = p + utf8.size();
     while (p < end) {
+        // Runs of ASCII go across as they are.
         const char* from = p;
         while (p < end && static_cast<unsigned char>(*p) < 0x80)
             ++p;
         out.append(from, p);
-        char32_t ch;
-        if (!DecodeUtf8(p, end, ch, TUtf8Mode::Lenient))
+        if (p == end)
             break;
+        char32_t ch;
+        if (!DecodeUtf8(p, end, ch, mode))
+            return static_cast<std::size_t>(p - begin);
         const int byte = UnicodeToCp1252(ch);
+        if (byte < 0)
+            ++replaced;
         out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
     }
+    return std::string_view::npos;
+}
+
+std::string Utf8ToCp1252(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    long long replaced = 0;
+    AppendUtf8AsCp1252(out, utf8, TUtf8Mode::Lenient, replaced);
     return out;
 }

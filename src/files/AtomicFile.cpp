@@ -204,17 +204,7 @@ int CreateTempFileAt(int at, const std::string& folder, const std::string& name,
 bool RenameTempAt(int at, const std::string& from, const std::string& to, bool replace) {
     if (replace)
         return ::renameat(at, from.c_str(), at, to.c_str()) == 0;
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (::syscall(SYS_renameat2, at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-#endif
-    // A second name that is refused where one exists, then the first goes.
-    if (::linkat(at, from.c_str(), at, to.c_str(), 0) != 0)
-        return false;
-    ::unlinkat(at, from.c_str(), 0);
-    return true;
+    return RenameNoReplaceAt(at, from, to);
 }
 
 // Gives the temporary file temp the name to. Where to already names the
@@ -261,6 +251,25 @@ bool FollowLinks(const std::string& path, std::string& target, bool& throughProc
     return false;
 }
 } // namespace
+
+bool RenameNoReplaceAt(int folder, const std::string& from, const std::string& to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::syscall(SYS_renameat2, folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A second name is refused where one exists; then the first goes. Of two
+    // processes taking one file at once, one removes it first: the other
+    // takes its second name back.
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0)
+        return false;
+    if (::unlinkat(folder, from.c_str(), 0) != 0) {
+        ::unlinkat(folder, to.c_str(), 0);
+        return false;
+    }
+    return true;
+}
 
 void TAtomicFile::SetUnnamedTempFilesForTesting(bool allowed) {
     UnnamedAllowed = allowed;

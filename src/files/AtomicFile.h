@@ -87,6 +87,12 @@ private:
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 
 #ifndef _WIN32
+// Gives the file from the name to, both in the folder open as the descriptor
+// folder, only where to is free: false (EEXIST) where a file or link has it.
+bool RenameNoReplaceAt(int folder, const std::string& from, const std::string& to);
+#endif
+
+#ifndef _WIN32
 // Writes bytes as the whole of the file name inside the folder open as the
 // descriptor folder, for folders that belong to the user alone: a new file of
 // mode 0600, created where no file or link of that name was and never through

@@ -8,11 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__linux__)
-#include <linux/fs.h> // RENAME_NOREPLACE
-#include <sys/syscall.h>
-#endif
-
 #include "files/AtomicFile.h"
 #include "files/InputFile.h"
 
@@ -224,20 +219,7 @@ bool TRecoveryFolder::Rename(const std::string& from, const std::string& to) {
     struct stat st;
     if (Fd_ < 0 || ::fstatat(Fd_, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !IsOwnFile(st))
         return false;
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (::syscall(SYS_renameat2, Fd_, from.c_str(), Fd_, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-#endif
-    if (::linkat(Fd_, from.c_str(), Fd_, to.c_str(), 0) != 0)
-        return false;
-    // Of two editors taking one file at once, one removes it first.
-    if (::unlinkat(Fd_, from.c_str(), 0) != 0) {
-        ::unlinkat(Fd_, to.c_str(), 0);
-        return false;
-    }
-    return true;
+    return RenameNoReplaceAt(Fd_, from, to);
 }
 
 bool TRecoveryFolder::Remove(const std::string& name) {

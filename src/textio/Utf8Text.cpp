@@ -36,27 +36,10 @@ TUtf8Decoding Utf8ToAnsi(std::string_view utf8, std::string& ansi) {
         utf8.remove_prefix(kUtf8Bom.size());
     ansi.clear();
     ansi.reserve(utf8.size());
-    const char* p = utf8.data();
-    const char* const end = p + utf8.size();
-    while (p < end) {
-        // Runs of ASCII go across as they are.
-        const char* run = p;
-        while (run < end && static_cast<unsigned char>(*run) < 0x80)
-            ++run;
-        ansi.append(p, run);
-        p = run;
-        if (p == end)
-            break;
-        char32_t ch;
-        if (!DecodeUtf8(p, end, ch, TUtf8Mode::Strict)) {
-            result.Valid = false;
-            result.BadLine = LineOfOffset(utf8, static_cast<std::size_t>(p - utf8.data()));
-            return result;
-        }
-        const int b = UnicodeToCp1252(ch);
-        if (b < 0)
-            ++result.Replaced;
-        ansi.push_back(b < 0 ? '?' : static_cast<char>(b));
+    const std::size_t bad = AppendUtf8AsCp1252(ansi, utf8, TUtf8Mode::Strict, result.Replaced);
+    if (bad != std::string_view::npos) {
+        result.Valid = false;
+        result.BadLine = LineOfOffset(utf8, bad);
     }
     return result;
 }
