@@ -1,454 +1,11 @@
 #include "document/UndoHistory.h"
 
+#include "document/UndoEdits.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <utility>
-
-namespace {
-
-std::size_t TextBytes(const std::string& s) {
-    // The heap part only where the text does not fit the string itself.
-    return sizeof(std::string) + (s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0);
-}
-
-// The number n when text is RecordNumberText(n), else -1.
-int RecordNumberOf(const std::string& text) {
-    if (text.size() < 4 || text.size() > 9)
-        return -1;
-    int n = 0;
-    for (char ch : text) {
-        if (ch < '0' || ch > '9')
-            return -1;
-        n = n * 10 + (ch - '0');
-    }
-    return text.size() == 4 || text[0] != '0' ? n : -1;
-}
-
-// Texts kept in one buffer, one after another, each after its length (one
-// byte below 255; else 255 and four bytes): a whole table's cells cost
-// little more than their characters.
-class TPackedTexts {
-public:
-    void Add(std::string_view text) {
-        const auto n = static_cast<std::uint32_t>(text.size());
-        if (n < 255) {
-            Buffer_.push_back(static_cast<char>(n));
-        } else {
-            Buffer_.push_back(static_cast<char>(255));
-            for (int i = 0; i < 4; ++i)
-                Buffer_.push_back(static_cast<char>(n >> (8 * i) & 0xFF));
-        }
-        Buffer_.append(text);
-    }
-    // What text takes in the buffer.
-    static std::size_t Size(std::string_view text) {
-        return text.size() + (text.size() < 255 ? 1 : 5);
-    }
-    void Reserve(std::size_t bytes) { Buffer_.reserve(bytes); }
-    void Shrink() { Buffer_.shrink_to_fit(); }
-    void Clear() {
-        Buffer_.clear();
-        Buffer_.shrink_to_fit();
-    }
-    std::size_t Bytes() const { return TextBytes(Buffer_); }
-
-    // Reads the texts back in the order they were added.
-    class TReader {
-    public:
-        explicit TReader(const TPackedTexts& texts) : Buffer_(texts.Buffer_) {}
-        std::string_view Next() {
-            std::size_t n = static_cast<unsigned char>(Buffer_[At_++]);
-            if (n == 255) {
-                n = 0;
-                for (int i = 0; i < 4; ++i)
-                    n |= std::size_t{static_cast<unsigned char>(Buffer_[At_++])} << (8 * i);
-            }
-            const std::string_view text(Buffer_.data() + At_, n);
-            At_ += n;
-            return text;
-        }
-
-    private:
-        const std::string& Buffer_;
-        std::size_t At_ = 0;
-    };
-
-private:
-    std::string Buffer_;
-};
-
-} // namespace
-
-struct TUndoHistory::TEdit {
-    virtual ~TEdit() = default;
-    virtual void Undo(TDocument& doc) = 0;
-    virtual void Redo(TDocument& doc) = 0;
-    virtual std::size_t Bytes() const = 0;
-    // Whether a rewrite of range right after this edit loses nothing this
-    // edit has not kept already.
-    virtual bool Covers(const TCellRange&) const { return false; }
-    // Whether undoing this edit now would leave the document as it is.
-    virtual bool Unchanged(const TDocument&) const { return false; }
-};
-
-namespace {
-
-using TEditBase = TUndoHistory::TEdit;
-
-// Rewritten cells: the texts the range held before, row by row. A range in
-// column 0 usually holds record numbers, perhaps shifted by a row or two:
-// runs of those are kept as their shift only.
-class TCellsEdit : public TEditBase {
-public:
-    TCellsEdit(const TCellTable& t, const TCellRange& range) : Range_(range) {
-        Keep(t, Texts_, Runs_);
-    }
-    void Undo(TDocument& doc) override { Swap(doc.Table); }
-    void Redo(TDocument& doc) override { Swap(doc.Table); }
-    std::size_t Bytes() const override {
-        return sizeof *this + Runs_.capacity() * sizeof(TRun) + Texts_.Bytes();
-    }
-    bool Covers(const TCellRange& range) const override { return range == Range_; }
-    bool Unchanged(const TDocument& doc) const override {
-        bool same = true;
-        Each([&](int c, int r, const std::string& kept) {
-            same = same && doc.Table.Cells(c, r) == kept;
-        });
-        return same;
-    }
-
-private:
-    // Rows of record numbers shifted by Shift, or (Literal) kept texts.
-    struct TRun {
-        int Rows;
-        bool Literal;
-        int Shift;
-    };
-
-    bool NumberColumn() const { return Range_.Left == 0 && Range_.Right == 0; }
-
-    // Keeps the texts the range holds in t.
-    void Keep(const TCellTable& t, TPackedTexts& texts, std::vector<TRun>& runs) const {
-        runs.clear();
-        if (!NumberColumn()) {
-            std::size_t bytes = 0;
-            for (int r = Range_.Top; r <= Range_.Bottom; ++r)
-                for (int c = Range_.Left; c <= Range_.Right; ++c)
-                    bytes += TPackedTexts::Size(t.Cells(c, r));
-            texts.Reserve(bytes);
-            for (int r = Range_.Top; r <= Range_.Bottom; ++r)
-                for (int c = Range_.Left; c <= Range_.Right; ++c)
-                    texts.Add(t.Cells(c, r));
-            return;
-        }
-        for (int r = Range_.Top; r <= Range_.Bottom; ++r) {
-            const std::string& text = t.Cells(0, r);
-            const int n = RecordNumberOf(text);
-            const bool literal = n < 0;
-            const int shift = literal ? 0 : n - r;
-            if (!runs.empty() && runs.back().Literal == literal &&
-                (literal || runs.back().Shift == shift))
-                ++runs.back().Rows;
-            else
-                runs.push_back({1, literal, shift});
-            if (literal)
-                texts.Add(text);
-        }
-        texts.Shrink();
-        runs.shrink_to_fit();
-    }
-
-    // f(c, r, text) for every kept cell.
-    template <class F> void Each(F&& f) const {
-        TPackedTexts::TReader in(Texts_);
-        if (!NumberColumn()) {
-            std::string text;
-            for (int r = Range_.Top; r <= Range_.Bottom; ++r)
-                for (int c = Range_.Left; c <= Range_.Right; ++c) {
-                    text.assign(in.Next());
-                    f(c, r, text);
-                }
-            return;
-        }
-        int r = Range_.Top;
-        std::string text;
-        for (const TRun& run : Runs_)
-            for (int i = 0; i < run.Rows; ++i, ++r) {
-                if (run.Literal)
-                    text.assign(in.Next());
-                else
-                    text = RecordNumberText(r + run.Shift);
-                f(0, r, text);
-            }
-    }
-
-    void Swap(TCellTable& t) {
-        TPackedTexts now;
-        std::vector<TRun> nowRuns;
-        Keep(t, now, nowRuns);
-        {
-            TCellTable::TRewrite rewrite(t, Range_);
-            Each([&](int c, int r, const std::string& kept) { t.CellForRewrite(c, r) = kept; });
-        }
-        Texts_ = std::move(now);
-        Runs_ = std::move(nowRuns);
-    }
-
-    TCellRange Range_;
-    std::vector<TRun> Runs_;
-    TPackedTexts Texts_;
-};
-
-// Rows or columns inserted or removed: undo and redo each take them out of
-// the table or put them back, whichever they are not.
-class TInOutEdit : public TEditBase {
-public:
-    void Undo(TDocument& doc) override { Toggle(doc.Table); }
-    void Redo(TDocument& doc) override { Toggle(doc.Table); }
-
-protected:
-    TInOutEdit(int first, int count, bool present)
-        : First_(first), Count_(count), Present_(present) {}
-    virtual void TakeOut(TCellTable& t) = 0;
-    virtual void PutBack(TCellTable& t) = 0;
-
-    int First_, Count_;
-
-private:
-    void Toggle(TCellTable& t) {
-        if (Present_)
-            TakeOut(t);
-        else
-            PutBack(t);
-        Present_ = !Present_;
-    }
-
-    bool Present_;
-};
-
-// Rows inserted or removed; while they are out of the table their cells
-// are kept here.
-class TRowsEdit : public TInOutEdit {
-public:
-    // Rows that a change has just inserted.
-    TRowsEdit(int first, int count) : TInOutEdit(first, count, true) {}
-    // Rows that a change is about to remove.
-    TRowsEdit(const TCellTable& t, int first, int count) : TInOutEdit(first, count, false) {
-        Keep(t);
-    }
-    std::size_t Bytes() const override { return sizeof *this + Cells_.Bytes(); }
-
-private:
-    void Keep(const TCellTable& t) {
-        Cols_ = t.ColCount();
-        for (int r = First_; r < First_ + Count_; ++r)
-            for (const std::string& cell : t.RowCells(r))
-                Cells_.Add(cell);
-        Cells_.Shrink();
-    }
-
-    void TakeOut(TCellTable& t) override {
-        Keep(t);
-        if (First_ + Count_ == t.RowCount())
-            t.SetRowCount(First_);
-        else
-            for (int i = 0; i < Count_; ++i)
-                t.RemoveRowAt(First_);
-    }
-
-    void PutBack(TCellTable& t) override {
-        if (First_ == t.RowCount())
-            t.SetRowCount(First_ + Count_);
-        else
-            for (int i = 0; i < Count_; ++i)
-                t.InsertRowAt(First_);
-        {
-            TCellTable::TRewrite rewrite(t, {0, First_, t.ColCount() - 1, First_ + Count_ - 1});
-            TPackedTexts::TReader in(Cells_);
-            for (int i = 0; i < Count_; ++i) {
-                const auto row = t.RowForRewrite(First_ + i);
-                for (int c = 0; c < Cols_; ++c) {
-                    const std::string_view text = in.Next();
-                    if (c < static_cast<int>(row.size()))
-                        row[c].assign(text);
-                }
-            }
-        }
-        Cells_.Clear();
-    }
-
-    int Cols_ = 0; // cells kept of each row
-    TPackedTexts Cells_;
-};
-
-// Columns inserted or removed, with their widths.
-class TColumnsEdit : public TInOutEdit {
-public:
-    TColumnsEdit(int first, int count) : TInOutEdit(first, count, true) {}
-    TColumnsEdit(const TCellTable& t, int first, int count) : TInOutEdit(first, count, false) {
-        Keep(t);
-    }
-    std::size_t Bytes() const override {
-        return sizeof *this + Widths_.capacity() * sizeof(int) + Cells_.Bytes();
-    }
-
-private:
-    void Keep(const TCellTable& t) {
-        Rows_ = t.RowCount();
-        Widths_.clear();
-        for (int c = First_; c < First_ + Count_; ++c) {
-            Widths_.push_back(t.ColWidths(c));
-            for (int r = 0; r < Rows_; ++r)
-                Cells_.Add(t.Cells(c, r));
-        }
-        Cells_.Shrink();
-    }
-
-    void TakeOut(TCellTable& t) override {
-        Keep(t);
-        if (First_ + Count_ == t.ColCount())
-            t.SetColCount(First_);
-        else
-            for (int i = 0; i < Count_; ++i)
-                t.RemoveColumnAt(First_);
-    }
-
-    void PutBack(TCellTable& t) override {
-        if (First_ == t.ColCount()) {
-            t.SetColCount(First_ + Count_);
-            for (int i = 0; i < Count_; ++i)
-                t.SetColWidth(First_ + i, Widths_[i]);
-        } else {
-            for (int i = Count_ - 1; i >= 0; --i)
-                t.InsertColumnAt(First_, Widths_[i]);
-        }
-        {
-            TCellTable::TRewrite rewrite(t, {First_, 0, First_ + Count_ - 1, t.RowCount() - 1});
-            TPackedTexts::TReader in(Cells_);
-            for (int i = 0; i < Count_; ++i)
-                for (int r = 0; r < Rows_; ++r) {
-                    const std::string_view text = in.Next();
-                    if (r < t.RowCount())
-                        t.CellForRewrite(First_ + i, r).assign(text);
-                }
-        }
-        Cells_.Clear();
-        Widths_.clear();
-        Widths_.shrink_to_fit();
-    }
-
-    int Rows_ = 0; // cells kept of each column
-    TPackedTexts Cells_;
-    std::vector<int> Widths_;
-};
-
-// A width a command set: the one it had before.
-class TWidthEdit : public TEditBase {
-public:
-    TWidthEdit(int c, int old) : Col_(c), Other_(old) {}
-    void Undo(TDocument& doc) override { Swap(doc.Table); }
-    void Redo(TDocument& doc) override { Swap(doc.Table); }
-    std::size_t Bytes() const override { return sizeof *this; }
-    bool Unchanged(const TDocument& doc) const override {
-        return doc.Table.ColWidths(Col_) == Other_;
-    }
-    int Col() const { return Col_; }
-
-private:
-    void Swap(TCellTable& t) {
-        const int now = t.ColWidths(Col_);
-        t.SetColWidth(Col_, Other_);
-        Other_ = now;
-    }
-    int Col_, Other_;
-};
-
-// A dragged record or field.
-class TMoveEdit : public TEditBase {
-public:
-    TMoveEdit(bool rows, int from, int to) : Rows_(rows), From_(from), To_(to) {}
-    void Undo(TDocument& doc) override { Move(doc.Table, To_, From_); }
-    void Redo(TDocument& doc) override { Move(doc.Table, From_, To_); }
-    std::size_t Bytes() const override { return sizeof *this; }
-
-private:
-    void Move(TCellTable& t, int from, int to) const {
-        if (Rows_)
-            t.MoveRow(from, to);
-        else
-            t.MoveColumn(from, to);
-    }
-    bool Rows_;
-    int From_, To_;
-};
-
-// The data cells of rows 1.. put in another order: new row i + 1 holds what
-// row Order_[i] held.
-class TReorderEdit : public TEditBase {
-public:
-    explicit TReorderEdit(std::vector<int> order) : Order_(std::move(order)) {}
-    void Undo(TDocument& doc) override {
-        std::vector<int> inverse(Order_.size());
-        for (std::size_t i = 0; i < Order_.size(); ++i)
-            inverse[Order_[i] - 1] = static_cast<int>(i) + 1;
-        Apply(doc.Table, inverse);
-    }
-    void Redo(TDocument& doc) override { Apply(doc.Table, Order_); }
-    std::size_t Bytes() const override { return sizeof *this + Order_.capacity() * sizeof(int); }
-
-private:
-    static void Apply(TCellTable& t, const std::vector<int>& order) {
-        const int rows = static_cast<int>(order.size());
-        if (rows == 0 || rows + 1 > t.RowCount() || t.ColCount() < 2)
-            return;
-        TCellTable::TRewrite rewrite(t, {1, 1, t.ColCount() - 1, rows});
-        std::vector<bool> placed(rows + 1, false);
-        std::vector<std::string> held(t.ColCount());
-        auto data = [&](int r) { return t.RowForRewrite(r).subspan(1); };
-        for (int start = 1; start <= rows; ++start) {
-            if (placed[start] || order[start - 1] == start)
-                continue;
-            // Follow the cycle through start: each row takes the data of
-            // the row it comes from; the first row's data waits in held.
-            auto first = data(start);
-            std::move(first.begin(), first.end(), held.begin());
-            int r = start;
-            while (true) {
-                placed[r] = true;
-                const int from = order[r - 1];
-                auto to = data(r);
-                if (from == start) {
-                    std::move(held.begin(), held.begin() + to.size(), to.begin());
-                    break;
-                }
-                auto source = data(from);
-                std::move(source.begin(), source.end(), to.begin());
-                r = from;
-            }
-        }
-    }
-    std::vector<int> Order_;
-};
-
-class TNameEdit : public TEditBase {
-public:
-    explicit TNameEdit(std::string old) : Other_(std::move(old)) {}
-    void Undo(TDocument& doc) override { Swap(doc); }
-    void Redo(TDocument& doc) override { Swap(doc); }
-    std::size_t Bytes() const override { return sizeof *this + TextBytes(Other_); }
-    bool Unchanged(const TDocument& doc) const override { return doc.DatabaseName() == Other_; }
-
-private:
-    void Swap(TDocument& doc) {
-        std::string now = doc.DatabaseName();
-        doc.SetDatabaseName(std::move(Other_));
-        Other_ = std::move(now);
-    }
-    std::string Other_;
-};
-
-} // namespace
 
 struct TUndoHistory::TStep {
     std::string Name;
@@ -581,7 +138,7 @@ void TUndoHistory::RecordReorder(const std::function<std::vector<int>()>& change
     for (std::size_t i = 0; i < order.size() && !moved; ++i)
         moved = order[i] != static_cast<int>(i) + 1;
     if (moved)
-        Add(std::make_unique<TReorderEdit>(std::move(order)));
+        Add(ReorderEdit(std::move(order)));
 }
 
 bool TUndoHistory::CanUndo() const {
@@ -682,37 +239,37 @@ void TUndoHistory::CellsChanging(const TCellRange& range) {
         return;
     if (Open_ && !Open_->Edits.empty() && Open_->Edits.back()->Covers(range))
         return; // typing into the same cell again
-    Add(std::make_unique<TCellsEdit>(Doc_.Table, range));
+    Add(CellsEdit(Doc_.Table, range));
 }
 
 void TUndoHistory::RowsInserted(int first, int count) {
     if (Recording() && count > 0)
-        Add(std::make_unique<TRowsEdit>(first, count));
+        Add(RowsInsertedEdit(first, count));
 }
 
 void TUndoHistory::RowsRemoving(int first, int count) {
     if (Recording() && count > 0)
-        Add(std::make_unique<TRowsEdit>(Doc_.Table, first, count));
+        Add(RowsRemovingEdit(Doc_.Table, first, count));
 }
 
 void TUndoHistory::RowMoved(int from, int to) {
     if (Recording() && from != to)
-        Add(std::make_unique<TMoveEdit>(true, from, to));
+        Add(MoveEdit(true, from, to));
 }
 
 void TUndoHistory::ColumnsInserted(int first, int count) {
     if (Recording() && count > 0)
-        Add(std::make_unique<TColumnsEdit>(first, count));
+        Add(ColumnsInsertedEdit(first, count));
 }
 
 void TUndoHistory::ColumnsRemoving(int first, int count) {
     if (Recording() && count > 0)
-        Add(std::make_unique<TColumnsEdit>(Doc_.Table, first, count));
+        Add(ColumnsRemovingEdit(Doc_.Table, first, count));
 }
 
 void TUndoHistory::ColumnMoved(int from, int to) {
     if (Recording() && from != to)
-        Add(std::make_unique<TMoveEdit>(false, from, to));
+        Add(MoveEdit(false, from, to));
 }
 
 void TUndoHistory::ColumnWidthChanged(int c, int oldWidth) {
@@ -720,10 +277,9 @@ void TUndoHistory::ColumnWidthChanged(int c, int oldWidth) {
     // header border is not.
     if (!Recording() || Depth_ == 0 || !Open_ || !Open_->KeepsWidths)
         return;
-    const auto* last =
-        Open_->Edits.empty() ? nullptr : dynamic_cast<const TWidthEdit*>(Open_->Edits.back().get());
-    if (!last || last->Col() != c) // the same width again: the first old one is kept
-        Add(std::make_unique<TWidthEdit>(c, oldWidth));
+    const int last = Open_->Edits.empty() ? -1 : Open_->Edits.back()->WidthColumn();
+    if (last != c) // the same width again: the first old one is kept
+        Add(WidthEdit(c, oldWidth));
 }
 
 void TUndoHistory::TableReplaced() {
@@ -747,7 +303,7 @@ void TUndoHistory::ModifiedChanged(bool) {
 void TUndoHistory::DatabaseNameChanged(const std::string& old) {
     if (!Recording())
         return;
-    if (Open_ && !Open_->Edits.empty() && dynamic_cast<const TNameEdit*>(Open_->Edits.back().get()))
+    if (Open_ && !Open_->Edits.empty() && Open_->Edits.back()->IsNameEdit())
         return; // named again: the first old name is kept
-    Add(std::make_unique<TNameEdit>(old));
+    Add(NameEdit(old));
 }
