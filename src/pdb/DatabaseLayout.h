@@ -24,6 +24,10 @@ constexpr std::size_t kMaxWidthText = 20;
 constexpr int kColumn0Width = kRecordNumberWidth;
 constexpr int kMinColumnWidth = 10;
 constexpr int kNotANumberWidth = 60;
+// What begins each record of the file, and the word that ends the entries
+// of a labels or lengths record.
+inline constexpr unsigned char kRecordMarker[6] = {0xFF, 0xFF, 0xFF, 0x01, 0xFF, 0x00};
+constexpr std::uint16_t kEndOfEntriesWord = 0x00FF;
 
 // The 78-byte header, decoded.
 struct TDatabaseInfo {
