@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "RecoveryFixture.h"
+#include "recovery/RecoveryFolder.h"
 #include "recovery/RecoveryStore.h"
 
 using namespace recoverytest;
@@ -214,4 +215,85 @@ TEST(RecoveryKeptName, OnlyTheTablesFileNameWithItsBadCharactersReplaced) {
     EXPECT_LE(KeptName(copy).size() + std::string(" (999).pdb").size(), 255u);
 }
 
+} // namespace
+
+namespace {
+// The user's own levels: whatever bits others hold on them, a level the
+// program makes or finds ends 0700, and the state folder's missing levels
+// are made 0700 too.
+TEST(RecoveryFolder, OwnLevelsEndOpenToTheUserAlone) {
+    struct TCase {
+        const char* Name;
+        mode_t Program, Recovery; // 0: missing
+    };
+    const TCase cases[] = {
+        {"missing, made now", 0, 0},
+        {"open to others only", 0705, 0703},
+        {"open to the group only", 0750, 0770},
+        {"others may only pass", 0701, 0711},
+        {"already the user's alone", 0700, 0700},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        // The state folder's levels are missing as well when the program's are.
+        const std::string state = dir.File(c.Program ? "state" : "new/state");
+        if (c.Program) {
+            ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
+            ASSERT_EQ(mkdir((state + "/Velmo-PC").c_str(), 0700), 0);
+            ASSERT_EQ(chmod((state + "/Velmo-PC").c_str(), c.Program), 0);
+            ASSERT_EQ(mkdir((state + "/Velmo-PC/recovery").c_str(), 0700), 0);
+            ASSERT_EQ(chmod((state + "/Velmo-PC/recovery").c_str(), c.Recovery), 0);
+        }
+        const mode_t old = umask(0);
+        TRecoveryFolder folder(state + "/Velmo-PC/recovery", "");
+        const bool opened = folder.Open();
+        umask(old);
+        ASSERT_TRUE(opened) << folder.Refusal() << folder.Error();
+        if (!c.Program) {
+            EXPECT_EQ(ModeOf(dir.File("new")), 0700u);
+            EXPECT_EQ(ModeOf(state), 0700u);
+        }
+        EXPECT_EQ(ModeOf(state + "/Velmo-PC"), 0700u);
+        EXPECT_EQ(ModeOf(state + "/Velmo-PC/recovery"), 0700u);
+        std::string error;
+        ASSERT_TRUE(folder.Write("a.recovery", "x", true, error)) << error;
+        EXPECT_EQ(ModeOf(folder.PathOf("a.recovery")), 0600u);
+    }
+}
+
+// The folder taken away while the editor runs (a clean-up of the state
+// folder): the next copy makes it again and lands there, not in the removed
+// folder that the open descriptor still names.
+TEST_F(RecoveryStoreTest, FolderRemovedWhileRunningIsMadeAgain) {
+    TRecoveryStore store(Folder, ThisProcess());
+    ASSERT_TRUE(store.Open());
+    TDocument doc = MakeDoc(2, 2);
+    doc.SetModified(true);
+    store.Write(BuildRecoveryCopy(doc, kSaved));
+    ASSERT_TRUE(store.Flush());
+    fs::remove_all(Dir.File("state/Velmo-PC"));
+    doc.Table.SetCell(1, 1, "after");
+    store.Write(BuildRecoveryCopy(doc, kSaved));
+    EXPECT_TRUE(store.Flush());
+    ASSERT_TRUE(fs::is_regular_file(store.OwnPath()));
+    EXPECT_EQ(ModeOf(Folder), 0700u);
+    TRecoveryCopy copy;
+    ASSERT_TRUE(store.Read(store.OwnPath(), copy));
+    EXPECT_EQ(copy.Doc.Table.Cells(1, 1), "after");
+    store.Remove();
+}
+
+// A copy is read up to its limit exactly, and not a byte beyond.
+TEST(RecoveryFolder, ReadTakesAFileOfExactlyTheLimit) {
+    TTempDir dir;
+    TRecoveryFolder folder(dir.File("state/Velmo-PC/recovery"), "");
+    ASSERT_TRUE(folder.Open());
+    std::string error;
+    ASSERT_TRUE(folder.Write("c.recovery", std::string(70000, 'x'), true, error)) << error;
+    std::string bytes;
+    EXPECT_TRUE(folder.Read("c.recovery", 70000, bytes, error)) << error;
+    EXPECT_EQ(bytes.size(), 70000u);
+    EXPECT_FALSE(folder.Read("c.recovery", 69999, bytes, error));
+}
 } // namespace
