@@ -727,6 +727,9 @@ TEST_F(CliTest, StandardStreamsAndPipesActAsRegularFiles) {
          "", "named.pdb", nullptr},
         {"$VELMO export books.pdb - | cat", exported, nullptr, nullptr},
         {"$VELMO export books.pdb stdout.link > stdout.csv", "", nullptr, "stdout.csv"},
+        // Opened for writing without truncation: what was longer goes all the same.
+        {"printf '%20000s' '' > longer.csv && $VELMO export books.pdb stdout.link 1<> longer.csv",
+         "", nullptr, "longer.csv"},
         {"cat books.pdb | $VELMO export - - > both.csv", "", nullptr, "both.csv"},
         {"cat books.pdb | $VELMO info -", info.Out, nullptr, nullptr},
     };
