@@ -229,3 +229,35 @@ TEST_F(JsonLinesTest, ImportRefusesWhatIsNotSuchJsonAndKeepsTheTable) {
     EXPECT_TRUE(Port.Boxes.empty());
 }
 } // namespace
+
+namespace {
+// Every control byte is written as an escape, never raw: a raw one is no
+// JSON, and readers refuse the line.
+TEST_F(JsonLinesTest, ExportEscapesEveryControlByte) {
+    std::string cell;
+    for (int b = 1; b < 0x20; ++b)
+        cell += static_cast<char>(b);
+    const std::string out = Export({{"K"}, {cell}});
+    const std::string body = out.substr(0, out.size() - 1); // the closing LF is the line's end
+    EXPECT_TRUE(std::none_of(body.begin(), body.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20;
+    })) << out;
+    EXPECT_NE(out.find("\\u001f"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\b\\t\\n\\u000b\\f\\r"), std::string::npos) << out;
+    TDocument doc;
+    TImportReport report;
+    ASSERT_TRUE(Import(out, doc, report)) << report.Refusal;
+    EXPECT_EQ(RowsOf(doc.Table), (TRows{{"K"}, {cell}}));
+}
+
+// Keys that differ only in characters code page 1252 lacks name two fields,
+// each with its own cells, though both names read "a?".
+TEST_F(JsonLinesTest, KeysThatBecomeTheSameNameStayTwoFields) {
+    TDocument doc;
+    TImportReport report;
+    ASSERT_TRUE(
+        Import("{\"a\xCE\xB1\":\"1\",\"a\xCE\xB2\":\"2\"}\n{\"a\xCE\xB2\":\"3\"}\n", doc, report))
+        << report.Refusal;
+    EXPECT_EQ(RowsOf(doc.Table), (TRows{{"a?", "a?"}, {"1", "2"}, {"", "3"}}));
+}
+} // namespace
