@@ -1,4 +1,4 @@
-#include "app/StringGrid.h"
+#include "app/TableGrid.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "dbfile/AnsiText.h"
-#include "dialogs/FormMetrics.h"
+#include "dialogs/DialogMetrics.h"
 #include "document/CellRange.h"
 #include "document/TableLimits.h"
 #include "widgets/Accessible.h"
@@ -212,7 +212,7 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
         if (element == CE_HeaderEmptyArea) {
-            painter->fillRect(option->rect, TStringGrid::OutsideColour(option->palette));
+            painter->fillRect(option->rect, TTableGrid::OutsideColour(option->palette));
             return;
         }
         QProxyStyle::drawControl(element, option, painter, widget);
@@ -274,7 +274,7 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     MakeAnsiInput(editor);         // first, so that the cell gets the held text
     NameCellEditor(editor, index);
     QPersistentModelIndex cell(index);
-    TStringGrid* grid = Grid;
+    TTableGrid* grid = Grid;
     connect(editor, &QLineEdit::textEdited, editor, [grid, editor, cell] {
         if (grid && cell.isValid())
             grid->EditorTextEdited(editor, cell);
@@ -314,9 +314,9 @@ bool TGridDelegate::eventFilter(QObject* object, QEvent* event) {
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
-// --- TStringGrid -----------------------------------------------------------
+// --- TTableGrid -----------------------------------------------------------
 
-TStringGrid::TStringGrid(TCellTable& table, QWidget* parent)
+TTableGrid::TTableGrid(TCellTable& table, QWidget* parent)
     : QTableView(parent), Table_(table), Model_(new TGridModel(table, this)),
       Delegate_(new TGridDelegate(this)), Top_(new TGridHeader(Qt::Horizontal, this)),
       Left_(new TGridHeader(Qt::Vertical, this)), Zoom_(FontScale()) {
@@ -354,9 +354,9 @@ TStringGrid::TStringGrid(TCellTable& table, QWidget* parent)
             [this](int l, int o, int n) { SectionMoved(Qt::Horizontal, l, o, n); });
     connect(Left_, &QHeaderView::sectionMoved, this,
             [this](int l, int o, int n) { SectionMoved(Qt::Vertical, l, o, n); });
-    connect(Top_, &QHeaderView::sectionResized, this, &TStringGrid::SectionResized);
-    connect(Model_, &TGridModel::WidthChanged, this, &TStringGrid::ApplyWidth);
-    connect(Model_, &TGridModel::CurrentMoved, this, &TStringGrid::FollowCurrentCell);
+    connect(Top_, &QHeaderView::sectionResized, this, &TTableGrid::SectionResized);
+    connect(Model_, &TGridModel::WidthChanged, this, &TTableGrid::ApplyWidth);
+    connect(Model_, &TGridModel::CurrentMoved, this, &TTableGrid::FollowCurrentCell);
     // New and moved columns take their widths, and the view's current cell
     // goes back to the table's, which the change may have moved.
     connect(Model_, &TGridModel::ShapeChanged, this, [this] {
@@ -380,29 +380,29 @@ TStringGrid::TStringGrid(TCellTable& table, QWidget* parent)
     AnnounceCurrentCell(this);
 }
 
-QColor TStringGrid::OutsideColour(const QPalette& palette) {
+QColor TTableGrid::OutsideColour(const QPalette& palette) {
     return palette.color(QPalette::HighlightedText);
 }
 
-void TStringGrid::ApplyOutsideColour() {
+void TTableGrid::ApplyOutsideColour() {
     QPalette pal = viewport()->palette();
     pal.setColor(QPalette::Base, OutsideColour(palette()));
     viewport()->setPalette(pal);
 }
 
-void TStringGrid::changeEvent(QEvent* event) {
+void TTableGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         ApplyOutsideColour(); // a new theme
 }
 
-QLineEdit* TStringGrid::Editor() const {
+QLineEdit* TTableGrid::Editor() const {
     if (state() != QAbstractItemView::EditingState)
         return nullptr;
     return viewport()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void TStringGrid::FinishEditing() {
+void TTableGrid::FinishEditing() {
     if (QLineEdit* editor = Editor()) {
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -411,11 +411,11 @@ void TStringGrid::FinishEditing() {
 
 // A larger desktop font draws larger text: the grid grows with it, while
 // the table keeps its widths in the usual font's pixels.
-int TStringGrid::Zoomed(int px) const {
+int TTableGrid::Zoomed(int px) const {
     return static_cast<int>(std::lround(px * Zoom_));
 }
 
-void TStringGrid::ApplyWidths() {
+void TTableGrid::ApplyWidths() {
     ApplyingWidths_ = true;
     for (int c = 1; c < Table_.ColCount(); ++c)
         Top_->resizeSection(c - 1, Zoomed(Table_.ColWidths(c)));
@@ -423,7 +423,7 @@ void TStringGrid::ApplyWidths() {
     ApplyingWidths_ = false;
 }
 
-void TStringGrid::ApplyWidth(int c) {
+void TTableGrid::ApplyWidth(int c) {
     if (c == 0) {
         Left_->setFixedWidth(Zoomed(Table_.ColWidths(0)));
         return;
@@ -433,7 +433,7 @@ void TStringGrid::ApplyWidth(int c) {
     ApplyingWidths_ = false;
 }
 
-void TStringGrid::ShowCurrentCell() {
+void TTableGrid::ShowCurrentCell() {
     const int c = Table_.Col(), r = Table_.Row();
     if (c < 1 || r < 1 || c >= Table_.ColCount() || r >= Table_.RowCount())
         return;
@@ -442,7 +442,7 @@ void TStringGrid::ShowCurrentCell() {
     scrollTo(index);
 }
 
-void TStringGrid::FollowCurrentCell() {
+void TTableGrid::FollowCurrentCell() {
     // The highlight of the headers follows the current cell.
     RepaintAll();
     if (Model_->TableChanging())
@@ -453,24 +453,24 @@ void TStringGrid::FollowCurrentCell() {
         ShowCurrentCell();
 }
 
-void TStringGrid::RepaintAll() {
+void TTableGrid::RepaintAll() {
     viewport()->update();
     Top_->viewport()->update();
     Left_->viewport()->update();
 }
 
-bool TStringGrid::PassKey(const QKeyEvent& event) {
+bool TTableGrid::PassKey(const QKeyEvent& event) {
     const int code = KeyCharCode(event);
     if (code < 0 || !OnKeyPress)
         return true;
     return OnKeyPress(code, event.text());
 }
 
-void TStringGrid::EditorTextEdited(QLineEdit* editor, const QModelIndex& index) {
+void TTableGrid::EditorTextEdited(QLineEdit* editor, const QModelIndex& index) {
     Model_->setData(index, editor->text(), Qt::EditRole);
 }
 
-bool TStringGrid::event(QEvent* event) {
+bool TTableGrid::event(QEvent* event) {
     if (event->type() == QEvent::InputMethod && OnKeyPress) {
         const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
         if (!commit.isEmpty() && !OnKeyPress(commit.at(0).unicode(), commit)) {
@@ -493,7 +493,7 @@ bool TStringGrid::event(QEvent* event) {
     return QTableView::event(event);
 }
 
-bool TStringGrid::eventFilter(QObject* object, QEvent* event) {
+bool TTableGrid::eventFilter(QObject* object, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick &&
         (object == Top_->viewport() || object == Left_->viewport())) {
         // A double click on a header opens the dialog for the current cell
@@ -505,7 +505,7 @@ bool TStringGrid::eventFilter(QObject* object, QEvent* event) {
     return QTableView::eventFilter(object, event);
 }
 
-void TStringGrid::keyPressEvent(QKeyEvent* event) {
+void TTableGrid::keyPressEvent(QKeyEvent* event) {
     if (state() != QAbstractItemView::EditingState) {
         switch (event->key()) {
         case Qt::Key_Return:
@@ -538,7 +538,7 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
-void TStringGrid::mousePressEvent(QMouseEvent* event) {
+void TTableGrid::mousePressEvent(QMouseEvent* event) {
     // Only the left button moves the current cell; the pop-up menu acts on
     // the current cell, and a click beside the cells changes nothing.
     if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) {
@@ -548,13 +548,13 @@ void TStringGrid::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
 }
 
-void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+void TTableGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     if (event->button() == Qt::LeftButton && OnDblClick)
         OnDblClick();
 }
 
-TCellRange TStringGrid::SelectedRange() const {
+TCellRange TTableGrid::SelectedRange() const {
     TCellRange range;
     const QItemSelection selection = selectionModel()->selection();
     for (const QItemSelectionRange& part : selection) {
@@ -571,7 +571,7 @@ TCellRange TStringGrid::SelectedRange() const {
     return ClipToData(range, Table_);
 }
 
-void TStringGrid::SelectRange(const TCellRange& range) {
+void TTableGrid::SelectRange(const TCellRange& range) {
     const TCellRange cells = ClipToData(range, Table_);
     if (cells.Empty())
         return;
@@ -580,19 +580,19 @@ void TStringGrid::SelectRange(const TCellRange& range) {
                              QItemSelectionModel::ClearAndSelect);
 }
 
-void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+void TTableGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     QTableView::closeEditor(editor, hint);
     if (OnEditorClosed)
         OnEditorClosed();
 }
 
-void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+void TTableGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (current.isValid() && !Model_->TableChanging())
         Table_.SetCurrent(current.column() + 1, current.row() + 1);
 }
 
-void TStringGrid::SectionMoved(Qt::Orientation orientation, int, int oldVisual, int newVisual) {
+void TTableGrid::SectionMoved(Qt::Orientation orientation, int, int oldVisual, int newVisual) {
     // Put the header back in model order and move the table itself instead.
     QHeaderView* header = orientation == Qt::Horizontal ? static_cast<QHeaderView*>(Top_) : Left_;
     {
@@ -611,7 +611,7 @@ void TStringGrid::SectionMoved(Qt::Orientation orientation, int, int oldVisual, 
     }
 }
 
-void TStringGrid::SectionResized(int logical, int, int newSize) {
+void TTableGrid::SectionResized(int logical, int, int newSize) {
     if (ApplyingWidths_)
         return;
     Table_.SetColWidth(logical + 1, static_cast<int>(std::lround(newSize / Zoom_)));

@@ -89,7 +89,7 @@ class TGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    class TStringGrid* Grid = nullptr;
+    class TTableGrid* Grid = nullptr;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -105,10 +105,10 @@ protected:
 
 // The string grid of the main window, bound to the one table. Its current
 // cell is always the table's Col and Row.
-class TStringGrid : public QTableView {
+class TTableGrid : public QTableView {
     Q_OBJECT
 public:
-    explicit TStringGrid(TCellTable& table, QWidget* parent = nullptr);
+    explicit TTableGrid(TCellTable& table, QWidget* parent = nullptr);
 
     TCellTable& Table() { return Table_; }
     TGridModel& Model() { return *Model_; }
