@@ -1,6 +1,7 @@
 // The main window: its building, command state, ticks, undo and redo; the
 // commands and events live in MainWindowFiles, MainWindowEdit, MainWindowDrop,
 // MainWindowPlace and MainWindowStatus.
+
 #include "app/MainWindow.h"
 
 #include <QApplication>

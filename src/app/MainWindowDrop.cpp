@@ -1,4 +1,5 @@
 // A database or text file dropped on the main window.
+
 #include "app/MainWindow.h"
 
 #include <QDragEnterEvent>

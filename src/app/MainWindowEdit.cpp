@@ -1,5 +1,6 @@
 // The main window's editing commands: cells, ranges, rows, columns, sorting, and the other windows
 // they open.
+
 #include "app/MainWindow.h"
 
 #include <QClipboard>

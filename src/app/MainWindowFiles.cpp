@@ -1,4 +1,5 @@
 // The main window's file commands, and what it writes as it closes.
+
 #include "app/MainWindow.h"
 
 #include <QAction>

@@ -1,4 +1,5 @@
 // Where the main window opens, and keeping it on its screen.
+
 #include "app/MainWindow.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,5 @@
 // The main window's caption and status bar texts.
+
 #include "app/MainWindow.h"
 
 #include <QFileInfo>
