@@ -29,7 +29,7 @@ public:
     void Confirm();
 
 protected:
-    void showEvent(QShowEvent* event) override; // Fill
+    void showEvent(QShowEvent* event) override; // shows the version
 };
 
 // The two pictures, drawn at run time: "Velmo-PC" in large grey letters

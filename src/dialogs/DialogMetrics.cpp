@@ -64,8 +64,8 @@ void CentreOnScreen(QWidget& window) {
                 area.y() + (area.height() - frame.height()) / 2);
 }
 
-TDialogPlacer::TDialogPlacer(const QWidget& form, int designPpi)
-    : Scale_(form.logicalDpiY() / static_cast<double>(designPpi) * FontScale()) {}
+TDialogPlacer::TDialogPlacer(const QWidget& placer, int designPpi)
+    : Scale_(placer.logicalDpiY() / static_cast<double>(designPpi) * FontScale()) {}
 
 int TDialogPlacer::Px(int v) const {
     return static_cast<int>(std::lround(v * Scale_));

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-// Forms are laid out in pixels for a given screen density (96 or 120 pixels
+// Windows are laid out in pixels for a given screen density (96 or 120 pixels
 // per inch) and the desktop's usual 9-point font; these turn their figures
 // into this screen's pixels, grown by as much as the desktop font is larger.
 double DialogScale(int designPpi);
@@ -20,10 +20,10 @@ int DialogScaled(int px, int designPpi);
 // the desktop font).
 QFont DialogFont(double pixelHeight, int designPpi, bool bold = false);
 
-// Places a form's controls, laid out in pixels at designPpi, on this screen.
+// Places a dialog's controls, laid out in pixels at designPpi, on this screen.
 class TDialogPlacer {
 public:
-    TDialogPlacer(const QWidget& form, int designPpi);
+    TDialogPlacer(const QWidget& dialog, int designPpi);
     int Px(int v) const;
     void Place(QWidget* w, int left, int top, int width, int height) const;
     // Labels and check boxes grow to their text, which this screen's font

@@ -26,11 +26,13 @@ TFindDialog::TFindDialog(TDocument& doc, TUserPort& port, QWidget* parent)
     setWindowTitle("Find");
 
     // The layout is drawn for 120 pixels per inch; scale it to this screen.
-    const TDialogPlacer form(*this, 120);
-    auto px = [&form](int v) { return form.Px(v); };
-    auto place = [&form](QWidget* w, int l, int t, int wd, int h) { form.Place(w, l, t, wd, h); };
-    auto placeText = [&form](QWidget* w, int l, int t, int wd, int h) {
-        form.PlaceText(w, l, t, wd, h);
+    const TDialogPlacer placer(*this, 120);
+    auto px = [&placer](int v) { return placer.Px(v); };
+    auto place = [&placer](QWidget* w, int l, int t, int wd, int h) {
+        placer.Place(w, l, t, wd, h);
+    };
+    auto placeText = [&placer](QWidget* w, int l, int t, int wd, int h) {
+        placer.PlaceText(w, l, t, wd, h);
     };
 
     setFont(DialogFont(13, 120));

@@ -13,7 +13,8 @@
 #include "dialogs/DialogMetrics.h"
 #include "widgets/AnsiInput.h"
 
-TNewDatabaseDialog::TNewDatabaseDialog(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidget* parent)
+TNewDatabaseDialog::TNewDatabaseDialog(TDocument& doc, TUserPort& port, TMainHooks& hooks,
+                                       QWidget* parent)
     : QDialog(parent), Doc_(doc), Port_(port), Hooks_(hooks) {
     setObjectName("DateiForm");
     setWindowTitle("New Database");
@@ -24,9 +25,11 @@ TNewDatabaseDialog::TNewDatabaseDialog(TDocument& doc, TUserPort& port, TMainHoo
     setFont(small);
 
     // Laid out in pixels at 120 dots per inch, scaled for this screen.
-    const TDialogPlacer form(*this, 120);
-    auto px = [&form](int v) { return form.Px(v); };
-    auto place = [&form](QWidget* w, int l, int t, int wd, int h) { form.Place(w, l, t, wd, h); };
+    const TDialogPlacer placer(*this, 120);
+    auto px = [&placer](int v) { return placer.Px(v); };
+    auto place = [&placer](QWidget* w, int l, int t, int wd, int h) {
+        placer.Place(w, l, t, wd, h);
+    };
     setFixedSize(px(366), px(178));
 
     GroupBox1 = new QGroupBox("Database Setup", this);

@@ -17,7 +17,8 @@ class QPushButton;
 class TNewDatabaseDialog : public QDialog {
     Q_OBJECT
 public:
-    TNewDatabaseDialog(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidget* parent = nullptr);
+    TNewDatabaseDialog(TDocument& doc, TUserPort& port, TMainHooks& hooks,
+                       QWidget* parent = nullptr);
 
     QGroupBox* GroupBox1;
     QLabel* Label1;

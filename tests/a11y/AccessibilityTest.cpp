@@ -11,10 +11,10 @@
 #include "../app/MainWindowFixture.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/EditCellDialog.h"
-#include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/FindDialog.h"
-#include "dialogs/ReadMeWindow.h"
+#include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
+#include "dialogs/ReadMeWindow.h"
 
 namespace {
 
@@ -153,7 +153,8 @@ TEST_F(AccessibilityTest, EveryControlHasANameWithoutTabAndEveryTextBoxALabel) {
         EXPECT_EQ(SpokenName(w), QLatin1String(name)) << w->objectName().toStdString();
     EXPECT_FALSE(NameOf(Window->findChild<TAboutDialog*>()->Image1).isEmpty());
     // The label's relation points at the label itself.
-    const auto labels = Of(Window->findChild<TNewDatabaseDialog*>()->RowBox)->relations(QAccessible::Label);
+    const auto labels =
+        Of(Window->findChild<TNewDatabaseDialog*>()->RowBox)->relations(QAccessible::Label);
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_EQ(labels.first().first->object(), Window->findChild<TNewDatabaseDialog*>()->Label3);
 }

@@ -81,8 +81,8 @@ TEST_P(ContrastTest, TextsReadAndLinesShow) {
     EXPECT_EQ(header.pixelColor(right - 4, header.height() - 4), current.Fill);
     if (const char* dir = std::getenv("VELMO_SHOT_DIR"))
         Window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/palette-") +
-                          QString::fromLatin1(GetParam().first).replace(QLatin1Char(' '), '-') +
-                          QStringLiteral(".png"));
+                            QString::fromLatin1(GetParam().first).replace(QLatin1Char(' '), '-') +
+                            QStringLiteral(".png"));
     const QImage cells = Grid().viewport()->grab().toImage();
     const QRect cell = Grid().visualRect(Grid().model()->index(1, 1));
     EXPECT_EQ(cells.pixelColor(cell.right() + 1, cell.center().y()), // the line beside it

@@ -8,12 +8,12 @@
 
 #include "../app/MainWindowFixture.h"
 #include "dialogs/AboutDialog.h"
-#include "dialogs/EditCellDialog.h"
-#include "dialogs/NewDatabaseDialog.h"
-#include "dialogs/FindDialog.h"
 #include "dialogs/DialogMetrics.h"
-#include "dialogs/ReadMeWindow.h"
+#include "dialogs/EditCellDialog.h"
+#include "dialogs/FindDialog.h"
+#include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
+#include "dialogs/ReadMeWindow.h"
 
 namespace {
 
@@ -101,7 +101,8 @@ TEST_P(UsualFontTest, KeepsTheDesign) {
     EXPECT_EQ(FontScale(), 1.0);
     EXPECT_EQ(GridFigures(Grid()), (std::vector<int>{20, 20, 34, 60}));
     EXPECT_EQ(Window->findChild<TNewDatabaseDialog*>()->font().pointSizeF(), 8.0);
-    EXPECT_EQ(Window->findChild<TFindDialog*>()->size(), QSize(344, 172) * Window->logicalDpiY() / 120);
+    EXPECT_EQ(Window->findChild<TFindDialog*>()->size(),
+              QSize(344, 172) * Window->logicalDpiY() / 120);
     ShowAll(GetParam() == 9 ? "default" : "small", false);
 }
 INSTANTIATE_TEST_SUITE_P(Points, UsualFontTest, ::testing::Values(9.0, 7.0));

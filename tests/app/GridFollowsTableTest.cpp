@@ -10,8 +10,8 @@
 #include "dbfile/AnsiText.h"
 #include "dbfile/DatabaseFile.h"
 #include "dialogs/EditCellDialog.h"
-#include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/FindDialog.h"
+#include "dialogs/NewDatabaseDialog.h"
 
 // The grid follows the table through its announcements alone: the refresh
 // timer is stopped, no command tells the grid anything, and after each one

@@ -73,12 +73,13 @@ protected:
     // for where the window stands now.
     std::string WindowSection() const {
         return "\n[Window]\nLeft=" + std::to_string(Window->x()) +
-               "\nTop=" + std::to_string(Window->y()) + "\nWidth=" + std::to_string(Window->width()) +
+               "\nTop=" + std::to_string(Window->y()) +
+               "\nWidth=" + std::to_string(Window->width()) +
                "\nHeight=" + std::to_string(Window->height()) + "\n";
     }
 
     void MakeWindow(std::unique_ptr<TRegistry> registry = std::make_unique<TMemoryRegistry>(),
-                  std::string iniPath = std::string()) {
+                    std::string iniPath = std::string()) {
         Window.reset();
         State =
             std::make_unique<TAppState>(Doc, WindowPort ? *WindowPort : Port, std::move(registry),

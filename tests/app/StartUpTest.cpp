@@ -5,8 +5,8 @@
 #include "MainWindowFixture.h"
 #include "dbfile/AnsiText.h"
 #include "dialogs/AboutDialog.h"
-#include "dialogs/ReadMeWindow.h"
 #include "dialogs/PropertiesDialog.h"
+#include "dialogs/ReadMeWindow.h"
 
 // Start-up reads the Palm users while the main window is made; a users.dat
 // that cannot be read is named in the box, and the window comes up all the
@@ -51,7 +51,8 @@ TEST_F(MainWindowTest, TheOtherWindowsWaitForTheFirstFrameAndThePrinterForAPrint
 
     Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Window->findChild<TPropertiesDialog*>() != nullptr; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Window->findChild<TPropertiesDialog*>() != nullptr; }));
     EXPECT_NE(Window->findChild<TReadMeWindow*>(), nullptr);
     EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 5);
     EXPECT_EQ(State->Printer, nullptr);

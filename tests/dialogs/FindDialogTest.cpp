@@ -89,8 +89,8 @@ TEST_F(FindDialogTest, TabOrder) {
     Open();
     QApplication::setActiveWindow(&Dialog);
     Dialog.CB_Find->setFocus();
-    std::vector<QWidget*> want = {Dialog.E_Find, Dialog.C_FindFields, Dialog.B_FindNext, Dialog.B_Close,
-                                  Dialog.CB_Find};
+    std::vector<QWidget*> want = {Dialog.E_Find, Dialog.C_FindFields, Dialog.B_FindNext,
+                                  Dialog.B_Close, Dialog.CB_Find};
     for (QWidget* w : want) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* f = QApplication::focusWidget();

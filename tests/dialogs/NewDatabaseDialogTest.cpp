@@ -83,8 +83,9 @@ TEST_F(NewDatabaseDialogTest, KeyFilterPassesDigitsAndBackspaceOnly) {
 
 TEST_F(NewDatabaseDialogTest, EnterAndEscapeCloseNothing) {
     Dialog.show();
-    for (QWidget* w : {static_cast<QWidget*>(Dialog.Edit), static_cast<QWidget*>(Dialog.B_NewDatabase),
-                       static_cast<QWidget*>(Dialog.B_Cancel)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(Dialog.Edit), static_cast<QWidget*>(Dialog.B_NewDatabase),
+          static_cast<QWidget*>(Dialog.B_Cancel)}) {
         w->setFocus();
         QTest::keyClick(w, Qt::Key_Return);
         QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
