@@ -9,12 +9,12 @@
 #include <random>
 
 #include "BenchSupport.h"
-#include "app/MainForm.h"
-#include "app/StringGrid.h"
+#include "app/MainWindow.h"
+#include "app/TableGrid.h"
 #include "files/AnsiText.h"
-#include "palm/RegistryFile.h"
 #include "pdb/DatabaseFile.h"
 #include "settings/Profile.h"
+#include "palm/RegistryFile.h"
 
 namespace {
 
@@ -41,18 +41,18 @@ TBenchFiles& Files() {
 }
 
 // The main window with the state it works with, which outlives it.
-struct TMainWindow {
-    TMainWindow(TDocument& doc, TUserPort& port)
+struct TBenchWindow {
+    TBenchWindow(TDocument& doc, TUserPort& port)
         : State(doc, port, std::make_unique<TRegistryFile>(Files().Dir.filePath("none.reg")),
                 MakeIniFileProfile(QStringToPath(Files().Dir.filePath("Velmo_PC.ini")))),
-          Form(std::make_unique<TMainForm>(State)) {}
-    TMainForm* operator->() { return Form.get(); }
+          Window(std::make_unique<TMainWindow>(State)) {}
+    TMainWindow* operator->() { return Window.get(); }
     TAppState State;
-    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TMainWindow> Window;
 };
 
-std::unique_ptr<TMainWindow> MakeMainForm(TDocument& doc, TUserPort& port) {
-    return std::make_unique<TMainWindow>(doc, port);
+std::unique_ptr<TBenchWindow> MakeMainWindow(TDocument& doc, TUserPort& port) {
+    return std::make_unique<TBenchWindow>(doc, port);
 }
 
 // A plain table view over the same table, for comparison.
@@ -82,7 +82,7 @@ static void BM_StartUpToShown(benchmark::State& state) {
     TQuietPort port;
     for (auto _ : state) {
         TDocument doc;
-        auto form = MakeMainForm(doc, port);
+        auto form = MakeMainWindow(doc, port);
         (*form)->show();
         (*form)->repaint();
         QApplication::processEvents();
@@ -107,11 +107,11 @@ BENCHMARK(BM_StartUpToShown_Baseline)->Unit(benchmark::kMillisecond);
 static void BM_OpenToShown(benchmark::State& state) {
     TQuietPort port;
     TDocument doc;
-    auto form = MakeMainForm(doc, port);
+    auto form = MakeMainWindow(doc, port);
     (*form)->show();
     (*form)->AddRecentFile(Files().Database);
     for (auto _ : state) {
-        (*form)->F1Click();
+        (*form)->OpenRecentFile(0);
         (*form)->repaint();
         QApplication::processEvents();
     }
@@ -134,11 +134,11 @@ BENCHMARK(BM_OpenToShown_Baseline)->Unit(benchmark::kMillisecond);
 static void BM_PageDown(benchmark::State& state) {
     TQuietPort port;
     TDocument doc;
-    auto form = MakeMainForm(doc, port);
+    auto form = MakeMainWindow(doc, port);
     (*form)->show();
     (*form)->AddRecentFile(Files().Database);
-    (*form)->F1Click();
-    auto* grid = (*form)->findChild<TStringGrid*>(QStringLiteral("StringGrid"));
+    (*form)->OpenRecentFile(0);
+    auto* grid = (*form)->findChild<TTableGrid*>(QStringLiteral("StringGrid"));
     for (auto _ : state) {
         if (doc.Table.Row() >= 4990)
             grid->setCurrentIndex(grid->model()->index(0, 0));

@@ -2,7 +2,7 @@
 #include <random>
 
 #include "BenchSupport.h"
-#include "app/StringGrid.h"
+#include "app/TableGrid.h"
 #include "document/Sort.h"
 #include "document/TableOps.h"
 #include "document/UndoHistory.h"

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     TFirstFrame frame;
     TEditor editor(port);
     if (argc > 1)
-        editor.Form.OpenFile(argv[1]);
-    frame.Watch(editor.Form);
+        editor.Window.OpenFile(argv[1]);
+    frame.Watch(editor.Window);
     return app.exec();
 }

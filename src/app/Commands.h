@@ -6,7 +6,7 @@
 
 #include "app/ToolIcons.h"
 
-class TMainForm;
+class TMainWindow;
 
 // When a command can be given.
 enum class TEnable {
@@ -25,7 +25,7 @@ struct TCommand {
     const char* Name; // the action's object name
     const char* Caption;
     QKeyCombination Shortcut;
-    void (TMainForm::*Handler)();
+    void (TMainWindow::*Handler)();
     TEnable Enable;
     const char* Button = nullptr; // the tool button's object name
     const char* Hint = nullptr;

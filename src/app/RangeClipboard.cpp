@@ -24,13 +24,12 @@ std::optional<std::string> ClipboardTextUtf8() {
 
 namespace {
 
-QTextTable* FirstTable(QTextFrame* frame) {
-    for (QTextFrame* child : frame->childFrames()) {
+// Qt's HTML reader puts every outer table straight under the root frame; an
+// inner one lies in a table's cell, after its outer one.
+QTextTable* FirstTable(QTextFrame* root) {
+    for (QTextFrame* child : root->childFrames())
         if (auto* table = qobject_cast<QTextTable*>(child))
             return table;
-        if (QTextTable* inner = FirstTable(child))
-            return inner;
-    }
     return nullptr;
 }
 

@@ -41,7 +41,7 @@ TEditor::TNames::TNames() {
     QGuiApplication::setDesktopFileName(QStringLiteral("velmo-pc"));
 }
 
-TEditor::TEditor(TUserPort& port) : State(Doc, port), Form(State) {
-    Form.show();
-    Form.StartRecovery(DefaultRecoveryFolder());
+TEditor::TEditor(TUserPort& port) : State(Doc, port), Window(State) {
+    Window.show();
+    Window.StartRecovery(DefaultRecoveryFolder());
 }

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "app/AppState.h"
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "document/Document.h"
 #include "document/UserPort.h"
 
@@ -24,7 +24,7 @@ private:
 public:
     TDocument Doc;
     TAppState State;
-    TMainForm Form;
+    TMainWindow Window;
 };
 
 // Runs work once window has painted its first frame, from the event loop:

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         std::error_code ec;
         const std::filesystem::path given(argv[1]);
         const std::filesystem::path full = std::filesystem::absolute(given, ec);
-        editor.Form.OpenFile(ec ? given.string() : full.lexically_normal().string());
+        editor.Window.OpenFile(ec ? given.string() : full.lexically_normal().string());
     }
     return app.exec();
 }

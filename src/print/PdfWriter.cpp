@@ -1,8 +1,6 @@
 #include "print/PdfWriter.h"
 
 #include <QDateTime>
-#include <hb-subset.h>
-#include <hb.h>
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +10,7 @@
 #include <initializer_list>
 #include <span>
 
+#include "print/FontTables.h"
 #include "print/PagePacker.h"
 
 namespace {
@@ -20,18 +19,6 @@ namespace {
 // alone; in device pixels (at 1200 dpi, a 600000th of an inch).
 constexpr double kPlaced = 0.002;
 
-std::uint16_t U16(const std::string& s, std::size_t at) {
-    if (at + 2 > s.size())
-        return 0;
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) << 8 |
-                                      static_cast<unsigned char>(s[at + 1]));
-}
-std::int16_t I16(const std::string& s, std::size_t at) {
-    return static_cast<std::int16_t>(U16(s, at));
-}
-std::uint32_t U32(const std::string& s, std::size_t at) {
-    return std::uint32_t{U16(s, at)} << 16 | U16(s, at + 2);
-}
 // A number as a PDF wants it: fixed point, no trailing zeros.
 void AppendNumber(std::string& out, double v, int decimals) {
     char buf[64];
@@ -116,114 +103,12 @@ std::string NameOf(const std::string& raw) {
     return name.empty() ? std::string("Font") : name.substr(0, 63);
 }
 
-// The PostScript name (name id 6) of a face's name table.
-std::string PostScriptName(const std::string& table) {
-    const std::size_t count = U16(table, 2);
-    const std::size_t strings = U16(table, 4);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t rec = 6 + 12 * i;
-        if (rec + 12 > table.size())
-            break;
-        const unsigned platform = U16(table, rec), id = U16(table, rec + 6);
-        const std::size_t length = U16(table, rec + 8), at = strings + U16(table, rec + 10);
-        if (id != 6 || at + length > table.size())
-            continue;
-        std::string name;
-        if (platform == 0 || platform == 3) { // UTF-16, of which only ASCII is kept
-            for (std::size_t k = 0; k + 1 < length; k += 2)
-                if (U16(table, at + k) < 0x80)
-                    name += static_cast<char>(U16(table, at + k));
-        } else {
-            name = table.substr(at, length);
-        }
-        if (!name.empty())
-            return name;
-    }
-    return std::string();
-}
-
 // The name tag of face index's subset: six capitals.
 std::string SubsetTag(std::size_t index) {
     std::string tag = "VLMAAA";
     for (std::size_t k = 5; k >= 3 && index > 0; --k, index /= 26)
         tag[k] = static_cast<char>('A' + index % 26);
     return tag + '+';
-}
-
-// Whether a CFF table's font is CID-keyed: its top dictionary begins with
-// the registry-ordering-supplement operator (12 30). Unreadable counts as
-// keyed, which refuses the face.
-bool CidKeyed(const std::string& cff) {
-    const auto byte = [&](std::size_t at) -> int {
-        return at < cff.size() ? static_cast<unsigned char>(cff[at]) : -1;
-    };
-    // An INDEX: count, offset size (1 to 4), count + 1 offsets from 1, the
-    // data.
-    const auto offset = [&](std::size_t index, std::size_t k) -> std::size_t {
-        const auto size = static_cast<std::size_t>(byte(index + 2));
-        std::size_t v = 0;
-        for (std::size_t b = 0; b < size; ++b)
-            v = v << 8 | static_cast<std::size_t>(std::max(byte(index + 3 + k * size + b), 0));
-        return index + 2 + (U16(cff, index) + std::size_t{1}) * size + v;
-    };
-    const auto readable = [&](std::size_t index) {
-        return U16(cff, index) > 0 && byte(index + 2) >= 1 && byte(index + 2) <= 4;
-    };
-    const int headerSize = byte(2);
-    const auto names = static_cast<std::size_t>(headerSize);
-    if (headerSize < 4 || !readable(names))
-        return true;
-    const std::size_t top = offset(names, U16(cff, names));
-    if (!readable(top))
-        return true;
-    std::size_t at = offset(top, 0);
-    const std::size_t end = std::min(offset(top, 1), cff.size());
-    // Operands up to the first operator.
-    while (at < end) {
-        const int b = byte(at);
-        if (b == 12)
-            return byte(at + 1) == 30;
-        if (b < 22)
-            return false;
-        if (b == 28)
-            at += 3;
-        else if (b == 29)
-            at += 5;
-        else if (b == 30) { // a real number: nibbles up to an 0xF
-            for (++at; at < end && (byte(at) & 0x0F) != 0x0F && (byte(at) & 0xF0) != 0xF0;)
-                ++at;
-            ++at;
-        } else if (b >= 247 && b <= 254)
-            at += 2;
-        else
-            ++at;
-    }
-    return false;
-}
-
-struct THbDestroy {
-    void operator()(hb_face_t* f) const { hb_face_destroy(f); }
-    void operator()(hb_blob_t* b) const { hb_blob_destroy(b); }
-    void operator()(hb_subset_input_t* i) const { hb_subset_input_destroy(i); }
-};
-using THbFace = std::unique_ptr<hb_face_t, THbDestroy>;
-
-// A face of the tables given, as the subsetter reads a font file.
-THbFace FaceOfTables(const std::vector<std::pair<const char*, std::string>>& tables) {
-    const THbFace builder(hb_face_builder_create());
-    for (const auto& [tag, data] : tables) {
-        if (data.empty())
-            continue;
-        const std::unique_ptr<hb_blob_t, THbDestroy> blob(
-            hb_blob_create(data.data(), static_cast<unsigned>(data.size()),
-                           HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr));
-        if (!hb_face_builder_add_table(builder.get(), hb_tag_from_string(tag, 4), blob.get()))
-            return nullptr;
-    }
-    const std::unique_ptr<hb_blob_t, THbDestroy> file(hb_face_reference_blob(builder.get()));
-    if (hb_blob_get_length(file.get()) == 0)
-        return nullptr;
-    return THbFace(hb_face_create(file.get(), 0));
 }
 
 } // namespace
@@ -280,12 +165,12 @@ int TPdfWriter::AddFace(const std::string& key, const TTableReader& table, TReve
         return -1;
     f.Os2 = table("OS/2");
     // Embedding restricted (bit 1 alone of the licence bits) or bitmaps only.
-    const unsigned fsType = f.Os2.size() >= 10 ? U16(f.Os2, 8) : 0;
+    const unsigned fsType = f.Os2.size() >= 10 ? TableU16(f.Os2, 8) : 0;
     if ((fsType & 0x000F) == 0x0002 || (fsType & 0x0200) != 0)
         return -1;
-    f.UnitsPerEm = U16(f.Head, 18);
-    f.Glyphs = U16(maxp, 4);
-    f.HMetrics = U16(f.Hhea, 34);
+    f.UnitsPerEm = TableU16(f.Head, 18);
+    f.Glyphs = TableU16(maxp, 4);
+    f.HMetrics = TableU16(f.Hhea, 34);
     if (f.UnitsPerEm < 16 || f.UnitsPerEm > 16384 || f.Glyphs == 0 || f.HMetrics == 0 ||
         f.HMetrics > f.Glyphs || f.Hmtx.size() < 4u * f.HMetrics)
         return -1;
@@ -297,16 +182,8 @@ int TPdfWriter::AddFace(const std::string& key, const TTableReader& table, TReve
     if (!glyf.empty()) {
         // Locations the subsetter would read as empty glyphs draw nothing
         // where Qt's engine draws the face's own outlines.
-        const int locaFormat = I16(f.Head, 50);
-        if ((locaFormat & ~1) != 0 || loca.size() < (f.Glyphs + 1u) * (locaFormat ? 4u : 2u))
+        if (!GlyphLocationsHold(f.Head, loca, glyf, f.Glyphs))
             return -1;
-        std::uint32_t last = 0;
-        for (unsigned g = 0; g <= f.Glyphs; ++g) {
-            const std::uint32_t at = locaFormat ? U32(loca, 4u * g) : 2u * U16(loca, 2u * g);
-            if (at > glyf.size() || at < last)
-                return -1;
-            last = at;
-        }
         tables.emplace_back("glyf", glyf);
         tables.emplace_back("loca", std::move(loca));
         // What the glyphs are drawn with, as Qt's engine embeds it: PDF
@@ -330,7 +207,7 @@ int TPdfWriter::AddFace(const std::string& key, const TTableReader& table, TReve
     f.Widths.resize(f.Glyphs);
     for (unsigned g = 0; g < f.Glyphs; ++g) {
         const unsigned entry = g < f.HMetrics ? g : f.HMetrics - 1;
-        f.Widths[g] = std::round(U16(f.Hmtx, 4 * entry) * 1000.0 / f.UnitsPerEm);
+        f.Widths[g] = std::round(TableU16(f.Hmtx, 4 * entry) * 1000.0 / f.UnitsPerEm);
     }
     f.Used.assign(f.Glyphs, 0);
     f.Used[0] = 1; // .notdef, which every font program needs
@@ -344,36 +221,7 @@ int TPdfWriter::AddFace(const std::string& key, const TTableReader& table, TReve
 // glyph ids stay, so the pages' glyph strings need no mapping. Empty when
 // the subsetter refuses the face.
 std::string TPdfWriter::TFace::FontFile() const {
-    const std::unique_ptr<hb_subset_input_t, THbDestroy> input(hb_subset_input_create_or_fail());
-    if (!input)
-        return std::string();
-    hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
-    for (unsigned g = 0; g < Glyphs; ++g)
-        if (Used[g])
-            hb_set_add(glyphs, g);
-    // .notdef as Qt's engine draws it, a box, rather than blank.
-    hb_subset_input_set_flags(input.get(),
-                              HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
-    const THbFace subset(hb_subset_or_fail(Source.get(), input.get()));
-    if (!subset)
-        return std::string();
-    // Tables the subsetter could not read it leaves out; without these a
-    // reader draws nothing.
-    static const char* const cffNeeds[] = {"CFF "};
-    static const char* const trueTypeNeeds[] = {"glyf", "loca", "head", "hhea", "hmtx", "maxp"};
-    for (const char* tag : Cff ? std::span<const char* const>(cffNeeds)
-                               : std::span<const char* const>(trueTypeNeeds)) {
-        const std::unique_ptr<hb_blob_t, THbDestroy> t(
-            hb_face_reference_table(subset.get(), hb_tag_from_string(tag, 4)));
-        if (hb_blob_get_length(t.get()) == 0)
-            return std::string();
-    }
-    const std::unique_ptr<hb_blob_t, THbDestroy> blob(
-        Cff ? hb_face_reference_table(subset.get(), HB_TAG('C', 'F', 'F', ' '))
-            : hb_face_reference_blob(subset.get()));
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(blob.get(), &length);
-    return data ? std::string(data, length) : std::string();
+    return SubsetFontProgram(Source.get(), Used, Cff);
 }
 
 void TPdfWriter::EndPage() {
@@ -571,16 +419,16 @@ std::string TPdfWriter::Finish() {
         begin(descriptor);
         out += "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
         for (std::size_t at = 36; at <= 42; at += 2) {
-            AppendNumber(out, I16(f.Head, at) * em, 3);
+            AppendNumber(out, TableI16(f.Head, at) * em, 3);
             out += at < 42 ? " " : "";
         }
-        const double ascent = I16(f.Hhea, 4) * em;
+        const double ascent = TableI16(f.Hhea, 4) * em;
         const double capHeight =
-            f.Os2.size() >= 90 && U16(f.Os2, 0) >= 2 ? I16(f.Os2, 88) * em : ascent;
+            f.Os2.size() >= 90 && TableU16(f.Os2, 0) >= 2 ? TableI16(f.Os2, 88) * em : ascent;
         out += "] /ItalicAngle 0 /Ascent ";
         AppendNumber(out, ascent, 3);
         out += " /Descent ";
-        AppendNumber(out, I16(f.Hhea, 6) * em, 3);
+        AppendNumber(out, TableI16(f.Hhea, 6) * em, 3);
         out += " /CapHeight ";
         AppendNumber(out, capHeight, 3);
         out += f.Cff ? " /StemV 80 /FontFile3 " : " /StemV 80 /FontFile2 ";

@@ -135,6 +135,8 @@ void NameCellEditor(QWidget* editor, const QModelIndex& index) {
 namespace {
 
 QMenu* MenuOf(const QAction* action) {
+    if (!action)
+        return nullptr;
     for (QObject* owner : action->associatedObjects())
         if (auto* menu = qobject_cast<QMenu*>(owner))
             return menu;
@@ -174,8 +176,8 @@ public:
     QAccessible::Role role() const override { return QAccessible::MenuItem; }
     QAccessible::State state() const override {
         QAccessible::State s;
-        QMenu* menu = MenuOf(Action_);
-        if (!Action_ || !menu)
+        QMenu* menu = MenuOf(Action_); // none once the action is gone
+        if (!menu)
             return s;
         s.disabled = !Action_->isEnabled();
         s.invisible = !Action_->isVisible() || !menu->isVisible();
@@ -185,7 +187,7 @@ public:
     }
     QRect rect() const override {
         QMenu* menu = MenuOf(Action_);
-        if (!Action_ || !menu)
+        if (!menu)
             return QRect();
         const QRect local = menu->actionGeometry(Action_);
         return QRect(menu->mapToGlobal(local.topLeft()), local.size());
@@ -208,16 +210,16 @@ private:
     QPointer<QAction> Action_;
 };
 
+} // namespace
+
 QAccessibleInterface* KeyedMenuItemFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String("QAction"))
+    if (className != QLatin1String("QAction") || !object)
         return nullptr;
     auto* action = static_cast<QAction*>(object);
     if (!action->text().contains(QLatin1Char('\t')) || !MenuOf(action))
         return nullptr;
     return new TKeyedMenuItem(action);
 }
-
-} // namespace
 
 void NameMenuItemsWithoutKeys() {
     static bool installed = false;

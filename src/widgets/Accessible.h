@@ -6,6 +6,7 @@
 class QAbstractItemView;
 class QMenu;
 class QModelIndex;
+class QObject;
 class QPoint;
 class QWidget;
 
@@ -32,6 +33,9 @@ void NameCellEditor(QWidget* editor, const QModelIndex& index);
 // are named without it, the key given as their shortcut instead. Once for
 // the program.
 void NameMenuItemsWithoutKeys();
+// The factory it installs: an interface for such an item, else null. The
+// caller owns what it returns when it is not handed to Qt.
+class QAccessibleInterface* KeyedMenuItemFactory(const QString& className, QObject* object);
 
 // A pop-up menu that the keyboard (the Menu key, Shift+F10) opens over one
 // of the sources lights its first item, so that a screen reader reads it at

@@ -8,13 +8,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "../app/MainFormFixture.h"
-#include "dialogs/AboutForm.h"
-#include "dialogs/BankForm.h"
-#include "dialogs/DateiForm.h"
-#include "dialogs/FindForm.h"
-#include "dialogs/HelpForm.h"
-#include "dialogs/PropertiesForm.h"
+#include "../app/MainWindowFixture.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/EditCellDialog.h"
+#include "dialogs/FindDialog.h"
+#include "dialogs/NewDatabaseDialog.h"
+#include "dialogs/PropertiesDialog.h"
+#include "dialogs/ReadMeWindow.h"
 
 namespace {
 
@@ -43,10 +43,10 @@ void Record(QAccessibleEvent* event) {
     Seen.push_back(seen);
 }
 
-class AccessibilityTest : public MainFormTest {
+class AccessibilityTest : public MainWindowTest {
 protected:
     void SetUp() override {
-        MainFormTest::SetUp();
+        MainWindowTest::SetUp();
         // The accessibility bus answers shortly after the first question.
         QAccessible::isActive();
         ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }));
@@ -55,7 +55,7 @@ protected:
     }
     void TearDown() override {
         QAccessible::installUpdateHandler(nullptr);
-        MainFormTest::TearDown();
+        MainWindowTest::TearDown();
     }
 
     QMenu* Popup() const { return Menu("PopupMenu1"); }
@@ -89,14 +89,14 @@ protected:
 };
 
 // The windows of the editor, each shown as the user would see it.
-std::vector<QWidget*> OwnWindows(TMainForm& form) {
+std::vector<QWidget*> OwnWindows(TMainWindow& form) {
     return {&form,
-            form.findChild<TBankForm*>(),
-            form.findChild<TDateiForm*>(),
-            form.findChild<TFindForm*>(),
-            form.findChild<TPropertiesForm*>(),
-            form.findChild<TAboutForm*>(),
-            form.findChild<THelpForm*>()};
+            form.findChild<TEditCellDialog*>(),
+            form.findChild<TNewDatabaseDialog*>(),
+            form.findChild<TFindDialog*>(),
+            form.findChild<TPropertiesDialog*>(),
+            form.findChild<TAboutDialog*>(),
+            form.findChild<TReadMeWindow*>()};
 }
 
 bool IsTextBox(QWidget* w) {
@@ -110,8 +110,8 @@ bool IsTextBox(QWidget* w) {
 
 TEST_F(AccessibilityTest, EveryControlHasANameWithoutTabAndEveryTextBoxALabel) {
     OpenTable(3, 3);
-    for (QWidget* window : OwnWindows(*Form)) {
-        if (window != Form.get())
+    for (QWidget* window : OwnWindows(*Window)) {
+        if (window != Window.get())
             window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         QList<QWidget*> controls = window->findChildren<QWidget*>();
@@ -125,42 +125,43 @@ TEST_F(AccessibilityTest, EveryControlHasANameWithoutTabAndEveryTextBoxALabel) {
             const QString name = SpokenName(w);
             EXPECT_FALSE(name.trimmed().isEmpty()) << where.toStdString();
             EXPECT_FALSE(name.contains(QLatin1Char('\t'))) << where.toStdString();
-            if (IsTextBox(w) && window != Form->findChild<THelpForm*>()) {
+            if (IsTextBox(w) && window != Window->findChild<TReadMeWindow*>()) {
                 EXPECT_FALSE(Of(w)->relations(QAccessible::Label).isEmpty()) << where.toStdString();
             }
         }
-        if (window != Form.get())
+        if (window != Window.get())
             window->hide();
     }
     // Each box is read with its own label, not its group box or its value.
     const std::pair<QWidget*, const char*> named[] = {
-        {Form->findChild<TDateiForm*>()->Edit, "Name"},
-        {Form->findChild<TDateiForm*>()->ColBox, "Columns"},
-        {Form->findChild<TDateiForm*>()->RowBox, "Rows"},
-        {Form->findChild<TFindForm*>()->E_Find, "Find  String"},
-        {Form->findChild<TFindForm*>()->C_FindFields, "in Field"},
-        {Form->findChild<TPropertiesForm*>()->E_Name, "DB Name"},
-        {Form->findChild<TPropertiesForm*>()->CB_User, "User"},
-        {Form->findChild<TBankForm*>()->E_FieldName, "Name"},
-        {Form->findChild<THelpForm*>()->Memo1, "Read Me"},
+        {Window->findChild<TNewDatabaseDialog*>()->Edit, "Name"},
+        {Window->findChild<TNewDatabaseDialog*>()->ColBox, "Columns"},
+        {Window->findChild<TNewDatabaseDialog*>()->RowBox, "Rows"},
+        {Window->findChild<TFindDialog*>()->E_Find, "Find  String"},
+        {Window->findChild<TFindDialog*>()->C_FindFields, "in Field"},
+        {Window->findChild<TPropertiesDialog*>()->E_Name, "DB Name"},
+        {Window->findChild<TPropertiesDialog*>()->CB_User, "User"},
+        {Window->findChild<TEditCellDialog*>()->E_FieldName, "Name"},
+        {Window->findChild<TReadMeWindow*>()->Memo1, "Read Me"},
         {&Grid(), "Test"},
-        {Form->findChild<TAboutForm*>()->Image2, "Velmo-PC"},
+        {Window->findChild<TAboutDialog*>()->Image2, "Velmo-PC"},
         {ToolBar(), "Tool bar"},
         {Find<QToolButton>("B_Cut1"), "Cut Cell"},
         {Find<QToolButton>("B_Paste1"), "Paste Cell"},
     };
     for (const auto& [w, name] : named)
         EXPECT_EQ(SpokenName(w), QLatin1String(name)) << w->objectName().toStdString();
-    EXPECT_FALSE(NameOf(Form->findChild<TAboutForm*>()->Image1).isEmpty());
+    EXPECT_FALSE(NameOf(Window->findChild<TAboutDialog*>()->Image1).isEmpty());
     // The label's relation points at the label itself.
-    const auto labels = Of(Form->findChild<TDateiForm*>()->RowBox)->relations(QAccessible::Label);
+    const auto labels =
+        Of(Window->findChild<TNewDatabaseDialog*>()->RowBox)->relations(QAccessible::Label);
     ASSERT_FALSE(labels.isEmpty());
-    EXPECT_EQ(labels.first().first->object(), Form->findChild<TDateiForm*>()->Label3);
+    EXPECT_EQ(labels.first().first->object(), Window->findChild<TNewDatabaseDialog*>()->Label3);
 }
 
 TEST_F(AccessibilityTest, MenuItemsAreNamedWithoutTheirKeys) {
     OpenTable(2, 2);
-    for (QMenu* menu : Form->findChildren<QMenu*>()) {
+    for (QMenu* menu : Window->findChildren<QMenu*>()) {
         QAccessibleInterface* m = Of(menu);
         for (int i = 0; i < m->childCount(); ++i) {
             const QString name = m->child(i)->text(QAccessible::Name);
@@ -234,7 +235,7 @@ TEST_F(AccessibilityTest, EveryCommandThatChangesTheCellTellsItsText) {
         {"Edit Cell",
          [this] {
              WhenModal([](QWidget* w) {
-                 if (auto* form = ModalAs<TBankForm>(w)) {
+                 if (auto* form = ModalAs<TEditCellDialog>(w)) {
                      form->Memo1->setPlainText(QStringLiteral("dialog"));
                      form->B_Edit_ok->click();
                  }
@@ -245,7 +246,7 @@ TEST_F(AccessibilityTest, EveryCommandThatChangesTheCellTellsItsText) {
         {"Paste Cell",
          [this] {
              QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
-             Form->RefreshPasteCommand();
+             Window->RefreshPasteCommand();
              Action("Paste1")->trigger();
          },
          "pasted"},
@@ -303,7 +304,7 @@ TEST_F(AccessibilityTest, AfterADialogTheFocusIsOnTheCurrentCell) {
     SetCurrent(2, 3);
     Doc.Table.SetCell(2, 3, "here");
     WhenModal([](QWidget* w) {
-        if (auto* form = ModalAs<TBankForm>(w))
+        if (auto* form = ModalAs<TEditCellDialog>(w))
             form->B_Edit_Cancel->click();
     });
     Seen.clear();
@@ -321,7 +322,7 @@ TEST_F(AccessibilityTest, ShiftF10OpensThePopupMenuAsTheMenuKeyDoesWithItsFirstI
     const std::pair<const char*, std::function<void()>> keys[] = {
         // Through the window system, as a keyboard gives it.
         {"Shift+F10",
-         [this] { QTest::keyClick(Form->windowHandle(), Qt::Key_F10, Qt::ShiftModifier); }},
+         [this] { QTest::keyClick(Window->windowHandle(), Qt::Key_F10, Qt::ShiftModifier); }},
         // What the window system makes of the Menu key.
         {"Menu",
          [this] {
@@ -358,10 +359,10 @@ TEST_F(AccessibilityTest, ShiftF10OpensThePopupMenuAsTheMenuKeyDoesWithItsFirstI
 }
 
 TEST_F(AccessibilityTest, EscapeClosesReadMe) {
-    Form->findChild<THelpForm*>()->ShowReadMe();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form->findChild<THelpForm*>()));
-    QTest::keyClick(Form->findChild<THelpForm*>()->Memo1, Qt::Key_Escape);
-    EXPECT_FALSE(Form->findChild<THelpForm*>()->isVisible());
+    Window->findChild<TReadMeWindow*>()->ShowReadMe();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window->findChild<TReadMeWindow*>()));
+    QTest::keyClick(Window->findChild<TReadMeWindow*>()->Memo1, Qt::Key_Escape);
+    EXPECT_FALSE(Window->findChild<TReadMeWindow*>()->isVisible());
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <QStyle>
 #include <QStyleOption>
 
-#include "../app/MainFormFixture.h"
+#include "../app/MainWindowFixture.h"
 #include "widgets/Contrast.h"
 
 namespace {
@@ -46,7 +46,7 @@ TEST(ContrastRatio, KnownPairs) {
     EXPECT_NEAR(ContrastRatio(QColor(0x00, 0x70, 0xC0), Qt::black), 4.1, 0.05);
 }
 
-class ContrastTest : public MainFormTest,
+class ContrastTest : public MainWindowTest,
                      public ::testing::WithParamInterface<std::pair<const char*, QPalette>> {
 protected:
     QColor StyleGridColour(const QPalette& palette) {
@@ -80,9 +80,9 @@ TEST_P(ContrastTest, TextsReadAndLinesShow) {
                       Grid().horizontalHeader()->sectionSize(0);
     EXPECT_EQ(header.pixelColor(right - 4, header.height() - 4), current.Fill);
     if (const char* dir = std::getenv("VELMO_SHOT_DIR"))
-        Form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/palette-") +
-                          QString::fromLatin1(GetParam().first).replace(QLatin1Char(' '), '-') +
-                          QStringLiteral(".png"));
+        Window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/palette-") +
+                            QString::fromLatin1(GetParam().first).replace(QLatin1Char(' '), '-') +
+                            QStringLiteral(".png"));
     const QImage cells = Grid().viewport()->grab().toImage();
     const QRect cell = Grid().visualRect(Grid().model()->index(1, 1));
     EXPECT_EQ(cells.pixelColor(cell.right() + 1, cell.center().y()), // the line beside it
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Palettes, ContrastTest,
                              return name;
                          });
 
-TEST_F(MainFormTest, DefaultPaletteDrawsAsItAlwaysDid) {
+TEST_F(MainWindowTest, DefaultPaletteDrawsAsItAlwaysDid) {
     const QPalette palette;
     const TFillAndText current = CurrentHeaderColours(palette);
     EXPECT_EQ(current.Fill, QColor(0x00, 0x70, 0xC0));
@@ -108,7 +108,7 @@ TEST_F(MainFormTest, DefaultPaletteDrawsAsItAlwaysDid) {
     EXPECT_EQ(GridLineColour(palette, dark), dark);
 }
 
-TEST_F(MainFormTest, HighContrastHeadersTakeTheHighlightAndLinesTheText) {
+TEST_F(MainWindowTest, HighContrastHeadersTakeTheHighlightAndLinesTheText) {
     const QPalette palette = HighContrastPalette();
     const TFillAndText current = CurrentHeaderColours(palette);
     EXPECT_EQ(current.Fill, palette.color(QPalette::Highlight));

@@ -6,18 +6,18 @@
 #include <QStatusBar>
 #include <cstdio>
 
-#include "../app/MainFormFixture.h"
-#include "dialogs/AboutForm.h"
-#include "dialogs/BankForm.h"
-#include "dialogs/DateiForm.h"
-#include "dialogs/FindForm.h"
-#include "dialogs/FormMetrics.h"
-#include "dialogs/HelpForm.h"
-#include "dialogs/PropertiesForm.h"
+#include "../app/MainWindowFixture.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/DialogMetrics.h"
+#include "dialogs/EditCellDialog.h"
+#include "dialogs/FindDialog.h"
+#include "dialogs/NewDatabaseDialog.h"
+#include "dialogs/PropertiesDialog.h"
+#include "dialogs/ReadMeWindow.h"
 
 namespace {
 
-class LargeFontTest : public MainFormTest {
+class LargeFontTest : public MainWindowTest {
 protected:
     QFont Before_ = QApplication::font();
     void SetUp() override {}
@@ -26,22 +26,22 @@ protected:
         desktop.setPointSizeF(points);
         QApplication::setFont(desktop);
         ResetFontScale();
-        MakeForm();
+        MakeWindow();
         OpenTable(3, 3);
     }
     void TearDown() override {
-        MainFormTest::TearDown();
+        MainWindowTest::TearDown();
         QApplication::setFont(Before_);
         ResetFontScale();
     }
     std::vector<QWidget*> Windows() {
-        return {Form.get(),
-                Form->findChild<TBankForm*>(),
-                Form->findChild<TDateiForm*>(),
-                Form->findChild<TFindForm*>(),
-                Form->findChild<TPropertiesForm*>(),
-                Form->findChild<TAboutForm*>(),
-                Form->findChild<THelpForm*>()};
+        return {Window.get(),
+                Window->findChild<TEditCellDialog*>(),
+                Window->findChild<TNewDatabaseDialog*>(),
+                Window->findChild<TFindDialog*>(),
+                Window->findChild<TPropertiesDialog*>(),
+                Window->findChild<TAboutDialog*>(),
+                Window->findChild<TReadMeWindow*>()};
     }
     // Every text of the window that its control cuts.
     static std::vector<std::string> Cut(QWidget* window) {
@@ -70,7 +70,7 @@ protected:
     void ShowAll(const char* shotName, bool checkCuts = true) {
         const char* dir = std::getenv("VELMO_SHOT_DIR");
         for (QWidget* window : Windows()) {
-            if (window != Form.get())
+            if (window != Window.get())
                 window->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
             if (checkCuts)
@@ -80,7 +80,7 @@ protected:
                 window->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') +
                                     QLatin1String(shotName) + QLatin1Char('-') +
                                     window->objectName() + QStringLiteral(".png"));
-            if (window != Form.get())
+            if (window != Window.get())
                 window->hide();
         }
     }
@@ -88,7 +88,7 @@ protected:
 
 // The grid's figures in its own pixels: row height, header height, the
 // record-number column and the first field.
-std::vector<int> GridFigures(TStringGrid& grid) {
+std::vector<int> GridFigures(TTableGrid& grid) {
     return {grid.verticalHeader()->defaultSectionSize(), grid.horizontalHeader()->height(),
             grid.verticalHeader()->width(), grid.horizontalHeader()->sectionSize(0)};
 }
@@ -100,8 +100,9 @@ TEST_P(UsualFontTest, KeepsTheDesign) {
     Start(GetParam());
     EXPECT_EQ(FontScale(), 1.0);
     EXPECT_EQ(GridFigures(Grid()), (std::vector<int>{20, 20, 34, 60}));
-    EXPECT_EQ(Form->findChild<TDateiForm*>()->font().pointSizeF(), 8.0);
-    EXPECT_EQ(Form->findChild<TFindForm*>()->size(), QSize(344, 172) * Form->logicalDpiY() / 120);
+    EXPECT_EQ(Window->findChild<TNewDatabaseDialog*>()->font().pointSizeF(), 8.0);
+    EXPECT_EQ(Window->findChild<TFindDialog*>()->size(),
+              QSize(344, 172) * Window->logicalDpiY() / 120);
     ShowAll(GetParam() == 9 ? "default" : "small", false);
 }
 INSTANTIATE_TEST_SUITE_P(Points, UsualFontTest, ::testing::Values(9.0, 7.0));
@@ -117,8 +118,8 @@ TEST_F(LargeFontTest, TwentyPointsGrowEverythingAndCutNoText) {
     EXPECT_EQ(Doc.Table.ColWidths(1), 60);
     Grid().horizontalHeader()->resizeSection(1, 200);
     EXPECT_EQ(Doc.Table.ColWidths(2), 90);
-    EXPECT_NEAR(Form->findChild<TDateiForm*>()->font().pointSizeF(), 8.0 * scale, 1e-9);
-    EXPECT_GE(Form->width(), static_cast<int>(562 * scale * Form->logicalDpiY() / 120) - 1);
+    EXPECT_NEAR(Window->findChild<TNewDatabaseDialog*>()->font().pointSizeF(), 8.0 * scale, 1e-9);
+    EXPECT_GE(Window->width(), static_cast<int>(562 * scale * Window->logicalDpiY() / 120) - 1);
     ShowAll("large");
 }
 

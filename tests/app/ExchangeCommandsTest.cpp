@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "MainFormFixture.h"
-#include "dialogs/DateiForm.h"
+#include "MainWindowFixture.h"
+#include "dialogs/NewDatabaseDialog.h"
 
 // New, Import and Export through the real main window.
-class ExchangeCommandsTest : public MainFormTest {
+class ExchangeCommandsTest : public MainWindowTest {
 protected:
     QString Header(int c) { return Grid().model()->headerData(c - 1, Qt::Horizontal).toString(); }
     QString Shown(int c, int r) { return Grid().model()->index(r - 1, c - 1).data().toString(); }
@@ -31,10 +31,10 @@ TEST_F(ExchangeCommandsTest, NewAsksFirstThenBuildsTheTableInTheDialog) {
     ASSERT_EQ(Port.Boxes.size(), 1u);
 
     WhenModal([&](QWidget* w) {
-        auto* datei = ModalAs<TDateiForm>(w);
+        auto* datei = ModalAs<TNewDatabaseDialog>(w);
         if (!datei)
             return;
-        EXPECT_EQ(datei, Find<TDateiForm>());
+        EXPECT_EQ(datei, Find<TNewDatabaseDialog>());
         datei->Edit->setText("Books");
         datei->ColBox->setEditText("3");
         datei->RowBox->setEditText("40");
@@ -50,7 +50,7 @@ TEST_F(ExchangeCommandsTest, NewAsksFirstThenBuildsTheTableInTheDialog) {
     EXPECT_EQ(Grid().model()->rowCount(), 40);
     EXPECT_EQ(Header(3), "Field 3");
     EXPECT_EQ(Grid().currentIndex(), Grid().model()->index(0, 0));
-    Form->StatusRefresh();
+    Window->RefreshStatus();
     EXPECT_EQ(StatusPanel(0)->text(), "Row 1 of 40   Col 1 of 3");
 }
 

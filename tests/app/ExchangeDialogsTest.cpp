@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "app/QtUserPort.h"
 
 // Import and Export through the real main window and the real file dialog:
@@ -35,11 +35,11 @@ struct TDialogSeen {
 
 } // namespace
 
-class ExchangeDialogsTest : public MainFormTest {
+class ExchangeDialogsTest : public MainWindowTest {
 protected:
-    ExchangeDialogsTest() { FormPort = &Dialogs; }
+    ExchangeDialogsTest() { WindowPort = &Dialogs; }
     void SetUp() override {
-        MainFormTest::SetUp();
+        MainWindowTest::SetUp();
         Dialogs.Boxes.clear(); // the notice of start-up
     }
 

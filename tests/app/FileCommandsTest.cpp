@@ -2,12 +2,12 @@
 #include <QClipboard>
 #include <filesystem>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "PalmDesktop.h"
 #include "palm/RegistryFile.h"
 #include "pdb/DatabaseFile.h"
 
-class FileCommandsTest : public MainFormTest {
+class FileCommandsTest : public MainWindowTest {
 protected:
     // A database file of fields x records, cell (1, 1) holding first.
     std::string MakeFile(const std::string& name, const std::string& first, int fields = 3,
@@ -43,9 +43,9 @@ TEST_F(FileCommandsTest, CaptionAndStatusShowTheTableAtOnce) {
     Doc.SetModified(true);
     AnswerOpenDialog(path);
     Port.Answers = {TMsgResult::Yes}; // the changes may go
-    Form->Open1Click();
+    Window->Open();
     ASSERT_EQ(Doc.FileName(), path);
-    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC  - Books");
+    EXPECT_EQ(Window->windowTitle().toStdString(), "Velmo-PC  - Books");
     EXPECT_EQ(StatusPanel(0)->text().toStdString(), "Row 1 of 4   Col 1 of 3");
     EXPECT_EQ(StatusPanel(2)->text().toStdString(), path + " ");
     Type("x");
@@ -55,25 +55,25 @@ TEST_F(FileCommandsTest, CaptionAndStatusShowTheTableAtOnce) {
 TEST_F(FileCommandsTest, OpenTypeSaveAndReopen) {
     const std::string path = MakeFile("Books", "old");
     AnswerOpenDialog(path);
-    Form->Open1Click();
+    Window->Open();
     ASSERT_FALSE(Grid().isHidden());
     EXPECT_EQ(Doc.FileName(), path);
     EXPECT_EQ(State->RecentFiles.Entry(0), path);
     EXPECT_EQ(Action("F1")->text().toStdString(), "&1  Books");
     EXPECT_EQ(Grid().currentIndex(), Grid().model()->index(0, 0));
-    Form->StatusRefresh();
-    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC  - Books");
+    Window->RefreshStatus();
+    EXPECT_EQ(Window->windowTitle().toStdString(), "Velmo-PC  - Books");
 
     Type("new");
     Key(Qt::Key_Return);
     EXPECT_TRUE(Doc.Modified());
-    Form->Save1Click();
+    Window->Save();
     EXPECT_FALSE(Doc.Modified());
     EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
 
-    Form->Close1Click();
+    Window->CloseDatabase();
     EXPECT_TRUE(Grid().isHidden());
-    Form->F1Click(); // the recent file, without a dialog
+    Window->OpenRecentFile(0); // the recent file, without a dialog
     EXPECT_EQ(Port.Dialogs.size(), 1u);
     ASSERT_FALSE(Grid().isHidden());
     EXPECT_EQ(Cell(1, 1), "new");
@@ -82,13 +82,13 @@ TEST_F(FileCommandsTest, OpenTypeSaveAndReopen) {
 
 TEST_F(FileCommandsTest, OpenAndRecentFileAskFirstAndStopOnNo) {
     const std::string books = MakeFile("Books", "books"), other = MakeFile("Other", "other");
-    Form->AddRecentFile(other);
+    Window->AddRecentFile(other);
     OpenTable(2, 2, "Current");
     Doc.SetModified(true);
 
     Port.Answers = {TMsgResult::No, TMsgResult::No};
-    Form->Open1Click();
-    Form->F1Click();
+    Window->Open();
+    Window->OpenRecentFile(0);
     EXPECT_EQ(Port.Boxes.size(), 2u);
     EXPECT_TRUE(Port.Dialogs.empty());
     EXPECT_EQ(Doc.DatabaseName(), "Current");
@@ -96,13 +96,13 @@ TEST_F(FileCommandsTest, OpenAndRecentFileAskFirstAndStopOnNo) {
 
     // Yes, then the Open dialog cancelled: the table stays, still changed.
     Port.Answers = {TMsgResult::Yes};
-    Form->Open1Click();
+    Window->Open();
     EXPECT_EQ(Port.Dialogs.size(), 1u);
     EXPECT_EQ(Doc.DatabaseName(), "Current");
     EXPECT_TRUE(Doc.Modified());
 
     Port.Answers = {TMsgResult::Yes};
-    Form->F1Click();
+    Window->OpenRecentFile(0);
     EXPECT_EQ(Doc.DatabaseName(), "Other");
     EXPECT_EQ(Cell(1, 1), "other");
     EXPECT_FALSE(Doc.Modified());
@@ -110,7 +110,7 @@ TEST_F(FileCommandsTest, OpenAndRecentFileAskFirstAndStopOnNo) {
 
     Port.Boxes.clear();
     AnswerOpenDialog(books);
-    Form->Open1Click(); // not modified: no question
+    Window->Open(); // not modified: no question
     EXPECT_TRUE(Port.Boxes.empty());
     EXPECT_EQ(Doc.DatabaseName(), "Books");
     EXPECT_EQ(State->RecentFiles.Entry(0), books);
@@ -129,27 +129,27 @@ TEST_F(FileCommandsTest, OpenStartsInTheTablesFolderElseTheOneUsedLast) {
     std::filesystem::create_directories(Dir.File("three"));
     WriteFileBytes(imported, "\"A\",\"B\"\r\n\"1\",\"2\"\r\n");
     auto openStartsIn = [this] {
-        Form->Open1Click(); // the dialog cancelled
+        Window->Open(); // the dialog cancelled
         return Port.Dialogs.empty() ? std::string("no dialog")
                                     : Port.Dialogs.back().Request.InitialDir;
     };
 
     AnswerOpenDialog(first);
-    Form->Open1Click();
+    Window->Open();
     ASSERT_EQ(Doc.DatabaseName(), "First");
-    Form->AddRecentFile(second);
+    Window->AddRecentFile(second);
     EXPECT_EQ(openStartsIn(), Dir.File("one")) << "the open table's folder";
-    Form->Close1Click();
+    Window->CloseDatabase();
     EXPECT_EQ(openStartsIn(), Dir.File("one")) << "no table: the folder used last";
 
-    Form->F1Click(); // a recent file is opened from its folder too
+    Window->OpenRecentFile(0); // a recent file is opened from its folder too
     ASSERT_EQ(Doc.DatabaseName(), "Second");
     EXPECT_EQ(openStartsIn(), Dir.File("two"));
     OpenTable(2, 2, "Fresh"); // as New makes it: a file name without a folder
     EXPECT_EQ(openStartsIn(), Dir.File("two")) << "a new table has no folder yet";
 
     Port.DialogAnswers.push_back(TFileDialogAnswer{imported, 1});
-    Form->Import1Click();
+    Window->Import();
     ASSERT_EQ(Doc.FileName(), imported);
     EXPECT_EQ(openStartsIn(), Dir.File("three")) << "an imported table's folder";
 }
@@ -157,9 +157,9 @@ TEST_F(FileCommandsTest, OpenStartsInTheTablesFolderElseTheOneUsedLast) {
 TEST_F(FileCommandsTest, AKnownPathOpenedAgainKeepsItsPlace) {
     const std::string a = MakeFile("A", "a"), b = MakeFile("B", "b"), c = MakeFile("C", "c");
     for (const std::string& p : {a, b, c})
-        Form->AddRecentFile(p); // c, b, a
+        Window->AddRecentFile(p); // c, b, a
     AnswerOpenDialog(a);
-    Form->Open1Click();
+    Window->Open();
     EXPECT_EQ(Doc.DatabaseName(), "A");
     EXPECT_EQ(State->RecentFiles.Entry(0), c);
     EXPECT_EQ(State->RecentFiles.Entry(2), a);
@@ -169,16 +169,16 @@ TEST_F(FileCommandsTest, AKnownPathOpenedAgainKeepsItsPlace) {
 TEST_F(FileCommandsTest, AFileThatFailsToOpenStaysInTheList) {
     const std::string gone = Dir.File("gone.pdb");
     AnswerOpenDialog(gone);
-    Form->Open1Click();
+    Window->Open();
     ASSERT_EQ(Port.Boxes.size(), 1u);
     EXPECT_EQ(Port.Boxes[0].Caption, "Error");
     EXPECT_EQ(State->RecentFiles.Entry(0), gone);
-    Form->F1Click();
+    Window->OpenRecentFile(0);
     EXPECT_EQ(Port.Boxes.size(), 2u);
     EXPECT_TRUE(Action("F1")->isVisible());
     EXPECT_TRUE(Grid().isHidden());
     const std::string window = WindowSection();
-    Form->close();
+    Window->close();
     EXPECT_EQ(ReadFileBytes(IniPath()),
               "[Files]\nFile1=" + gone + "\nFile2=\nFile3=\nFile4=\nFile5=\n" + window);
 }
@@ -188,7 +188,7 @@ TEST_F(FileCommandsTest, SaveAsAlwaysAsksForAName) {
     Doc.SetModified(true);
     const std::string target = Dir.File("saved.pdb");
     Port.DialogAnswers.push_back(TFileDialogAnswer{target, 1});
-    Form->SaveAs1Click();
+    Window->SaveAs();
     ASSERT_EQ(Port.Dialogs.size(), 1u);
     EXPECT_TRUE(Port.Dialogs[0].Save);
     EXPECT_EQ(Doc.FileName(), target);
@@ -197,14 +197,14 @@ TEST_F(FileCommandsTest, SaveAsAlwaysAsksForAName) {
 
 TEST_F(FileCommandsTest, InstallNeedsATableAndAPalmUser) {
     TPalmDesktop palm(Dir, ThreePalmUsers(), "Bob");
-    MakeForm(std::make_unique<TRegistryFile>(QString::fromStdString(palm.RegistryPath)));
+    MakeWindow(std::make_unique<TRegistryFile>(QString::fromStdString(palm.RegistryPath)));
     EXPECT_EQ(State->Palm.Data->GetUserCount(), 3);
     EXPECT_EQ(State->Palm.InstallUserIndex, 2);
     EXPECT_FALSE(Action("Install1")->isEnabled());
     OpenTable(2, 2);
     EXPECT_TRUE(Action("Install1")->isEnabled());
     EXPECT_TRUE(Action("B_Install1")->isEnabled());
-    Form->Close1Click();
+    Window->CloseDatabase();
     EXPECT_FALSE(Action("B_Install1")->isEnabled());
 }
 
@@ -231,7 +231,7 @@ protected:
     void SetUp() override {
         State = std::make_unique<TAppState>(Doc, Failing, std::make_unique<TMemoryRegistry>(),
                                             MakeIniFileProfile(IniPath()));
-        Form = std::make_unique<TMainForm>(*State);
+        Window = std::make_unique<TMainWindow>(*State);
         Failing.Boxes.clear();
         OpenTable(2, 3);
         Doc.Table.SetCell(1, 1, "kept");

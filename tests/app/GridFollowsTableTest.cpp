@@ -6,22 +6,22 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "MainFormFixture.h"
-#include "dialogs/BankForm.h"
-#include "dialogs/DateiForm.h"
-#include "dialogs/FindForm.h"
+#include "MainWindowFixture.h"
 #include "files/AnsiText.h"
 #include "pdb/DatabaseFile.h"
+#include "dialogs/EditCellDialog.h"
+#include "dialogs/FindDialog.h"
+#include "dialogs/NewDatabaseDialog.h"
 
 // The grid follows the table through its announcements alone: the refresh
 // timer is stopped, no command tells the grid anything, and after each one
 // the view shows exactly the table. Qt's model tester watches every
 // notification on the way.
-class GridFollowsTableTest : public MainFormTest {
+class GridFollowsTableTest : public MainWindowTest {
 protected:
     void SetUp() override {
-        MainFormTest::SetUp();
-        auto* timer = Form->findChild<QTimer*>(QStringLiteral("Timer1"));
+        MainWindowTest::SetUp();
+        auto* timer = Window->findChild<QTimer*>(QStringLiteral("Timer1"));
         ASSERT_NE(timer, nullptr);
         timer->stop();
         Tester = std::make_unique<QAbstractItemModelTester>(
@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override {
         Tester.reset();
-        MainFormTest::TearDown();
+        MainWindowTest::TearDown();
     }
 
     // What the view shows that the table does not hold; empty when none.
@@ -134,11 +134,11 @@ TEST_F(GridFollowsTableTest, EveryTableCommand) {
         {"Edit Cell",
          [&] {
              WhenModal([&](QWidget* w) {
-                 if (auto* bank = ModalAs<TBankForm>(w)) {
+                 if (auto* bank = ModalAs<TEditCellDialog>(w)) {
                      bank->E_FieldName->setText(QStringLiteral("Street"));
                      bank->C_FieldWidth->setEditText(QStringLiteral("100"));
                      bank->Memo1->setPlainText(QStringLiteral("edited"));
-                     bank->B_Edit_okClick();
+                     bank->Confirm();
                  }
              });
              Action("Edit1")->trigger();
@@ -147,7 +147,7 @@ TEST_F(GridFollowsTableTest, EveryTableCommand) {
          [&] {
              Doc.Table.SetCell(3, 5, "needle");
              WhenModal([&](QWidget* w) {
-                 if (auto* find = ModalAs<TFindForm>(w)) {
+                 if (auto* find = ModalAs<TFindDialog>(w)) {
                      find->E_Find->setText(QStringLiteral("needle"));
                      find->B_FindNext->click();
                      find->B_Close->click();
@@ -179,7 +179,7 @@ TEST_F(GridFollowsTableTest, EveryTableCommand) {
         {"New",
          [&] {
              WhenModal([&](QWidget* w) {
-                 if (auto* datei = ModalAs<TDateiForm>(w)) {
+                 if (auto* datei = ModalAs<TNewDatabaseDialog>(w)) {
                      datei->Edit->setText(QStringLiteral("Fresh"));
                      datei->ColBox->setEditText(QStringLiteral("5"));
                      datei->RowBox->setEditText(QStringLiteral("12"));

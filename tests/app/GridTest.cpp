@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QMimeData>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "files/AnsiText.h"
 #include "widgets/Beep.h"
 
-TEST_F(MainFormTest, TypingEditsTheCellAtOnceAndSetsModified) {
+TEST_F(MainWindowTest, TypingEditsTheCellAtOnceAndSetsModified) {
     OpenTable(3, 3);
     SetCurrent(2, 2);
     Type("Hello");
@@ -27,7 +27,7 @@ TEST_F(MainFormTest, TypingEditsTheCellAtOnceAndSetsModified) {
     EXPECT_EQ(Grid().model()->index(1, 1).data().toString(), QString::fromUtf8("Hellä€"));
 }
 
-TEST_F(MainFormTest, KeysThatChangeNothingStillSetModified) {
+TEST_F(MainWindowTest, KeysThatChangeNothingStillSetModified) {
     OpenTable(3, 3);
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Escape}) {
         Doc.SetModified(false);
@@ -39,7 +39,7 @@ TEST_F(MainFormTest, KeysThatChangeNothingStillSetModified) {
     EXPECT_FALSE(Doc.Modified());
 }
 
-TEST_F(MainFormTest, A199CharacterCellRefusesLettersButNotBackspace) {
+TEST_F(MainWindowTest, A199CharacterCellRefusesLettersButNotBackspace) {
     OpenTable(2, 2);
     Doc.Table.SetCell(1, 1, std::string(199, 'a'));
     Key(Qt::Key_F2); // edit, text kept, the cursor at its end
@@ -58,7 +58,7 @@ TEST_F(MainFormTest, A199CharacterCellRefusesLettersButNotBackspace) {
     EXPECT_EQ(BeepCount(), beeps + 2);
 }
 
-TEST_F(MainFormTest, ACharacterCodePage1252CannotHoldIsRefused) {
+TEST_F(MainWindowTest, ACharacterCodePage1252CannotHoldIsRefused) {
     OpenTable(2, 2);
     const int beeps = BeepCount();
     Type(QString::fromUtf8("Ω"));
@@ -67,7 +67,7 @@ TEST_F(MainFormTest, ACharacterCodePage1252CannotHoldIsRefused) {
     EXPECT_FALSE(Doc.Modified());
 }
 
-TEST_F(MainFormTest, PastingIntoTheEditorIsNotHeldToTheLimitAndShowsTheQuestionMarks) {
+TEST_F(MainWindowTest, PastingIntoTheEditorIsNotHeldToTheLimitAndShowsTheQuestionMarks) {
     OpenTable(2, 2);
     QGuiApplication::clipboard()->setText(QString(250, QLatin1Char('x')) +
                                           QString::fromUtf8("Ω€Ж"));
@@ -81,45 +81,45 @@ TEST_F(MainFormTest, PastingIntoTheEditorIsNotHeldToTheLimitAndShowsTheQuestionM
     EXPECT_TRUE(Doc.Modified());
 }
 
-TEST_F(MainFormTest, ClipboardCommandsMoveOneCellsText) {
+TEST_F(MainWindowTest, ClipboardCommandsMoveOneCellsText) {
     OpenTable(2, 2);
     Doc.Table.SetCell(1, 1, "caf\xE9");
-    Form->Copy1Click();
+    Window->CopyCell();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café"));
     EXPECT_FALSE(Doc.Modified());
 
     SetCurrent(2, 2);
-    Form->Paste1Click();
+    Window->PasteCell();
     EXPECT_EQ(Cell(2, 2), "caf\xE9");
     EXPECT_TRUE(Doc.Modified());
     EXPECT_EQ(Grid().model()->index(1, 1).data().toString(), QString::fromUtf8("café"));
 
     QGuiApplication::clipboard()->setText(QString(250, QLatin1Char('y')) + QString::fromUtf8("☺"));
-    Form->Paste1Click();
+    Window->PasteCell();
     EXPECT_EQ(Cell(2, 2), std::string(250, 'y') + "?");
 
     Doc.SetModified(false);
-    Form->Cut1Click();
+    Window->CutCell();
     EXPECT_EQ(Cell(2, 2), "");
     EXPECT_TRUE(Doc.Modified());
     SetCurrent(1, 2);
-    Form->Cut1Click(); // an empty cell: an empty text, and Paste stays available
+    Window->CutCell(); // an empty cell: an empty text, and Paste stays available
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
-    Form->EditMenuClick();
+    Window->EditMenuShowing();
     EXPECT_TRUE(Action("Paste1")->isEnabled());
     EXPECT_TRUE(Action("B_Paste1")->isEnabled());
 }
 
-TEST_F(MainFormTest, APictureOnTheClipboardDisablesPasteButNotThePopUpItem) {
+TEST_F(MainWindowTest, APictureOnTheClipboardDisablesPasteButNotThePopUpItem) {
     OpenTable(2, 2);
     Doc.Table.SetCell(1, 1, "keep?");
     QImage picture(4, 4, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QGuiApplication::clipboard()->setImage(picture);
-    Form->EditMenuClick();
+    Window->EditMenuShowing();
     EXPECT_FALSE(Action("Paste1")->isEnabled());
     EXPECT_FALSE(Action("B_Paste1")->isEnabled());
-    QTest::keyClick(Form.get(), Qt::Key_F10); // refreshes first, then finds Paste off
+    QTest::keyClick(Window.get(), Qt::Key_F10); // refreshes first, then finds Paste off
     EXPECT_EQ(Cell(1, 1), "keep?");
     EXPECT_FALSE(Doc.Modified());
 
@@ -128,12 +128,12 @@ TEST_F(MainFormTest, APictureOnTheClipboardDisablesPasteButNotThePopUpItem) {
     EXPECT_TRUE(Doc.Modified());
 
     QGuiApplication::clipboard()->setText(QStringLiteral("back"));
-    QTest::keyClick(Form.get(), Qt::Key_F10); // enabled again by the refresh before it
+    QTest::keyClick(Window.get(), Qt::Key_F10); // enabled again by the refresh before it
     EXPECT_EQ(Cell(1, 1), "back");
     EXPECT_TRUE(Action("B_Paste1")->isEnabled());
 }
 
-TEST_F(MainFormTest, TheViewsCurrentCellIsTheTables) {
+TEST_F(MainWindowTest, TheViewsCurrentCellIsTheTables) {
     OpenTable(4, 30);
     const QRect cell = Grid().visualRect(Grid().model()->index(2, 3));
     QTest::mouseClick(Grid().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -154,13 +154,13 @@ TEST_F(MainFormTest, TheViewsCurrentCellIsTheTables) {
     EXPECT_EQ(Grid().selectionModel()->selectedIndexes().size(), 1);
 }
 
-TEST_F(MainFormTest, TheCurrentRowAndColumnHeadersAreDrawnBlue) {
+TEST_F(MainWindowTest, TheCurrentRowAndColumnHeadersAreDrawnBlue) {
     OpenTable(3, 5);
     SetCurrent(2, 3);
-    Form->StatusRefresh();
+    Window->RefreshStatus();
     QApplication::processEvents();
-    const QImage shot = Form->grab().toImage();
-    auto at = [&](QWidget* w, QPoint p) { return shot.pixelColor(w->mapTo(Form.get(), p)); };
+    const QImage shot = Window->grab().toImage();
+    auto at = [&](QWidget* w, QPoint p) { return shot.pixelColor(w->mapTo(Window.get(), p)); };
     QHeaderView* top = Grid().horizontalHeader();
     QHeaderView* left = Grid().verticalHeader();
     const QColor blue(0x00, 0x70, 0xC0);
@@ -178,9 +178,9 @@ TEST_F(MainFormTest, TheCurrentRowAndColumnHeadersAreDrawnBlue) {
     EXPECT_NE(leftAt(0), blue);
 }
 
-TEST_F(MainFormTest, OutsideTheCellsTheGridShowsTheHighlightTextColourOfItsPalette) {
+TEST_F(MainWindowTest, OutsideTheCellsTheGridShowsTheHighlightTextColourOfItsPalette) {
     OpenTable(2, 2); // far smaller than the window
-    Form->resize(700, 500);
+    Window->resize(700, 500);
     QHeaderView* top = Grid().horizontalHeader();
     QHeaderView* left = Grid().verticalHeader();
     const int right = top->sectionViewportPosition(1) + top->sectionSize(1); // after field 2
@@ -205,10 +205,10 @@ TEST_F(MainFormTest, OutsideTheCellsTheGridShowsTheHighlightTextColourOfItsPalet
     for (const QPalette& palette : {light, dark}) {
         QApplication::setPalette(palette);
         QApplication::processEvents();
-        const QImage shot = Form->grab().toImage();
+        const QImage shot = Window->grab().toImage();
         for (const auto& p : places) {
             ASSERT_TRUE(p.Part->rect().contains(p.At)) << p.Where;
-            EXPECT_EQ(shot.pixelColor(p.Part->mapTo(Form.get(), p.At)),
+            EXPECT_EQ(shot.pixelColor(p.Part->mapTo(Window.get(), p.At)),
                       palette.color(QPalette::HighlightedText))
                 << p.Where;
         }
@@ -216,7 +216,7 @@ TEST_F(MainFormTest, OutsideTheCellsTheGridShowsTheHighlightTextColourOfItsPalet
     QApplication::setPalette(light);
 }
 
-TEST_F(MainFormTest, ARecordDraggedElsewhereIsRenumbered) {
+TEST_F(MainWindowTest, ARecordDraggedElsewhereIsRenumbered) {
     OpenTable(2, 5);
     for (int r = 1; r <= 5; ++r)
         Doc.Table.SetCell(1, r, "rec" + std::to_string(r));
@@ -242,7 +242,7 @@ TEST_F(MainFormTest, ARecordDraggedElsewhereIsRenumbered) {
     EXPECT_EQ(Grid().model()->index(1, 0).data().toString().toStdString(), "rec5");
 }
 
-TEST_F(MainFormTest, AFieldDraggedElsewhereTakesItsWidth) {
+TEST_F(MainWindowTest, AFieldDraggedElsewhereTakesItsWidth) {
     OpenTable(3, 2);
     Doc.Table.SetColWidth(1, 90);
     Grid().horizontalHeader()->moveSection(0, 2);
@@ -254,14 +254,14 @@ TEST_F(MainFormTest, AFieldDraggedElsewhereTakesItsWidth) {
     EXPECT_TRUE(Doc.Modified());
 }
 
-TEST_F(MainFormTest, ADraggedBorderWritesTheWidthBackWithoutModified) {
+TEST_F(MainWindowTest, ADraggedBorderWritesTheWidthBackWithoutModified) {
     OpenTable(3, 2);
     Grid().horizontalHeader()->resizeSection(2, 75);
     EXPECT_EQ(Doc.Table.ColWidths(3), 75);
     EXPECT_FALSE(Doc.Modified());
 }
 
-TEST_F(MainFormTest, TheGridFollowsATableChangedOutsideAnyCommand) {
+TEST_F(MainWindowTest, TheGridFollowsATableChangedOutsideAnyCommand) {
     OpenTable(2, 3);
     Doc.Table.SetRowCount(11);
     WriteRecordNumbers(Doc.Table);

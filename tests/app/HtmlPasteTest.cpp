@@ -1,7 +1,7 @@
 #include <QClipboard>
 #include <QMimeData>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "app/RangeClipboard.h"
 
 namespace {
@@ -56,14 +56,14 @@ const TRows kOfficeCells = {{"Name", "Note", "12"},
                             {"wide", "", "end"},
                             {"", "b", ""}};
 
-class HtmlPasteTest : public MainFormTest {
+class HtmlPasteTest : public MainWindowTest {
 protected:
     void Open() {
         OpenTable(4, 5);
         for (int c = 1; c <= 4; ++c)
             for (int r = 1; r <= 5; ++r)
                 Doc.Table.SetCell(c, r, "c" + std::to_string(c) + "r" + std::to_string(r));
-        Form->SetTableOpen(true);
+        Window->SetTableOpen(true);
     }
     static void Offer(const QString& html, const QString& text) {
         auto* data = new QMimeData;
@@ -168,7 +168,7 @@ TEST_F(HtmlPasteTest, ACopiedRangePastesBackAsItWas) {
     Doc.Table.SetCell(2, 1, "two\r\nlines");
     Doc.Table.SetCell(1, 2, "<b>&amp;\"");
     Doc.Table.SetCell(2, 2, "");
-    Form->SetTableOpen(true);
+    Window->SetTableOpen(true);
     const TRows copied = Block(1, 1, 2, 2);
     Select(1, 1, 2, 2);
     Key(Qt::Key_C, Qt::ControlModifier);

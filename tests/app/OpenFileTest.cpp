@@ -3,12 +3,12 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "files/AnsiText.h"
 #include "pdb/DatabaseFile.h"
 #include "textio/TextExchange.h"
 
-class OpenFileTest : public MainFormTest {
+class OpenFileTest : public MainWindowTest {
 protected:
     std::string MakeDatabase(const std::string& fileName, const std::string& name) {
         TDocument doc;
@@ -43,7 +43,7 @@ protected:
         data.setUrls(urls);
         QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
-        QApplication::sendEvent(Form.get(), &enter);
+        QApplication::sendEvent(Window.get(), &enter);
         return enter.isAccepted();
     }
     // Drags them over the window and drops them there, as a user does, and
@@ -53,7 +53,7 @@ protected:
         QMimeData data;
         data.setUrls(urls);
         QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Form.get(), &drop);
+        QApplication::sendEvent(Window.get(), &drop);
         QCoreApplication::processEvents();
         return drop.isAccepted();
     }
@@ -79,7 +79,7 @@ TEST_F(OpenFileTest, DatabasesOpenAndTextFilesImportByTheirKind) {
     for (const bool dropped : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.File + (dropped ? " dropped" : " named"));
-            MakeForm();
+            MakeWindow();
             const std::string path =
                 c.Bytes.empty() ? MakeDatabase(c.File, "Books") : MakeText(c.File, c.Bytes);
             if (dropped) {
@@ -87,7 +87,7 @@ TEST_F(OpenFileTest, DatabasesOpenAndTextFilesImportByTheirKind) {
                 EXPECT_TRUE(DragOver(urls));
                 EXPECT_TRUE(Drop(urls));
             } else {
-                Form->OpenFile(path);
+                Window->OpenFile(path);
             }
             EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
             ASSERT_FALSE(Grid().isHidden());
@@ -103,8 +103,8 @@ TEST_F(OpenFileTest, AFileThatCannotBeOpenedLeavesTheEmptyWindowWithTheMessage) 
     const std::string notDatabase = MakeText("notes.pdb", "not a database at all\r\n");
     for (const std::string& path : {gone, notDatabase}) {
         SCOPED_TRACE(path);
-        MakeForm();
-        Form->OpenFile(path);
+        MakeWindow();
+        Window->OpenFile(path);
         ASSERT_EQ(Port.Boxes.size(), 1u);
         EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Error);
         EXPECT_TRUE(Grid().isHidden());
@@ -115,7 +115,7 @@ TEST_F(OpenFileTest, AFileThatCannotBeOpenedLeavesTheEmptyWindowWithTheMessage) 
 TEST_F(OpenFileTest, TextThatLooksWrongAsksTheFormatQuestion) {
     const std::string path = MakeText("one.csv", "just one field\r\nand no separator\r\n");
     Port.Answers = {TMsgResult::No};
-    Form->OpenFile(path);
+    Window->OpenFile(path);
     ASSERT_EQ(Port.Boxes.size(), 1u);
     EXPECT_EQ(Port.Boxes[0].Text, ImportFormatQuestionText);
     EXPECT_TRUE(Grid().isHidden());

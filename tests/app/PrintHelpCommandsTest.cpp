@@ -4,11 +4,11 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "MainFormFixture.h"
-#include "dialogs/AboutForm.h"
-#include "dialogs/HelpForm.h"
+#include "MainWindowFixture.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/ReadMeWindow.h"
 
-class PrintHelpCommandsTest : public MainFormTest {};
+class PrintHelpCommandsTest : public MainWindowTest {};
 
 namespace {
 QString PdfText(const std::string& pdf) {
@@ -60,24 +60,24 @@ TEST_F(PrintHelpCommandsTest, PrintWritesTheTableThroughTheWindowsPrinter) {
 }
 
 TEST_F(PrintHelpCommandsTest, ReadMeIsBroughtForwardOnTheSecondF1) {
-    THelpForm* help = Find<THelpForm>();
+    TReadMeWindow* help = Find<TReadMeWindow>();
     // The main window counts as active while a window of its own is; ask
     // which window has the focus itself.
     auto activeIs = [](QWidget* w) {
         return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 2000);
     };
     ASSERT_FALSE(help->isVisible());
-    QTest::keyClick(Form.get(), Qt::Key_F1); // no table open: Help works all the same
+    QTest::keyClick(Window.get(), Qt::Key_F1); // no table open: Help works all the same
     ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
     EXPECT_TRUE(activeIs(help));
     EXPECT_FALSE(help->isModal());
 
     for (int i = 0; i < 2; ++i) {
-        Form->activateWindow();
-        ASSERT_TRUE(activeIs(Form.get()));
+        Window->activateWindow();
+        ASSERT_TRUE(activeIs(Window.get()));
         const QPoint place = help->pos();
         if (i == 0)
-            QTest::keyClick(Form.get(), Qt::Key_F1);
+            QTest::keyClick(Window.get(), Qt::Key_F1);
         else
             Action("B_Readme")->trigger();
         EXPECT_TRUE(activeIs(help)) << i;
@@ -90,15 +90,15 @@ TEST_F(PrintHelpCommandsTest, AboutShowsTheVersionModally) {
     QString version;
     bool modal = false;
     WhenModal([&](QWidget* w) {
-        auto* about = ModalAs<TAboutForm>(w);
+        auto* about = ModalAs<TAboutDialog>(w);
         if (!about)
             return;
-        modal = about == Find<TAboutForm>();
+        modal = about == Find<TAboutDialog>();
         version = about->Label6->text();
         about->B_OK->click();
     });
     Action("About1")->trigger();
     EXPECT_TRUE(modal);
     EXPECT_EQ(version, "Version 1.05");
-    EXPECT_FALSE(Find<TAboutForm>()->isVisible());
+    EXPECT_FALSE(Find<TAboutDialog>()->isVisible());
 }

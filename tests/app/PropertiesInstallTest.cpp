@@ -6,11 +6,11 @@
 #include <QTimer>
 #include <functional>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "PalmDesktop.h"
-#include "dialogs/PropertiesForm.h"
-#include "palm/RegistryFile.h"
 #include "pdb/DatabaseFile.h"
+#include "dialogs/PropertiesDialog.h"
+#include "palm/RegistryFile.h"
 
 namespace {
 
@@ -18,27 +18,27 @@ TDateTime FixedNow() {
     return MakeDateTime(2024, 5, 6, 7, 8, 9);
 }
 
-class PropertiesInstallTest : public MainFormTest {
+class PropertiesInstallTest : public MainWindowTest {
 protected:
     TPalmDesktop Palm{Dir, ThreePalmUsers(), "Bob"};
 
     void SetUp() override {
         // Both saves of one Install then write the same bytes.
         SetClockForTesting(&FixedNow);
-        MakeForm(std::make_unique<TRegistryFile>(QString::fromStdString(Palm.RegistryPath)));
+        MakeWindow(std::make_unique<TRegistryFile>(QString::fromStdString(Palm.RegistryPath)));
     }
 
     void TearDown() override {
-        MainFormTest::TearDown();
+        MainWindowTest::TearDown();
         SetClockForTesting(nullptr);
     }
 
     // Triggers item, which must show DB Properties modally, and works the
     // dialog with act while it is open.
-    void InDialog(QAction* item, const std::function<void(TPropertiesForm&)>& act) {
+    void InDialog(QAction* item, const std::function<void(TPropertiesDialog&)>& act) {
         bool shown = false;
-        QTimer::singleShot(0, Form.get(), [&] {
-            TPropertiesForm& dlg = *Find<TPropertiesForm>();
+        QTimer::singleShot(0, Window.get(), [&] {
+            TPropertiesDialog& dlg = *Find<TPropertiesDialog>();
             shown = dlg.isVisible() && QApplication::activeModalWidget() == &dlg;
             act(dlg);
             if (dlg.isVisible())
@@ -54,7 +54,7 @@ TEST_F(PropertiesInstallTest, BothPropertiesItemsOpenTheDialog) {
     OpenTable(2, 2, "Old");
     for (QAction* item : {Action("Properties"), Action("Properties2")}) {
         Doc.SetModified(false);
-        InDialog(item, [&](TPropertiesForm& dlg) {
+        InDialog(item, [&](TPropertiesDialog& dlg) {
             EXPECT_EQ(dlg.E_Name->text(), "Old");
             EXPECT_EQ(dlg.CB_User->currentIndex(), 2);
             dlg.E_Name->setText("New name");
@@ -71,7 +71,7 @@ TEST_F(PropertiesInstallTest, BothPropertiesItemsOpenTheDialog) {
 TEST_F(PropertiesInstallTest, InstallGoesToTheUserChosenInProperties) {
     OpenTable(2, 2, "Books");
     Doc.SetFileName(Dir.File("Books.pdb"));
-    InDialog(Action("Properties"), [&](TPropertiesForm& dlg) {
+    InDialog(Action("Properties"), [&](TPropertiesDialog& dlg) {
         dlg.CB_User->setCurrentIndex(0);
         dlg.CB_BackSyn->setChecked(false);
         QTest::mouseClick(dlg.B_OK, Qt::LeftButton);
@@ -96,8 +96,8 @@ TEST_F(PropertiesInstallTest, InstallGoesToTheUserChosenInProperties) {
     EXPECT_EQ(Port.LastText(), "The Database is ready for Hotsync.");
 
     // The box stays cleared; checked again, the tool button saves first.
-    EXPECT_FALSE(Find<TPropertiesForm>()->BackupAtHotsync());
-    Find<TPropertiesForm>()->CB_BackSyn->setChecked(true);
+    EXPECT_FALSE(Find<TPropertiesDialog>()->BackupAtHotsync());
+    Find<TPropertiesDialog>()->CB_BackSyn->setChecked(true);
     Action("B_Install1")->trigger();
     EXPECT_TRUE(std::filesystem::exists(Doc.FileName()));
     EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(Doc.FileName()));

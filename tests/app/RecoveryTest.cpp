@@ -9,14 +9,14 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "PalmDesktop.h"
 #include "app/Recovery.h"
-#include "dialogs/PropertiesForm.h"
-#include "palm/RegistryFile.h"
 #include "pdb/DatabaseFile.h"
 #include "pdb/DatabaseLayout.h"
 #include "recovery/RecoveryStore.h"
+#include "dialogs/PropertiesDialog.h"
+#include "palm/RegistryFile.h"
 
 namespace fs = std::filesystem;
 
@@ -67,14 +67,14 @@ private:
     QByteArray Output_;
 };
 
-class RecoveryTest : public MainFormTest {
+class RecoveryTest : public MainWindowTest {
 protected:
     void SetUp() override {
         qputenv("XDG_STATE_HOME", QByteArray::fromStdString(Dir.File("state")));
-        MainFormTest::SetUp();
+        MainWindowTest::SetUp();
     }
     void TearDown() override {
-        MainFormTest::TearDown();
+        MainWindowTest::TearDown();
         qunsetenv("XDG_STATE_HOME");
     }
 
@@ -116,9 +116,9 @@ protected:
     }
     // The main window as the program starts it.
     void Restart(std::deque<TMsgResult> answers = {}) {
-        MakeForm();
+        MakeWindow();
         Port.Answers = std::move(answers);
-        Form->StartRecovery(DefaultRecoveryFolder());
+        Window->StartRecovery(DefaultRecoveryFolder());
     }
     std::vector<std::string> RecoveryFiles() const {
         std::vector<std::string> names;
@@ -161,11 +161,11 @@ TEST_F(RecoveryTest, YesRestoresTheKilledEditorsTable) {
     EXPECT_TRUE(Action("Save1")->isEnabled());
     // The table is this editor's now: its copy alone is left.
     EXPECT_EQ(RecoveryFiles(),
-              std::vector<std::string>{fs::path(Form->Recovery()->Store().OwnPath()).filename()});
+              std::vector<std::string>{fs::path(Window->Recovery()->Store().OwnPath()).filename()});
 
-    Form->Save1Click();
+    Window->Save();
     EXPECT_EQ(Port.Boxes.size(), 1u) << Port.LastText();
-    Form->Recovery()->Check();
+    Window->Recovery()->Check();
     EXPECT_TRUE(RecoveryFiles().empty());
     TDocument saved = Expected(file, {});
     ExpectCells(saved.Table, expected.Table);
@@ -223,19 +223,19 @@ TEST_F(RecoveryTest, RunningEditorsCopyIsNotOffered) {
 TEST_F(RecoveryTest, CopyFollowsTheTable) {
     Restart();
     OpenTable(2, 2);
-    Form->Recovery()->Check();
+    Window->Recovery()->Check();
     EXPECT_TRUE(RecoveryFiles().empty()) << "no unsaved changes, no copy";
     SetCurrent(2, 1);
     Type("x");
     Key(Qt::Key_Return);
-    Form->Recovery()->Check();
-    ASSERT_TRUE(Form->Recovery()->Flush());
+    Window->Recovery()->Check();
+    ASSERT_TRUE(Window->Recovery()->Flush());
     TRecoveryCopy copy;
-    ASSERT_TRUE(ReadRecoveryCopy(ReadFileBytes(Form->Recovery()->Store().OwnPath()), copy));
+    ASSERT_TRUE(ReadRecoveryCopy(ReadFileBytes(Window->Recovery()->Store().OwnPath()), copy));
     EXPECT_EQ(copy.Doc.Table.Cells(2, 1), "x");
     Port.Answers = {TMsgResult::Yes}; // lose the changes
     Action("Close1")->trigger();
-    Form->Recovery()->Check();
+    Window->Recovery()->Check();
     EXPECT_TRUE(RecoveryFiles().empty());
 
     // Quitting with changes given up ends the program normally: no copy is left.
@@ -243,12 +243,12 @@ TEST_F(RecoveryTest, CopyFollowsTheTable) {
     SetCurrent(1, 1);
     Type("y");
     Key(Qt::Key_Return);
-    Form->Recovery()->Check();
-    ASSERT_TRUE(Form->Recovery()->Flush());
+    Window->Recovery()->Check();
+    ASSERT_TRUE(Window->Recovery()->Flush());
     ASSERT_EQ(RecoveryFiles().size(), 1u);
     Port.Answers = {TMsgResult::Yes};
-    EXPECT_TRUE(Form->close());
-    Form.reset();
+    EXPECT_TRUE(Window->close());
+    Window.reset();
     EXPECT_TRUE(RecoveryFiles().empty());
 }
 
@@ -278,17 +278,17 @@ protected:
             umount2(Mounted.c_str(), MNT_DETACH);
     }
     bool NoCopyShown() const {
-        const QLabel* note = Form->Recovery()->NoCopyNote();
-        return note && note->isVisibleTo(Form.get()) && note->text() == "No recovery copy";
+        const QLabel* note = Window->Recovery()->NoCopyNote();
+        return note && note->isVisibleTo(Window.get()) && note->text() == "No recovery copy";
     }
     // Edits the open table and gives the keeper its look.
     void Edit(const QString& text, int row = 1) {
         SetCurrent(1, row);
         Type(text);
         Key(Qt::Key_Return);
-        Form->Recovery()->Check();
-        Form->Recovery()->Flush();
-        Form->Recovery()->Check();
+        Window->Recovery()->Check();
+        Window->Recovery()->Flush();
+        Window->Recovery()->Check();
     }
     std::string WriteFailure(const std::string& reason) const {
         return "A recovery copy cannot be written in " + DefaultRecoveryFolder() + ": " + reason +
@@ -349,12 +349,12 @@ TEST_F(RecoveryFailureTest, FullStateFolderIsSaidOnceUntilACopySucceeds) {
     // Room again: the next try writes the copy, and the note goes.
     fs::remove(State + "/filler");
     QTest::qWait(2100);
-    Form->Recovery()->Check();
-    ASSERT_TRUE(Form->Recovery()->Flush());
-    Form->Recovery()->Check();
+    Window->Recovery()->Check();
+    ASSERT_TRUE(Window->Recovery()->Flush());
+    Window->Recovery()->Check();
     EXPECT_FALSE(NoCopyShown());
     TRecoveryCopy copy;
-    ASSERT_TRUE(ReadRecoveryCopy(ReadFileBytes(Form->Recovery()->Store().OwnPath()), copy));
+    ASSERT_TRUE(ReadRecoveryCopy(ReadFileBytes(Window->Recovery()->Store().OwnPath()), copy));
     EXPECT_EQ(copy.Doc.Table.Cells(1, 2), "y");
     EXPECT_EQ(Port.Boxes.size(), 1u);
 }
@@ -387,14 +387,14 @@ TEST_F(RecoveryFailureTest, ReadOnlyStateFolderIsSaid) {
         fs::permissions(State, fs::perms::owner_all);
 }
 
-class OutsideChangeWindowTest : public MainFormTest {
+class OutsideChangeWindowTest : public MainWindowTest {
 protected:
     TPalmDesktop Palm{Dir, ThreePalmUsers(), "Bob"};
     std::string Path = Dir.File("Books.pdb");
     std::string Theirs;
 
     void SetUp() override {
-        MakeForm(std::make_unique<TRegistryFile>(QString::fromStdString(Palm.RegistryPath)));
+        MakeWindow(std::make_unique<TRegistryFile>(QString::fromStdString(Palm.RegistryPath)));
         TDocument doc;
         doc.Table.SetColCount(3);
         doc.Table.SetRowCount(3);
@@ -402,7 +402,7 @@ protected:
         doc.Table.SetCell(1, 0, "Name");
         WriteFileBytes(Path, BuildDatabaseFile(doc.Table, "Books", 0));
         Port.DialogAnswers = {TFileDialogAnswer{Path, 1}};
-        Form->Open1Click();
+        Window->Open();
         SetCurrent(1, 1);
         Type("mine");
         Key(Qt::Key_Return);
@@ -417,7 +417,7 @@ TEST_F(OutsideChangeWindowTest, SaveAsksAndNoSavesNothing) {
         Path + " was changed by another program since it was opened. Replace it with this table?";
     for (QAction* command : {Action("Save1"), Action("B_Save"), Action("Install1")}) {
         SCOPED_TRACE(command->text().toStdString());
-        Find<TPropertiesForm>()->CB_BackSyn->setChecked(true);
+        Find<TPropertiesDialog>()->CB_BackSyn->setChecked(true);
         Port.Boxes.clear();
         Port.Answers = {TMsgResult::No};
         command->trigger();

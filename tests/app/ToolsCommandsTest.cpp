@@ -4,12 +4,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include "MainFormFixture.h"
-#include "dialogs/FindForm.h"
+#include "MainWindowFixture.h"
+#include "dialogs/FindDialog.h"
 
 // The Tools menu through the real main window: the grid must always show
 // the table as the command left it, current cell included.
-class ToolsCommandsTest : public MainFormTest {
+class ToolsCommandsTest : public MainWindowTest {
 protected:
     // The grid's current cell in table coordinates (column, row).
     std::pair<int, int> GridCell() {
@@ -122,7 +122,7 @@ TEST_F(ToolsCommandsTest, DeleteKeepsTheCurrentRowOrColumnAndTypingGoesThere) {
         for (int col = 1; col <= c.Fields; ++col)
             for (int r = 1; r <= c.Records; ++r)
                 Doc.Table.SetCell(col, r, "c" + std::to_string(col) + "r" + std::to_string(r));
-        Form->SetTableOpen(true);
+        Window->SetTableOpen(true);
         SetCurrent(c.Before.first, c.Before.second);
         Port.Answers = {TMsgResult::Yes};
         Action(c.Row ? "Deleterow1" : "DeleteColumn1")->trigger();
@@ -191,10 +191,10 @@ TEST_F(ToolsCommandsTest, FindMovesTheGridAndTheCloseBoxKeepsTheSearchGoing) {
     // Finds abc twice, then closes the dialog as the command asks.
     auto search = [&](int presses, bool closeButton) {
         WhenModal([&, presses, closeButton](QWidget* w) {
-            auto* find = ModalAs<TFindForm>(w);
+            auto* find = ModalAs<TFindDialog>(w);
             if (!find)
                 return;
-            EXPECT_EQ(find, Find<TFindForm>());
+            EXPECT_EQ(find, Find<TFindDialog>());
             find->E_Find->setText("abc");
             for (int i = 0; i < presses && find->isVisible(); ++i) {
                 find->B_FindNext->click();

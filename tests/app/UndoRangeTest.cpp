@@ -5,9 +5,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "MainFormFixture.h"
-#include "dialogs/BankForm.h"
-#include "dialogs/PropertiesForm.h"
+#include "MainWindowFixture.h"
+#include "dialogs/EditCellDialog.h"
+#include "dialogs/PropertiesDialog.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void PrintTo(const TState& s, std::ostream* os) {
             *os << " [" << cell << "]";
 }
 
-class UndoRangeTest : public MainFormTest {
+class UndoRangeTest : public MainWindowTest {
 protected:
     // 3 fields by 4 records, cells "c<c>r<r>".
     void Open() {
@@ -35,7 +35,7 @@ protected:
         for (int c = 1; c <= 3; ++c)
             for (int r = 1; r <= 4; ++r)
                 Doc.Table.SetCell(c, r, "c" + std::to_string(c) + "r" + std::to_string(r));
-        Form->SetTableOpen(true); // what was set up is no step
+        Window->SetTableOpen(true); // what was set up is no step
         Doc.SetModified(false);
     }
     TState Snapshot() const {
@@ -88,16 +88,16 @@ TEST_F(UndoRangeTest, EveryChangeIsOneStepUndoneAndRedoneByName) {
         {"Delete Column", [this] { Action("DeleteColumn1")->trigger(); }, nullptr},
         {"Edit Cell",
          [this] {
-             InDialog<TBankForm>("Edit1", [](TBankForm& bank) {
+             InDialog<TEditCellDialog>("Edit1", [](TEditCellDialog& bank) {
                  bank.E_FieldName->setText(QStringLiteral("Street"));
                  bank.Memo1->setPlainText(QStringLiteral("new text"));
-                 bank.B_Edit_okClick();
+                 bank.Confirm();
              });
          },
          nullptr},
         {"DB Properties",
          [this] {
-             InDialog<TPropertiesForm>("Properties", [](TPropertiesForm& dlg) {
+             InDialog<TPropertiesDialog>("Properties", [](TPropertiesDialog& dlg) {
                  dlg.E_Name->setText(QStringLiteral("Renamed"));
                  QTest::mouseClick(dlg.B_OK, Qt::LeftButton);
              });
@@ -125,8 +125,8 @@ TEST_F(UndoRangeTest, EveryChangeIsOneStepUndoneAndRedoneByName) {
         c.Run();
         // Back from a dialog the keys are the window's again (the offscreen
         // platform leaves the hidden dialog active).
-        QApplication::setActiveWindow(Form.get());
-        Form->Timer1Timer(); // as the window's timer would, between commands
+        QApplication::setActiveWindow(Window.get());
+        Window->Tick(); // as the window's timer would, between commands
         const TState after = Snapshot();
         ASSERT_NE(after, before) << c.Step;
         EXPECT_EQ(Text("Undo1"), std::string("&Undo ") + c.Step);
@@ -151,10 +151,10 @@ TEST_F(UndoRangeTest, TheChangeMarkFollowsTheHistoryAndANewTableStartsAnother) {
     Open();
     Type("x");
     EndEdit();
-    Form->StatusRefresh();
+    Window->RefreshStatus();
     EXPECT_EQ(StatusPanel(2)->text().toStdString(), "New.pdb  +");
     Action("Undo1")->trigger();
-    Form->StatusRefresh();
+    Window->RefreshStatus();
     EXPECT_EQ(StatusPanel(2)->text().toStdString(), "New.pdb ");
     Action("SortReverse")->trigger(); // never a change to save
     EXPECT_EQ(Text("Undo1"), "&Undo Sort reverse");
@@ -164,14 +164,14 @@ TEST_F(UndoRangeTest, TheChangeMarkFollowsTheHistoryAndANewTableStartsAnother) {
     EXPECT_FALSE(Action("Undo1")->isEnabled());
     EXPECT_FALSE(Action("Redo1")->isEnabled());
     Action("Append_row")->trigger();
-    Form->CloseTable();
+    Window->CloseTable();
     EXPECT_FALSE(Action("Undo1")->isEnabled());
 }
 
 TEST_F(UndoRangeTest, CopyPutsTheRangeAsTextAndAsATable) {
     Open();
     Doc.Table.SetCell(2, 3, "say \"hi\"");
-    Form->SetTableOpen(true);
+    Window->SetTableOpen(true);
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Grid().SelectedRange(), Doc.Table.DataRange());
     Select(2, 2, 3, 3);
@@ -243,17 +243,17 @@ TEST_F(UndoRangeTest, KeysThatChangeNothingAreNoStep) {
         {"Backspace on an empty cell", [this] { SetCurrent(1, 1), Key(Qt::Key_Backspace); }},
     };
     for (const auto& c : cases) {
-        MakeForm();
+        MakeWindow();
         Open();
         Doc.Table.SetCell(1, 1, std::string());
-        Form->SetTableOpen(true);
+        Window->SetTableOpen(true);
         SetCurrent(3, 3);
         Action("Cut1")->trigger(); // the step Undo names before and after
         SetCurrent(2, 2);
         const TState before = Snapshot();
         c.Keys();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !Grid().Editor(); })) << c.Name;
-        Form->Timer1Timer();
+        Window->Tick();
         EXPECT_EQ(Text("Undo1"), "&Undo Cut Cell") << c.Name;
         EXPECT_EQ(Snapshot().Cells, before.Cells) << c.Name;
         EXPECT_TRUE(Doc.Modified()) << c.Name;
@@ -268,12 +268,12 @@ TEST_F(UndoRangeTest, UndoTakesBackTheWidthEditCellSetButNotADraggedOne) {
     Grid().horizontalHeader()->resizeSection(0, 90);
     EXPECT_EQ(Doc.Table.ColWidths(1), 90);
     EXPECT_FALSE(Action("Undo1")->isEnabled());
-    InDialog<TBankForm>("Edit1", [](TBankForm& bank) {
+    InDialog<TEditCellDialog>("Edit1", [](TEditCellDialog& bank) {
         bank.C_FieldWidth->setCurrentText(QStringLiteral("100"));
         bank.Memo1->setPlainText(QStringLiteral("new text"));
-        bank.B_Edit_okClick();
+        bank.Confirm();
     });
-    QApplication::setActiveWindow(Form.get());
+    QApplication::setActiveWindow(Window.get());
     EXPECT_EQ(Doc.Table.ColWidths(2), FieldWidthToPixels(100));
     Action("Undo1")->trigger();
     EXPECT_EQ(Cell(2, 2), "c2r2");

@@ -2,12 +2,12 @@
 #include <QScreen>
 #include <QStatusBar>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "widgets/ElidedLabel.h"
 
 // --- The file panel of the status bar ---------------------------------------
 
-TEST_F(MainFormTest, TheFilePanelKeepsTheEndOfTheNameAndTheMarkInSight) {
+TEST_F(MainWindowTest, TheFilePanelKeepsTheEndOfTheNameAndTheMarkInSight) {
     const std::string deep = "/home/ann/Documents/Palm/Backups/2024/Handheld/data/demo.pdb";
     const std::string longName =
         "/home/ann/Documents/Palm/Backups/2024/Handheld/data/A rather long name.pdb";
@@ -26,7 +26,7 @@ TEST_F(MainFormTest, TheFilePanelKeepsTheEndOfTheNameAndTheMarkInSight) {
         OpenTable(2, 2);
         Doc.SetFileName(c.FileName);
         Doc.SetModified(c.Modified);
-        Form->StatusRefresh();
+        Window->RefreshStatus();
         QApplication::processEvents();
         auto* panel = qobject_cast<TElidedLabel*>(StatusPanel(2));
         ASSERT_NE(panel, nullptr);
@@ -44,12 +44,12 @@ TEST_F(MainFormTest, TheFilePanelKeepsTheEndOfTheNameAndTheMarkInSight) {
         EXPECT_TRUE(shown.startsWith(c.Elided ? "/home" : "/d/")) << shown.toStdString();
     }
     // Wide enough, the whole text shows; the panel never widens the window.
-    Form->resize(1200, Form->height());
+    Window->resize(1200, Window->height());
     QApplication::processEvents();
     auto* panel = qobject_cast<TElidedLabel*>(StatusPanel(2));
     OpenTable(2, 2);
     Doc.SetFileName(deep);
-    Form->StatusRefresh();
+    Window->RefreshStatus();
     QApplication::processEvents();
     EXPECT_EQ(panel->ShownText(), panel->text());
     EXPECT_EQ(panel->minimumSizeHint().width(), 0);
@@ -58,7 +58,7 @@ TEST_F(MainFormTest, TheFilePanelKeepsTheEndOfTheNameAndTheMarkInSight) {
     // middle, the mark still at the end.
     Doc.SetFileName(longName);
     Doc.SetModified(true);
-    Form->StatusRefresh();
+    Window->RefreshStatus();
     panel->setFixedWidth(panel->fontMetrics().horizontalAdvance("A rather long") + panel->width() -
                          panel->contentsRect().width());
     QApplication::processEvents();
@@ -70,10 +70,10 @@ TEST_F(MainFormTest, TheFilePanelKeepsTheEndOfTheNameAndTheMarkInSight) {
 
 // --- Size and place kept between runs ----------------------------------------
 
-TEST_F(MainFormTest, TheWindowOpensWhereAndAsLargeAsItWasLeft) {
+TEST_F(MainWindowTest, TheWindowOpensWhereAndAsLargeAsItWasLeft) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    MakeForm();
-    const QSize first = Form->size();
+    MakeWindow();
+    const QSize first = Window->size();
     const struct {
         const char* What;
         std::string Section; // "" writes no [Window] section
@@ -94,16 +94,16 @@ TEST_F(MainFormTest, TheWindowOpensWhereAndAsLargeAsItWasLeft) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         WriteFileBytes(IniPath(), c.Section.empty() ? "[Files]\n" : "[Window]\n" + c.Section);
-        MakeForm();
-        EXPECT_EQ(Form->size(), c.Size.isEmpty() ? first : c.Size);
+        MakeWindow();
+        EXPECT_EQ(Window->size(), c.Size.isEmpty() ? first : c.Size);
         if (c.Placed) {
-            EXPECT_EQ(Form->pos(), QPoint(30, 40));
+            EXPECT_EQ(Window->pos(), QPoint(30, 40));
         } else {
             // Centred as the window always opens: made before it is shown, it
             // knows no frame yet.
-            EXPECT_EQ(Form->pos(),
-                      screen.topLeft() + QPoint((screen.width() - Form->width()) / 2,
-                                                (screen.height() - Form->height()) / 2));
+            EXPECT_EQ(Window->pos(),
+                      screen.topLeft() + QPoint((screen.width() - Window->width()) / 2,
+                                                (screen.height() - Window->height()) / 2));
         }
     }
 
@@ -112,24 +112,24 @@ TEST_F(MainFormTest, TheWindowOpensWhereAndAsLargeAsItWasLeft) {
     for (const char* where : {"Left=30\nTop=40\n", "Left=9000\nTop=40\n"}) {
         SCOPED_TRACE(where);
         WriteFileBytes(IniPath(), std::string("[Window]\n") + where + "Width=3000\nHeight=2500\n");
-        MakeForm();
+        MakeWindow();
         // Its frame on the screen, too, once the frame is known; all but
         // the frame is window.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(Form->frameGeometry()); }))
-            << Form->frameGeometry().x() << "," << Form->frameGeometry().y();
-        const QSize frame = Form->frameGeometry().size() - Form->size();
-        EXPECT_EQ(Form->size(), screen.size() - frame);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(Window->frameGeometry()); }))
+            << Window->frameGeometry().x() << "," << Window->frameGeometry().y();
+        const QSize frame = Window->frameGeometry().size() - Window->size();
+        EXPECT_EQ(Window->size(), screen.size() - frame);
     }
 
     // Moved and widened, then closed: the next start opens it there.
-    MakeForm();
-    Form->resize(640, 300);
-    Form->move(70, 50);
+    MakeWindow();
+    Window->resize(640, 300);
+    Window->move(70, 50);
     QApplication::processEvents();
-    const QRect left(Form->pos(), Form->size());
-    ASSERT_TRUE(Form->close());
+    const QRect left(Window->pos(), Window->size());
+    ASSERT_TRUE(Window->close());
     EXPECT_NE(ReadFileBytes(IniPath()).find("[Files]\nFile1=\n"), std::string::npos)
         << "written with the recent files";
-    MakeForm();
-    EXPECT_EQ(QRect(Form->pos(), Form->size()), left);
+    MakeWindow();
+    EXPECT_EQ(QRect(Window->pos(), Window->size()), left);
 }

@@ -10,11 +10,11 @@
 #include <functional>
 
 #include "FakeUserPort.h"
-#include "dialogs/BankForm.h"
-#include "dialogs/DateiForm.h"
-#include "dialogs/FindForm.h"
-#include "dialogs/PropertiesForm.h"
 #include "files/AnsiText.h"
+#include "dialogs/EditCellDialog.h"
+#include "dialogs/FindDialog.h"
+#include "dialogs/NewDatabaseDialog.h"
+#include "dialogs/PropertiesDialog.h"
 #include "palm/UserData.h"
 #include "widgets/Beep.h"
 
@@ -64,10 +64,10 @@ protected:
     TFakeUserPort Port;
     TFakeMainHooks Hooks;
     TPalmUsers Users;
-    TFindForm Find{Doc, Port};
-    TPropertiesForm Properties{Doc, Users, Port};
-    TDateiForm Datei{Doc, Port, Hooks};
-    TBankForm Bank{Doc, Port};
+    TFindDialog Find{Doc, Port};
+    TPropertiesDialog Properties{Doc, Users, Port};
+    TNewDatabaseDialog Datei{Doc, Port, Hooks};
+    TEditCellDialog Bank{Doc, Port};
 
     const std::vector<TBox> Boxes = {
         {"Find string", [this] { return Shown(Find, Find.E_Find); }},

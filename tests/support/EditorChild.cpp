@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "FakeUserPort.h"
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "app/Recovery.h"
 #include "app/StartUp.h"
-#include "app/StringGrid.h"
+#include "app/TableGrid.h"
 #include "pdb/DatabaseFile.h"
 #include "recovery/RecoveryStore.h"
 
@@ -75,11 +75,11 @@ int main(int argc, char** argv) {
     TPrintingPort port;
     TEditor editor(port);
     TDocument& Document = editor.Doc;
-    TMainForm& form = editor.Form;
+    TMainWindow& form = editor.Window;
     if (!OpenDatabase(Document, port, form, argv[1]))
         return 3;
 
-    TStringGrid& grid = *form.findChild<TStringGrid*>(QStringLiteral("StringGrid"));
+    TTableGrid& grid = *form.findChild<TTableGrid*>(QStringLiteral("StringGrid"));
     for (const TEdit& e : edits) {
         if (e.Col < 1 || e.Col >= Document.Table.ColCount() || e.Row < 1 ||
             e.Row >= Document.Table.RowCount())

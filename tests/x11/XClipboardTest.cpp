@@ -3,24 +3,24 @@
 #include <QMimeData>
 #include <QProcess>
 
-#include "../app/MainFormFixture.h"
+#include "../app/MainWindowFixture.h"
 
 // The main window on a real X display, with xclip as the other program at
 // the other end of the clipboard.
 namespace {
 
-class XClipboardTest : public MainFormTest {
+class XClipboardTest : public MainWindowTest {
 protected:
     void SetUp() override {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run by RunOnOwnDisplay.sh";
-        MainFormTest::SetUp();
+        MainWindowTest::SetUp();
     }
     void TearDown() override {
         if (Owner_.state() != QProcess::NotRunning) {
             Owner_.kill();
             Owner_.waitForFinished();
         }
-        MainFormTest::TearDown();
+        MainWindowTest::TearDown();
     }
 
     // What another program reads from the clipboard as target.

@@ -1,22 +1,22 @@
-#include "dialogs/HelpForm.h"
+#include "dialogs/ReadMeWindow.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "dialogs/FormMetrics.h"
+#include "dialogs/DialogMetrics.h"
 #include "dialogs/ReadMeText.h"
 
 namespace {
 constexpr int kDesignPpi = 120;
 }
 
-THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+TReadMeWindow::TReadMeWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("HelpForm"));
     setWindowTitle(QStringLiteral("Read Me"));
-    setFont(FormFont(13, kDesignPpi));
-    resize(FormScaled(452, kDesignPpi), FormScaled(317, kDesignPpi));
+    setFont(DialogFont(13, kDesignPpi));
+    resize(DialogScaled(452, kDesignPpi), DialogScaled(317, kDesignPpi));
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -29,7 +29,7 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(FormScaled(19, kDesignPpi));
+    StatusBar1->setFixedHeight(DialogScaled(19, kDesignPpi));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -38,14 +38,14 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(StatusBar1);
 }
 
-void THelpForm::ShowReadMe() {
+void TReadMeWindow::ShowReadMe() {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
 }
 
-void THelpForm::keyPressEvent(QKeyEvent* event) {
+void TReadMeWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         close();
         return;
@@ -53,7 +53,7 @@ void THelpForm::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void THelpForm::showEvent(QShowEvent* event) {
+void TReadMeWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!Placed_) {
         Placed_ = true;

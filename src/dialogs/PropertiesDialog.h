@@ -15,12 +15,12 @@ struct TPalmUsers;
 // DB Properties: renames the database and chooses the Palm user that
 // Install prepares it for. Made once and kept, so the "Backup Database at
 // Hotsync" box keeps its state for the whole run; Install reads it.
-class TPropertiesForm : public QDialog {
+class TPropertiesDialog : public QDialog {
     Q_OBJECT
 public:
     // The users come from palm.Data, which may be null (no Palm Desktop);
     // OK writes palm.InstallUserIndex.
-    TPropertiesForm(TDocument& doc, TPalmUsers& palm, TUserPort& port, QWidget* parent = nullptr);
+    TPropertiesDialog(TDocument& doc, TPalmUsers& palm, TUserPort& port, QWidget* parent = nullptr);
 
     // Whether Install saves the database to its own file first.
     bool BackupAtHotsync() const;
@@ -38,9 +38,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void FormShow();
-    void B_OKClick();
-    void B_CancelClick();
+    void Fill();
+    void Confirm();
+    void Cancel();
     int SelectedUser() const;
 
     TDocument& Doc_;

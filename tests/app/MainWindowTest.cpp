@@ -6,7 +6,7 @@
 #include <QToolBar>
 #include <set>
 
-#include "MainFormFixture.h"
+#include "MainWindowFixture.h"
 #include "files/AnsiText.h"
 
 namespace {
@@ -40,8 +40,8 @@ std::vector<std::string> MenuNames(QMenuBar* bar) {
 
 } // namespace
 
-TEST_F(MainFormTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
-    EXPECT_EQ(MenuNames(Form->menuBar()),
+TEST_F(MainWindowTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
+    EXPECT_EQ(MenuNames(Window->menuBar()),
               (std::vector<std::string>{"&File", "&Edit", "&Tools", "&Help"}));
     EXPECT_EQ(Describe(Menu("File1")->actions()), (std::vector<std::string>{"&New... [Ctrl+N]",
                                                                             "&Open... [Ctrl+O]",
@@ -126,12 +126,12 @@ TEST_F(MainFormTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
 
     EXPECT_TRUE(Grid().isHidden());
     EXPECT_TRUE(Find<QStatusBar>("StatusBar1")->isHidden());
-    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo Edit");
-    Form->StatusRefresh();
-    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC ");
+    EXPECT_EQ(Window->windowTitle().toStdString(), "Velmo Edit");
+    Window->RefreshStatus();
+    EXPECT_EQ(Window->windowTitle().toStdString(), "Velmo-PC ");
 }
 
-TEST_F(MainFormTest, TableOpenEnablesTheTableCommandsButInstallNeedsAPalmUser) {
+TEST_F(MainWindowTest, TableOpenEnablesTheTableCommandsButInstallNeedsAPalmUser) {
     OpenTable(3, 4);
     EXPECT_FALSE(Grid().isHidden());
     EXPECT_FALSE(Find<QStatusBar>("StatusBar1")->isHidden());
@@ -150,7 +150,7 @@ TEST_F(MainFormTest, TableOpenEnablesTheTableCommandsButInstallNeedsAPalmUser) {
             << a->toolTip().toStdString();
 
     Doc.SetModified(true);
-    Form->Close1Click();
+    Window->CloseDatabase();
     EXPECT_TRUE(Grid().isHidden());
     EXPECT_FALSE(Action("Save1")->isEnabled());
     EXPECT_FALSE(Action("B_Paste1")->isEnabled());
@@ -160,13 +160,13 @@ TEST_F(MainFormTest, TableOpenEnablesTheTableCommandsButInstallNeedsAPalmUser) {
     ASSERT_EQ(Port.Boxes.size(), 1u); // the unsaved-changes question, answered Yes
 }
 
-TEST_F(MainFormTest, StatusShowsNamePositionTimeFileAndMark) {
+TEST_F(MainWindowTest, StatusShowsNamePositionTimeFileAndMark) {
     OpenTable(5, 12, "Adresses");
     Doc.SetDatabaseDate(MakeDateTime(2024, 3, 9, 10, 48, 7));
     Doc.SetFileName("/data/Adresses.pdb");
     SetCurrent(2, 3);
-    Form->StatusRefresh();
-    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC  - Adresses");
+    Window->RefreshStatus();
+    EXPECT_EQ(Window->windowTitle().toStdString(), "Velmo-PC  - Adresses");
     EXPECT_EQ(StatusPanel(0)->text().toStdString(), "Row 3 of 12   Col 2 of 5");
     EXPECT_EQ(StatusPanel(2)->text().toStdString(), "/data/Adresses.pdb ");
     const QString time = StatusPanel(1)->text();
@@ -176,36 +176,36 @@ TEST_F(MainFormTest, StatusShowsNamePositionTimeFileAndMark) {
     EXPECT_GE(StatusPanel(1)->width(), StatusPanel(1)->fontMetrics().horizontalAdvance(time));
 
     Doc.SetModified(true);
-    Form->StatusRefresh();
+    Window->RefreshStatus();
     EXPECT_EQ(StatusPanel(2)->text().toStdString(), "/data/Adresses.pdb  +");
 
     // A database without a name: caption only, the status bar stands still.
     Doc.SetDatabaseName(std::string());
     SetCurrent(1, 1);
-    Form->StatusRefresh();
-    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC ");
+    Window->RefreshStatus();
+    EXPECT_EQ(Window->windowTitle().toStdString(), "Velmo-PC ");
     EXPECT_EQ(StatusPanel(0)->text().toStdString(), "Row 3 of 12   Col 2 of 5");
 }
 
-TEST_F(MainFormTest, OneRecordOneFieldAndTheTimer) {
+TEST_F(MainWindowTest, OneRecordOneFieldAndTheTimer) {
     OpenTable(1, 1, "One");
     QTest::qWait(250); // the 100 ms timer refreshes on its own
     EXPECT_EQ(StatusPanel(0)->text().toStdString(), "Row 1 of 1   Col 1 of 1");
-    EXPECT_EQ(Form->windowTitle().toStdString(), "Velmo-PC  - One");
+    EXPECT_EQ(Window->windowTitle().toStdString(), "Velmo-PC  - One");
 }
 
-TEST_F(MainFormTest, OnlyTheCurrentColumnIsCutTo240Pixels) {
+TEST_F(MainWindowTest, OnlyTheCurrentColumnIsCutTo240Pixels) {
     OpenTable(3, 3);
     Grid().horizontalHeader()->resizeSection(0, 300); // as a dragged border
     Grid().horizontalHeader()->resizeSection(1, 300);
     EXPECT_EQ(Doc.Table.ColWidths(2), 300);
     EXPECT_FALSE(Doc.Modified());
-    Form->StatusRefresh();
+    Window->RefreshStatus();
     EXPECT_EQ(Doc.Table.ColWidths(1), 240);
     EXPECT_EQ(Grid().columnWidth(0), 240);
     EXPECT_EQ(Doc.Table.ColWidths(2), 300);
     SetCurrent(2, 1);
-    Form->StatusRefresh();
+    Window->RefreshStatus();
     EXPECT_EQ(Doc.Table.ColWidths(2), 240);
     EXPECT_FALSE(Doc.Modified());
 }
@@ -223,15 +223,15 @@ TEST(StripTimeZone, LeavesTheTimeOfDay) {
 
 // --- The unsaved-changes question ------------------------------------------
 
-TEST_F(MainFormTest, UnsavedChangesQuestionIsAskedOnlyWhenModified) {
+TEST_F(MainWindowTest, UnsavedChangesQuestionIsAskedOnlyWhenModified) {
     OpenTable(2, 2);
-    EXPECT_FALSE(Form->KeepUnsavedChanges());
+    EXPECT_FALSE(Window->KeepUnsavedChanges());
     EXPECT_TRUE(Port.Boxes.empty());
 
     Doc.SetModified(true);
     Port.Answers = {TMsgResult::No, TMsgResult::Yes};
-    EXPECT_TRUE(Form->KeepUnsavedChanges());
-    EXPECT_FALSE(Form->KeepUnsavedChanges());
+    EXPECT_TRUE(Window->KeepUnsavedChanges());
+    EXPECT_FALSE(Window->KeepUnsavedChanges());
     ASSERT_EQ(Port.Boxes.size(), 2u);
     const TFakeUserPort::Box& box = Port.Boxes[0];
     EXPECT_EQ(box.Text, "You have not saved the changes to this file and you will lose the "
@@ -244,47 +244,47 @@ TEST_F(MainFormTest, UnsavedChangesQuestionIsAskedOnlyWhenModified) {
     EXPECT_TRUE(Doc.Modified()); // either answer leaves the table as it is
 }
 
-TEST_F(MainFormTest, CloseAndNewStopWhenTheUserKeepsTheTable) {
+TEST_F(MainWindowTest, CloseAndNewStopWhenTheUserKeepsTheTable) {
     OpenTable(2, 2);
     Doc.SetModified(true);
     Port.Answers = {TMsgResult::No, TMsgResult::No};
-    Form->Close1Click();
-    Form->New1Click();
+    Window->CloseDatabase();
+    Window->NewDatabase();
     EXPECT_EQ(Port.Boxes.size(), 2u);
     EXPECT_FALSE(Grid().isHidden());
     EXPECT_EQ(Doc.DatabaseName(), "Test");
     EXPECT_TRUE(Doc.Modified());
 }
 
-TEST_F(MainFormTest, ExitAnsweredNoKeepsWindowAndSettings) {
+TEST_F(MainWindowTest, ExitAnsweredNoKeepsWindowAndSettings) {
     OpenTable(2, 2);
-    Form->AddRecentFile("/data/a.pdb");
+    Window->AddRecentFile("/data/a.pdb");
     Doc.SetModified(true);
     Port.Answers = {TMsgResult::No};
-    EXPECT_FALSE(Form->close());
-    EXPECT_TRUE(Form->isVisible());
+    EXPECT_FALSE(Window->close());
+    EXPECT_TRUE(Window->isVisible());
     EXPECT_FALSE(std::filesystem::exists(IniPath()));
 
     Port.Answers = {TMsgResult::Yes};
     const std::string window = WindowSection();
-    EXPECT_TRUE(Form->close());
-    EXPECT_FALSE(Form->isVisible());
+    EXPECT_TRUE(Window->close());
+    EXPECT_FALSE(Window->isVisible());
     EXPECT_EQ(ReadFileBytes(IniPath()),
               "[Files]\nFile1=/data/a.pdb\nFile2=\nFile3=\nFile4=\nFile5=\n" + window);
     EXPECT_EQ(State->Palm.Data, nullptr);
 }
 
-TEST_F(MainFormTest, ExitWithoutChangesAsksNothing) {
-    Form->Exit1Click();
-    EXPECT_FALSE(Form->isVisible());
+TEST_F(MainWindowTest, ExitWithoutChangesAsksNothing) {
+    Window->Exit();
+    EXPECT_FALSE(Window->isVisible());
     EXPECT_TRUE(Port.Boxes.empty());
     EXPECT_TRUE(std::filesystem::exists(IniPath()));
 }
 
-TEST_F(MainFormTest, SettingsThatCannotBeWrittenAreReportedAndExitGoesOn) {
+TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreReportedAndExitGoesOn) {
     WriteFileBytes(Dir.File("plain"), "a file, not a folder");
-    MakeForm(std::make_unique<TMemoryRegistry>(), Dir.File("plain/Velmo_PC.ini"));
-    EXPECT_TRUE(Form->close());
+    MakeWindow(std::make_unique<TMemoryRegistry>(), Dir.File("plain/Velmo_PC.ini"));
+    EXPECT_TRUE(Window->close());
     ASSERT_EQ(Port.Boxes.size(), 1u);
     EXPECT_EQ(Port.Boxes[0].Caption, "Warning");
     EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Warning);
@@ -293,11 +293,11 @@ TEST_F(MainFormTest, SettingsThatCannotBeWrittenAreReportedAndExitGoesOn) {
 
 // --- Recent files ----------------------------------------------------------
 
-TEST_F(MainFormTest, RecentMenuFollowsTheList) {
+TEST_F(MainWindowTest, RecentMenuFollowsTheList) {
     for (const char* p : {"/d/e.pdb", "/d/d.pdb", "/d/c.pdb", "/d/b.pdb", "/d/a&b.pdb"})
-        Form->AddRecentFile(p);
-    Form->AddRecentFile("/d/c.pdb"); // already entry 3: stays there
-    Form->AddRecentFile("/d/C.pdb"); // another path: drops /d/e.pdb
+        Window->AddRecentFile(p);
+    Window->AddRecentFile("/d/c.pdb"); // already entry 3: stays there
+    Window->AddRecentFile("/d/C.pdb"); // another path: drops /d/e.pdb
     std::vector<std::string> items;
     for (int i = 0; i < 5; ++i)
         items.push_back(Action(("F" + std::to_string(i + 1)).c_str())->text().toStdString());
@@ -305,9 +305,9 @@ TEST_F(MainFormTest, RecentMenuFollowsTheList) {
     EXPECT_TRUE(Action("N1")->isVisible());
 }
 
-TEST_F(MainFormTest, SettingsWithFile1EmptyShowItem2Only) {
+TEST_F(MainWindowTest, SettingsWithFile1EmptyShowItem2Only) {
     WriteFileBytes(IniPath(), "[files]\nfile2=/home/ann/Palm/Addresses.pdb\n");
-    MakeForm();
+    MakeWindow();
     EXPECT_FALSE(Action("N1")->isVisible());
     EXPECT_FALSE(Action("F1")->isVisible());
     EXPECT_TRUE(Action("F2")->isVisible());
@@ -316,13 +316,13 @@ TEST_F(MainFormTest, SettingsWithFile1EmptyShowItem2Only) {
         EXPECT_FALSE(a->isVisible());
     EXPECT_TRUE(Action("N13")->isVisible());
     const std::string window = WindowSection();
-    Form->close();
+    Window->close();
     EXPECT_EQ(ReadFileBytes(IniPath()), "[files]\nFile2=/home/ann/Palm/Addresses.pdb\nFile1=\n"
                                         "File3=\nFile4=\nFile5=\n" +
                                             window);
 }
 
-TEST_F(MainFormTest, TheGridIsTheOnlyCopyOfTheTable) {
+TEST_F(MainWindowTest, TheGridIsTheOnlyCopyOfTheTable) {
     OpenTable(3, 5000);
     Doc.Table.SetCell(2, 4999, "far down");
     EXPECT_EQ(Grid().model()->rowCount(), 5000);

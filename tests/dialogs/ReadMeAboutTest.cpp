@@ -13,9 +13,9 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "dialogs/AboutForm.h"
-#include "dialogs/FormMetrics.h"
-#include "dialogs/HelpForm.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/DialogMetrics.h"
+#include "dialogs/ReadMeWindow.h"
 
 namespace {
 QString Words(QString text) {
@@ -23,8 +23,8 @@ QString Words(QString text) {
 }
 } // namespace
 
-TEST(HelpForm, ReadMeTextHasTheTopicsInOrderAndOurLicence) {
-    THelpForm help;
+TEST(ReadMeWindow, ReadMeTextHasTheTopicsInOrderAndOurLicence) {
+    TReadMeWindow help;
     const QString text = help.Memo1->toPlainText();
     const char* topics[] = {"Version 1.05",
                             "Overview",
@@ -53,8 +53,8 @@ TEST(HelpForm, ReadMeTextHasTheTopicsInOrderAndOurLicence) {
         << "the terms of use are the LICENSE, word for word";
 }
 
-TEST(HelpForm, IsAPlainReadOnlyWindowWhoseLinesAllShow) {
-    THelpForm help;
+TEST(ReadMeWindow, IsAPlainReadOnlyWindowWhoseLinesAllShow) {
+    TReadMeWindow help;
     EXPECT_EQ(help.windowTitle(), "Read Me");
     EXPECT_TRUE(help.isWindow());
     EXPECT_EQ(help.windowModality(), Qt::NonModal);
@@ -74,10 +74,10 @@ TEST(HelpForm, IsAPlainReadOnlyWindowWhoseLinesAllShow) {
         EXPECT_LE(metrics.horizontalAdvance(line), room) << line.toStdString();
 }
 
-TEST(HelpForm, ShowingAgainBringsTheSameWindowForward) {
+TEST(ReadMeWindow, ShowingAgainBringsTheSameWindowForward) {
     QWidget main;
     main.show();
-    THelpForm help(&main);
+    TReadMeWindow help(&main);
     help.ShowReadMe();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
     help.Memo1->verticalScrollBar()->setValue(5);
@@ -92,8 +92,8 @@ TEST(HelpForm, ShowingAgainBringsTheSameWindowForward) {
     EXPECT_TRUE(help.isVisible());
 }
 
-TEST(AboutForm, ShowsTheVersionAndClosesWithOk) {
-    TAboutForm about;
+TEST(AboutDialog, ShowsTheVersionAndClosesWithOk) {
+    TAboutDialog about;
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_TRUE(about.isModal());
     EXPECT_EQ(about.Label6->text(), "version");
@@ -105,11 +105,11 @@ TEST(AboutForm, ShowsTheVersionAndClosesWithOk) {
     EXPECT_EQ(about.result(), QDialog::Accepted);
 }
 
-TEST(AboutForm, PicturesAndLabelsSitTidily) {
-    TAboutForm about;
+TEST(AboutDialog, PicturesAndLabelsSitTidily) {
+    TAboutDialog about;
     about.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-    EXPECT_EQ(about.size(), QSize(FormScaled(352, 96), FormScaled(160, 96)));
+    EXPECT_EQ(about.size(), QSize(DialogScaled(352, 96), DialogScaled(160, 96)));
     EXPECT_EQ(MakeTitlePicture().size(), QSize(211, 35));
     EXPECT_EQ(MakeLogoPicture().size(), QSize(107, 80));
     EXPECT_EQ(about.Image2->geometry(), about.Panel3->contentsRect());

@@ -1,4 +1,4 @@
-#include "dialogs/PropertiesForm.h"
+#include "dialogs/PropertiesDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dialogs/FormMetrics.h"
-#include "document/TableLimits.h"
 #include "files/AnsiText.h"
+#include "dialogs/DialogMetrics.h"
+#include "document/TableLimits.h"
 #include "palm/UserData.h"
 #include "widgets/AnsiInput.h"
 
@@ -22,7 +22,8 @@ const char* const kNotAvailable = "Not available";
 constexpr std::size_t kMaxNameLength = kDatabaseNameLimit;
 } // namespace
 
-TPropertiesForm::TPropertiesForm(TDocument& doc, TPalmUsers& palm, TUserPort& port, QWidget* parent)
+TPropertiesDialog::TPropertiesDialog(TDocument& doc, TPalmUsers& palm, TUserPort& port,
+                                     QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       Doc_(doc), Palm_(palm), Port_(port) {
@@ -30,14 +31,16 @@ TPropertiesForm::TPropertiesForm(TDocument& doc, TPalmUsers& palm, TUserPort& po
     setWindowTitle("Properties");
 
     // The layout is drawn for 120 pixels per inch; scale it to this screen.
-    const TFormPlacer form(*this, 120);
-    auto px = [&form](int v) { return form.Px(v); };
-    auto place = [&form](QWidget* w, int l, int t, int wd, int h) { form.Place(w, l, t, wd, h); };
-    auto placeText = [&form](QWidget* w, int l, int t, int wd, int h) {
-        form.PlaceText(w, l, t, wd, h);
+    const TDialogPlacer placer(*this, 120);
+    auto px = [&placer](int v) { return placer.Px(v); };
+    auto place = [&placer](QWidget* w, int l, int t, int wd, int h) {
+        placer.Place(w, l, t, wd, h);
+    };
+    auto placeText = [&placer](QWidget* w, int l, int t, int wd, int h) {
+        placer.PlaceText(w, l, t, wd, h);
     };
 
-    setFont(FormFont(13, 120));
+    setFont(DialogFont(13, 120));
     setFixedSize(px(352), px(165));
 
     // Made in tab order: the first gets the focus.
@@ -92,23 +95,23 @@ TPropertiesForm::TPropertiesForm(TDocument& doc, TPalmUsers& palm, TUserPort& po
     setTabOrder(E_Name, CB_User);
     setTabOrder(CB_User, CB_BackSyn);
 
-    connect(B_OK, &QPushButton::clicked, this, &TPropertiesForm::B_OKClick);
-    connect(B_Cancel, &QPushButton::clicked, this, &TPropertiesForm::B_CancelClick);
+    connect(B_OK, &QPushButton::clicked, this, &TPropertiesDialog::Confirm);
+    connect(B_Cancel, &QPushButton::clicked, this, &TPropertiesDialog::Cancel);
 }
 
-bool TPropertiesForm::BackupAtHotsync() const {
+bool TPropertiesDialog::BackupAtHotsync() const {
     return CB_BackSyn->isChecked();
 }
 
-void TPropertiesForm::showEvent(QShowEvent* event) {
+void TPropertiesDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        FormShow();
+        Fill();
         CentreOnScreen(*this);
     }
     QDialog::showEvent(event);
 }
 
-void TPropertiesForm::keyPressEvent(QKeyEvent* event) {
+void TPropertiesDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
         event->accept(); // no cancel button: Escape does not close
@@ -125,7 +128,7 @@ void TPropertiesForm::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void TPropertiesForm::FormShow() {
+void TPropertiesDialog::Fill() {
     const TUserData* users = Palm_.Data.get();
     const int count = users ? users->GetUserCount() : 0;
     if (count > 0) {
@@ -144,7 +147,7 @@ void TPropertiesForm::FormShow() {
 
 // The entry the combo box shows; -1 when its text was typed over with
 // something that names no entry.
-int TPropertiesForm::SelectedUser() const {
+int TPropertiesDialog::SelectedUser() const {
     const int current = CB_User->currentIndex();
     const QString text = CB_User->currentText();
     if (current >= 0 && CB_User->itemText(current) == text)
@@ -152,7 +155,7 @@ int TPropertiesForm::SelectedUser() const {
     return CB_User->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
-void TPropertiesForm::B_OKClick() {
+void TPropertiesDialog::Confirm() {
     const std::string name = ToAnsi(E_Name->text());
     if (name.empty() || name.size() > kMaxNameLength) {
         Port_.MessageBox("Please use 1 - 31 characters for the database name.", "Warning",
@@ -165,6 +168,6 @@ void TPropertiesForm::B_OKClick() {
     accept();
 }
 
-void TPropertiesForm::B_CancelClick() {
+void TPropertiesDialog::Cancel() {
     reject();
 }

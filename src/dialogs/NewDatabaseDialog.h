@@ -14,10 +14,11 @@ class QPushButton;
 
 // The New Database dialog: a name and the number of fields and records of a
 // new empty table. Made once and kept, so it shows what was typed last.
-class TDateiForm : public QDialog {
+class TNewDatabaseDialog : public QDialog {
     Q_OBJECT
 public:
-    TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidget* parent = nullptr);
+    TNewDatabaseDialog(TDocument& doc, TUserPort& port, TMainHooks& hooks,
+                       QWidget* parent = nullptr);
 
     QGroupBox* GroupBox1;
     QLabel* Label1;
@@ -34,7 +35,7 @@ public:
     void CreateDatabase();
     // The key filter of both number boxes: digits and backspace pass, every
     // other character (Enter included) is dropped by setting key to 0.
-    static void ColBoxKeyPress(char& key);
+    static void FilterCountKey(char& key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,8 +43,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void B_NewDatabaseClick();
-    void B_CancelClick();
+    void Confirm();
+    void Cancel();
 
     TDocument& Doc_;
     TUserPort& Port_;

@@ -17,10 +17,10 @@ class QPushButton;
 // and the search state last from one showing to the next. A match becomes
 // the table's current cell; the end of the search closes the dialog and
 // says so through the port.
-class TFindForm : public QDialog {
+class TFindDialog : public QDialog {
     Q_OBJECT
 public:
-    TFindForm(TDocument& doc, TUserPort& port, QWidget* parent = nullptr);
+    TFindDialog(TDocument& doc, TUserPort& port, QWidget* parent = nullptr);
 
     const TSearchState& State() const { return State_; }
 
@@ -41,9 +41,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormShow();
-    void B_FindNextClick();
-    void B_CloseClick();
+    void Fill();
+    void FindNext();
+    void Dismiss();
 
     TDocument& Doc_;
     TUserPort& Port_;

@@ -7,15 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "FakeUserPort.h"
-#include "dialogs/DateiForm.h"
+#include "dialogs/NewDatabaseDialog.h"
 
 namespace {
-class DateiFormTest : public ::testing::Test {
+class NewDatabaseDialogTest : public ::testing::Test {
 protected:
     TDocument Doc;
     TFakeUserPort Port;
     TFakeMainHooks Hooks;
-    TDateiForm Form{Doc, Port, Hooks};
+    TNewDatabaseDialog Dialog{Doc, Port, Hooks};
 
     void SetUp() override {
         Doc.Table.SetColCount(2);
@@ -40,36 +40,36 @@ protected:
     }
 };
 
-TEST_F(DateiFormTest, StartsWithItsControlsAndTexts) {
-    EXPECT_EQ(Form.windowTitle(), "New Database");
-    EXPECT_EQ(Form.GroupBox1->title(), "Database Setup");
-    EXPECT_EQ(Form.Label1->text(), "Name");
-    EXPECT_EQ(Form.Label2->text(), "Columns");
-    EXPECT_EQ(Form.Label3->text(), "Rows");
-    EXPECT_EQ(Form.Edit->text(), "New");
-    EXPECT_EQ(Form.ColBox->currentText(), "5");
-    EXPECT_EQ(Form.RowBox->currentText(), "5");
-    EXPECT_EQ(Items(Form.ColBox), (QStringList{"1", "2", "3", "5", "10", "15", "20"}));
-    EXPECT_EQ(Items(Form.RowBox),
+TEST_F(NewDatabaseDialogTest, StartsWithItsControlsAndTexts) {
+    EXPECT_EQ(Dialog.windowTitle(), "New Database");
+    EXPECT_EQ(Dialog.GroupBox1->title(), "Database Setup");
+    EXPECT_EQ(Dialog.Label1->text(), "Name");
+    EXPECT_EQ(Dialog.Label2->text(), "Columns");
+    EXPECT_EQ(Dialog.Label3->text(), "Rows");
+    EXPECT_EQ(Dialog.Edit->text(), "New");
+    EXPECT_EQ(Dialog.ColBox->currentText(), "5");
+    EXPECT_EQ(Dialog.RowBox->currentText(), "5");
+    EXPECT_EQ(Items(Dialog.ColBox), (QStringList{"1", "2", "3", "5", "10", "15", "20"}));
+    EXPECT_EQ(Items(Dialog.RowBox),
               (QStringList{"1", "2", "5", "10", "20", "50", "100", "200", "500", "1000"}));
-    EXPECT_EQ(Form.B_NewDatabase->text(), "&OK");
-    EXPECT_EQ(Form.B_Cancel->text(), "&Cancel");
-    const double scale = Form.logicalDpiY() / 120.0;
-    EXPECT_EQ(Form.size(), QSize(qRound(366 * scale), qRound(178 * scale)));
+    EXPECT_EQ(Dialog.B_NewDatabase->text(), "&OK");
+    EXPECT_EQ(Dialog.B_Cancel->text(), "&Cancel");
+    const double scale = Dialog.logicalDpiY() / 120.0;
+    EXPECT_EQ(Dialog.size(), QSize(qRound(366 * scale), qRound(178 * scale)));
 }
 
-TEST_F(DateiFormTest, KeyFilterPassesDigitsAndBackspaceOnly) {
+TEST_F(NewDatabaseDialogTest, KeyFilterPassesDigitsAndBackspaceOnly) {
     const std::pair<char, bool> keys[] = {{'0', true},  {'7', true},  {'9', true},  {8, true},
                                           {13, false},  {'a', false}, {' ', false}, {'-', false},
                                           {'+', false}, {27, false}};
     for (auto [key, passes] : keys) {
         char k = key;
-        TDateiForm::ColBoxKeyPress(k);
+        TNewDatabaseDialog::FilterCountKey(k);
         EXPECT_EQ(k, passes ? key : 0) << int(key);
     }
 
-    Form.show();
-    for (QComboBox* box : {Form.ColBox, Form.RowBox}) {
+    Dialog.show();
+    for (QComboBox* box : {Dialog.ColBox, Dialog.RowBox}) {
         box->setFocus();
         box->lineEdit()->clear();
         QTest::keyClicks(box->lineEdit(), "1x2 -3");
@@ -78,57 +78,58 @@ TEST_F(DateiFormTest, KeyFilterPassesDigitsAndBackspaceOnly) {
         EXPECT_EQ(box->currentText(), "12");
         EXPECT_FALSE(Items(box).contains("12")) << "Enter adds no item";
     }
-    EXPECT_TRUE(Form.isVisible());
+    EXPECT_TRUE(Dialog.isVisible());
 }
 
-TEST_F(DateiFormTest, EnterAndEscapeCloseNothing) {
-    Form.show();
-    for (QWidget* w : {static_cast<QWidget*>(Form.Edit), static_cast<QWidget*>(Form.B_NewDatabase),
-                       static_cast<QWidget*>(Form.B_Cancel)}) {
+TEST_F(NewDatabaseDialogTest, EnterAndEscapeCloseNothing) {
+    Dialog.show();
+    for (QWidget* w :
+         {static_cast<QWidget*>(Dialog.Edit), static_cast<QWidget*>(Dialog.B_NewDatabase),
+          static_cast<QWidget*>(Dialog.B_Cancel)}) {
         w->setFocus();
         QTest::keyClick(w, Qt::Key_Return);
         QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
         QTest::keyClick(w, Qt::Key_Escape);
-        EXPECT_TRUE(Form.isVisible()) << w->objectName().toStdString();
+        EXPECT_TRUE(Dialog.isVisible()) << w->objectName().toStdString();
     }
-    EXPECT_FALSE(Form.B_NewDatabase->isDefault());
-    EXPECT_FALSE(Form.B_Cancel->isDefault());
+    EXPECT_FALSE(Dialog.B_NewDatabase->isDefault());
+    EXPECT_FALSE(Dialog.B_Cancel->isDefault());
     ExpectOldTable();
     EXPECT_TRUE(Port.Boxes.empty());
 }
 
-TEST_F(DateiFormTest, FailedCheckShowsAnErrorAndStaysOpen) {
-    Form.show();
-    Form.RowBox->setEditText("0");
-    Form.ColBox->setEditText("");
-    QTest::mouseClick(Form.B_NewDatabase, Qt::LeftButton);
+TEST_F(NewDatabaseDialogTest, FailedCheckShowsAnErrorAndStaysOpen) {
+    Dialog.show();
+    Dialog.RowBox->setEditText("0");
+    Dialog.ColBox->setEditText("");
+    QTest::mouseClick(Dialog.B_NewDatabase, Qt::LeftButton);
     ASSERT_EQ(Port.Boxes.size(), 1u);
     EXPECT_EQ(Port.Boxes[0].Text, "Please use 1 - 5000 rows.");
     EXPECT_EQ(Port.Boxes[0].Caption, "Error");
     EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Error);
     EXPECT_EQ(Port.Boxes[0].Buttons, TMsgButtons::Ok);
-    EXPECT_TRUE(Form.isVisible());
-    EXPECT_EQ(Form.RowBox->currentText(), "0");
+    EXPECT_TRUE(Dialog.isVisible());
+    EXPECT_EQ(Dialog.RowBox->currentText(), "0");
     ExpectOldTable();
 
-    Form.Edit->setText(QString(32, 'n'));
-    QTest::mouseClick(Form.B_NewDatabase, Qt::LeftButton);
+    Dialog.Edit->setText(QString(32, 'n'));
+    QTest::mouseClick(Dialog.B_NewDatabase, Qt::LeftButton);
     EXPECT_EQ(Port.LastText(), "Please use 1 - 31 characters for the database name.");
 
-    QTest::mouseClick(Form.B_Cancel, Qt::LeftButton);
-    EXPECT_FALSE(Form.isVisible());
+    QTest::mouseClick(Dialog.B_Cancel, Qt::LeftButton);
+    EXPECT_FALSE(Dialog.isVisible());
     ExpectOldTable();
 }
 
-TEST_F(DateiFormTest, OkBuildsTheTableAndOpensIt) {
-    Form.show();
-    Form.Edit->setText(QString::fromUtf8("Müller 2.0"));
-    Form.ColBox->setEditText("3");
-    Form.RowBox->setEditText("2");
-    QTest::mouseClick(Form.B_NewDatabase, Qt::LeftButton);
+TEST_F(NewDatabaseDialogTest, OkBuildsTheTableAndOpensIt) {
+    Dialog.show();
+    Dialog.Edit->setText(QString::fromUtf8("Müller 2.0"));
+    Dialog.ColBox->setEditText("3");
+    Dialog.RowBox->setEditText("2");
+    QTest::mouseClick(Dialog.B_NewDatabase, Qt::LeftButton);
     EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
-    EXPECT_FALSE(Form.isVisible());
-    EXPECT_EQ(Form.result(), QDialog::Accepted);
+    EXPECT_FALSE(Dialog.isVisible());
+    EXPECT_EQ(Dialog.result(), QDialog::Accepted);
     EXPECT_EQ(Doc.DatabaseName(), "M\xFCller 2.0");
     EXPECT_EQ(Doc.FileName(), "M\xC3\xBCller 2.pdb");
     EXPECT_EQ(Doc.Table.ColCount(), 4);
@@ -139,9 +140,9 @@ TEST_F(DateiFormTest, OkBuildsTheTableAndOpensIt) {
     EXPECT_EQ(Hooks.TableOpenCalls, std::vector<bool>{true});
 
     // Shown again, it keeps what was typed.
-    Form.show();
-    EXPECT_EQ(Form.Edit->text(), QString::fromUtf8("Müller 2.0"));
-    EXPECT_EQ(Form.ColBox->currentText(), "3");
-    EXPECT_EQ(Form.RowBox->currentText(), "2");
+    Dialog.show();
+    EXPECT_EQ(Dialog.Edit->text(), QString::fromUtf8("Müller 2.0"));
+    EXPECT_EQ(Dialog.ColBox->currentText(), "3");
+    EXPECT_EQ(Dialog.RowBox->currentText(), "2");
 }
 } // namespace

@@ -13,23 +13,23 @@
 #include <functional>
 
 #include "FakeUserPort.h"
-#include "dialogs/FindForm.h"
+#include "dialogs/FindDialog.h"
 
 namespace {
 
 // Records whether the dialog was still open when the box came.
 class TFindPort : public TFakeUserPort {
 public:
-    QWidget* Form = nullptr;
-    std::vector<bool> FormVisibleAtBox;
+    QWidget* Dialog = nullptr;
+    std::vector<bool> DialogVisibleAtBox;
     TMsgResult MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
                           TMsgButtons buttons, TMsgResult def) override {
-        FormVisibleAtBox.push_back(Form && Form->isVisible());
+        DialogVisibleAtBox.push_back(Dialog && Dialog->isVisible());
         return TFakeUserPort::MessageBox(text, caption, icon, buttons, def);
     }
 };
 
-class FindFormTest : public ::testing::Test {
+class FindDialogTest : public ::testing::Test {
 protected:
     using TCell = std::pair<int, int>; // column, row
 
@@ -46,73 +46,73 @@ protected:
         t.SetCell(1, 5, "ABCD");
         t.SetCol(1);
         t.SetRow(1);
-        Port.Form = &Form;
+        Port.Dialog = &Dialog;
     }
 
     TCell Current() const { return {Doc.Table.Col(), Doc.Table.Row()}; }
 
     void Open() {
-        Form.show();
-        ASSERT_TRUE(Form.isVisible());
+        Dialog.show();
+        ASSERT_TRUE(Dialog.isVisible());
     }
-    void FindNext() { QTest::mouseClick(Form.B_FindNext, Qt::LeftButton); }
+    void FindNext() { QTest::mouseClick(Dialog.B_FindNext, Qt::LeftButton); }
 
     TDocument Doc;
     TFindPort Port;
-    TFindForm Form{Doc, Port};
+    TFindDialog Dialog{Doc, Port};
 };
 
 } // namespace
 
-TEST_F(FindFormTest, ControlsAndCaptions) {
-    EXPECT_EQ(Form.windowTitle(), "Find");
-    EXPECT_EQ(Form.Label2->text(), "Find  String");
-    EXPECT_EQ(Form.Label1->text(), "in Field");
-    EXPECT_EQ(Form.CB_Find->text(), "Field must begin with String");
-    EXPECT_EQ(Form.B_FindNext->text(), "&Find Next");
-    EXPECT_EQ(Form.B_Close->text(), "&Close");
-    EXPECT_TRUE(Form.B_FindNext->isDefault());
-    EXPECT_FALSE(Form.CB_Find->isChecked());
-    EXPECT_TRUE(Form.E_Find->text().isEmpty());
-    EXPECT_TRUE(Form.C_FindFields->isEditable());
-    for (QWidget* w : std::initializer_list<QWidget*>{Form.Label2, Form.E_Find, Form.Label1,
-                                                      Form.C_FindFields, Form.CB_Find})
-        EXPECT_EQ(w->parentWidget(), Form.GroupBox1) << w->objectName().toStdString();
+TEST_F(FindDialogTest, ControlsAndCaptions) {
+    EXPECT_EQ(Dialog.windowTitle(), "Find");
+    EXPECT_EQ(Dialog.Label2->text(), "Find  String");
+    EXPECT_EQ(Dialog.Label1->text(), "in Field");
+    EXPECT_EQ(Dialog.CB_Find->text(), "Field must begin with String");
+    EXPECT_EQ(Dialog.B_FindNext->text(), "&Find Next");
+    EXPECT_EQ(Dialog.B_Close->text(), "&Close");
+    EXPECT_TRUE(Dialog.B_FindNext->isDefault());
+    EXPECT_FALSE(Dialog.CB_Find->isChecked());
+    EXPECT_TRUE(Dialog.E_Find->text().isEmpty());
+    EXPECT_TRUE(Dialog.C_FindFields->isEditable());
+    for (QWidget* w : std::initializer_list<QWidget*>{Dialog.Label2, Dialog.E_Find, Dialog.Label1,
+                                                      Dialog.C_FindFields, Dialog.CB_Find})
+        EXPECT_EQ(w->parentWidget(), Dialog.GroupBox1) << w->objectName().toStdString();
     // A fixed dialog whose buttons sit under the group box, Close on the right.
-    EXPECT_EQ(Form.minimumSize(), Form.maximumSize());
-    EXPECT_GE(Form.B_FindNext->y(), Form.GroupBox1->geometry().bottom());
-    EXPECT_LT(Form.B_FindNext->x(), Form.B_Close->x());
-    EXPECT_LE(Form.B_Close->geometry().right(), Form.width());
+    EXPECT_EQ(Dialog.minimumSize(), Dialog.maximumSize());
+    EXPECT_GE(Dialog.B_FindNext->y(), Dialog.GroupBox1->geometry().bottom());
+    EXPECT_LT(Dialog.B_FindNext->x(), Dialog.B_Close->x());
+    EXPECT_LE(Dialog.B_Close->geometry().right(), Dialog.width());
 }
 
-TEST_F(FindFormTest, TabOrder) {
+TEST_F(FindDialogTest, TabOrder) {
     Open();
-    QApplication::setActiveWindow(&Form);
-    Form.CB_Find->setFocus();
-    std::vector<QWidget*> want = {Form.E_Find, Form.C_FindFields, Form.B_FindNext, Form.B_Close,
-                                  Form.CB_Find};
+    QApplication::setActiveWindow(&Dialog);
+    Dialog.CB_Find->setFocus();
+    std::vector<QWidget*> want = {Dialog.E_Find, Dialog.C_FindFields, Dialog.B_FindNext,
+                                  Dialog.B_Close, Dialog.CB_Find};
     for (QWidget* w : want) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* f = QApplication::focusWidget();
         // The combo box's edit line stands for the combo box.
-        if (f && f->parentWidget() == Form.C_FindFields)
-            f = Form.C_FindFields;
+        if (f && f->parentWidget() == Dialog.C_FindFields)
+            f = Dialog.C_FindFields;
         EXPECT_EQ(f, w) << w->objectName().toStdString();
     }
 }
 
-TEST_F(FindFormTest, FieldBoxIsRefilledAtEachShowing) {
+TEST_F(FindDialogTest, FieldBoxIsRefilledAtEachShowing) {
     Open();
     auto entries = [this] {
         std::vector<std::string> v;
-        for (int k = 0; k < Form.C_FindFields->count(); ++k)
-            v.push_back(Form.C_FindFields->itemText(k).toStdString());
+        for (int k = 0; k < Dialog.C_FindFields->count(); ++k)
+            v.push_back(Dialog.C_FindFields->itemText(k).toStdString());
         return v;
     };
     EXPECT_EQ(entries(), (std::vector<std::string>{"All Fields", "F1", "F2", "F3"}));
-    EXPECT_EQ(Form.C_FindFields->currentText(), "All Fields");
-    Form.C_FindFields->setCurrentIndex(2);
-    Form.hide();
+    EXPECT_EQ(Dialog.C_FindFields->currentText(), "All Fields");
+    Dialog.C_FindFields->setCurrentIndex(2);
+    Dialog.hide();
 
     Doc.Table.SetCell(2, 0, "Renamed");
     Doc.Table.SetColCount(5);
@@ -120,16 +120,16 @@ TEST_F(FindFormTest, FieldBoxIsRefilledAtEachShowing) {
     Open();
     EXPECT_EQ(entries(),
               (std::vector<std::string>{"All Fields", "F1", "Renamed", "F3", "\xC3\x84ra"}));
-    EXPECT_EQ(Form.C_FindFields->currentText(), "All Fields");
+    EXPECT_EQ(Dialog.C_FindFields->currentText(), "All Fields");
 }
 
-TEST_F(FindFormTest, FindsOnUntilTheEndThenStartsAtTheTop) {
-    QSignalSpy found(&Form, &TFindForm::CellFound);
+TEST_F(FindDialogTest, FindsOnUntilTheEndThenStartsAtTheTop) {
+    QSignalSpy found(&Dialog, &TFindDialog::CellFound);
     Open();
-    Form.E_Find->setText("abc");
+    Dialog.E_Find->setText("abc");
     FindNext();
     EXPECT_EQ(Current(), TCell(3, 2));
-    EXPECT_TRUE(Form.isVisible()) << "stays open on a match";
+    EXPECT_TRUE(Dialog.isVisible()) << "stays open on a match";
     FindNext();
     EXPECT_EQ(Current(), TCell(1, 5));
     ASSERT_EQ(found.count(), 2);
@@ -138,30 +138,30 @@ TEST_F(FindFormTest, FindsOnUntilTheEndThenStartsAtTheTop) {
     EXPECT_TRUE(Port.Boxes.empty());
 
     FindNext();
-    EXPECT_FALSE(Form.isVisible());
+    EXPECT_FALSE(Dialog.isVisible());
     ASSERT_EQ(Port.Boxes.size(), 1u);
     EXPECT_EQ(Port.Boxes[0].Text, "Search text not found.");
     EXPECT_EQ(Port.Boxes[0].Caption, "Find error");
     EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::None);
     EXPECT_EQ(Port.Boxes[0].Buttons, TMsgButtons::Ok);
-    EXPECT_FALSE(Port.FormVisibleAtBox[0]) << "the dialog closes before the message";
+    EXPECT_FALSE(Port.DialogVisibleAtBox[0]) << "the dialog closes before the message";
     EXPECT_EQ(Current(), TCell(1, 5)) << "the last match stays current";
 
     Open();
-    EXPECT_EQ(Form.E_Find->text(), "abc") << "the text is kept";
+    EXPECT_EQ(Dialog.E_Find->text(), "abc") << "the text is kept";
     FindNext();
     EXPECT_EQ(Current(), TCell(3, 2));
 }
 
-TEST_F(FindFormTest, OneFieldBeginsWithAndTypedOverFieldBox) {
+TEST_F(FindDialogTest, OneFieldBeginsWithAndTypedOverFieldBox) {
     Doc.Table.SetCell(2, 3, "xabc");
     Doc.Table.SetCell(2, 4, "abcx");
     Open();
-    Form.E_Find->setText("abc");
-    Form.C_FindFields->setCurrentIndex(2); // the third entry: column 2
+    Dialog.E_Find->setText("abc");
+    Dialog.C_FindFields->setCurrentIndex(2); // the third entry: column 2
     FindNext();
     EXPECT_EQ(Current(), TCell(2, 3));
-    Form.CB_Find->setChecked(true);
+    Dialog.CB_Find->setChecked(true);
     FindNext();
     EXPECT_EQ(Current(), TCell(2, 4));
     FindNext();
@@ -169,28 +169,28 @@ TEST_F(FindFormTest, OneFieldBeginsWithAndTypedOverFieldBox) {
 
     // Typing over the field box searches every field again.
     Open();
-    Form.CB_Find->setChecked(false);
-    Form.C_FindFields->setCurrentIndex(2);
-    QTest::keyClicks(Form.C_FindFields->lineEdit(), "q");
+    Dialog.CB_Find->setChecked(false);
+    Dialog.C_FindFields->setCurrentIndex(2);
+    QTest::keyClicks(Dialog.C_FindFields->lineEdit(), "q");
     FindNext();
     EXPECT_EQ(Current(), TCell(3, 2));
 }
 
-TEST_F(FindFormTest, OnlyAnEntryChosenFromTheListNarrowsTheSearch) {
+TEST_F(FindDialogTest, OnlyAnEntryChosenFromTheListNarrowsTheSearch) {
     // abc in all fields: (3, 2) first; in F1, the first entry's field: (1, 5).
-    QLineEdit* typed = Form.C_FindFields->lineEdit();
+    QLineEdit* typed = Dialog.C_FindFields->lineEdit();
     auto typeOver = [typed](const char* text) {
         typed->setFocus();
         typed->selectAll();
         QTest::keyClicks(typed, text);
     };
     auto chooseInPopup = [this](int entry) {
-        Form.C_FindFields->showPopup();
-        QAbstractItemView* list = Form.C_FindFields->view();
+        Dialog.C_FindFields->showPopup();
+        QAbstractItemView* list = Dialog.C_FindFields->view();
         const QRect item = list->visualRect(list->model()->index(entry, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
     };
-    auto clickFindNext = [this] { QTest::mouseClick(Form.B_FindNext, Qt::LeftButton); };
+    auto clickFindNext = [this] { QTest::mouseClick(Dialog.B_FindNext, Qt::LeftButton); };
     auto enterInFieldBox = [typed] { QTest::keyClick(typed, Qt::Key_Return); };
     const struct {
         const char* How;
@@ -218,65 +218,65 @@ TEST_F(FindFormTest, OnlyAnEntryChosenFromTheListNarrowsTheSearch) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.How);
         Open();
-        QApplication::setActiveWindow(&Form);
-        Form.E_Find->setText("abc");
+        QApplication::setActiveWindow(&Dialog);
+        Dialog.E_Find->setText("abc");
         c.Act();
         EXPECT_EQ(Current(), c.Want);
         EXPECT_TRUE(Port.Boxes.empty());
-        QTest::mouseClick(Form.B_Close, Qt::LeftButton); // the next search from the top
+        QTest::mouseClick(Dialog.B_Close, Qt::LeftButton); // the next search from the top
     }
 }
 
-TEST_F(FindFormTest, EmptyTextEndsAtOnce) {
+TEST_F(FindDialogTest, EmptyTextEndsAtOnce) {
     Open();
     FindNext();
-    EXPECT_FALSE(Form.isVisible());
+    EXPECT_FALSE(Dialog.isVisible());
     ASSERT_EQ(Port.Boxes.size(), 1u);
     EXPECT_EQ(Port.Boxes[0].Text, "Search text not found.");
     EXPECT_EQ(Current(), TCell(1, 1));
 }
 
-TEST_F(FindFormTest, CloseButtonRestartsButTheCloseBoxGoesOn) {
+TEST_F(FindDialogTest, CloseButtonRestartsButTheCloseBoxGoesOn) {
     Open();
-    Form.E_Find->setText("abc");
+    Dialog.E_Find->setText("abc");
     FindNext();
-    QTest::mouseClick(Form.B_Close, Qt::LeftButton);
-    EXPECT_FALSE(Form.isVisible());
-    EXPECT_FALSE(Form.State().SearchActive);
+    QTest::mouseClick(Dialog.B_Close, Qt::LeftButton);
+    EXPECT_FALSE(Dialog.isVisible());
+    EXPECT_FALSE(Dialog.State().SearchActive);
     Open();
     FindNext();
     EXPECT_EQ(Current(), TCell(3, 2)) << "from the top after Close";
 
-    Form.close(); // the window's close box
-    EXPECT_FALSE(Form.isVisible());
-    EXPECT_TRUE(Form.State().SearchActive);
+    Dialog.close(); // the window's close box
+    EXPECT_FALSE(Dialog.isVisible());
+    EXPECT_TRUE(Dialog.State().SearchActive);
     Open();
     FindNext();
     EXPECT_EQ(Current(), TCell(1, 5)) << "on after the last match";
 }
 
-TEST_F(FindFormTest, EnterPressesFindNextAndTextsCrossAsCodePage1252) {
+TEST_F(FindDialogTest, EnterPressesFindNextAndTextsCrossAsCodePage1252) {
     Doc.Table.SetCell(2, 3, "caf\xE9");
     Open();
-    QApplication::setActiveWindow(&Form);
-    Form.E_Find->setText(QString::fromUtf8("\xC3\xA9")); // e acute
-    Form.E_Find->setFocus();
-    QTest::keyClick(Form.E_Find, Qt::Key_Return);
+    QApplication::setActiveWindow(&Dialog);
+    Dialog.E_Find->setText(QString::fromUtf8("\xC3\xA9")); // e acute
+    Dialog.E_Find->setFocus();
+    QTest::keyClick(Dialog.E_Find, Qt::Key_Return);
     EXPECT_EQ(Current(), TCell(2, 3));
-    Form.C_FindFields->setFocus();
-    QTest::keyClick(Form.C_FindFields->lineEdit(), Qt::Key_Return);
-    EXPECT_FALSE(Form.isVisible()) << "the second Enter ran to the end";
-    EXPECT_EQ(Form.C_FindFields->count(), 4) << "Enter adds no entry";
+    Dialog.C_FindFields->setFocus();
+    QTest::keyClick(Dialog.C_FindFields->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(Dialog.isVisible()) << "the second Enter ran to the end";
+    EXPECT_EQ(Dialog.C_FindFields->count(), 4) << "Enter adds no entry";
 }
 
-TEST_F(FindFormTest, ModalShowingEndsWithTheSearch) {
-    Form.E_Find->setText("abcd");
-    QTimer::singleShot(0, &Form, [this] {
+TEST_F(FindDialogTest, ModalShowingEndsWithTheSearch) {
+    Dialog.E_Find->setText("abcd");
+    QTimer::singleShot(0, &Dialog, [this] {
         FindNext();
         FindNext();
         FindNext();
     });
-    Form.exec();
+    Dialog.exec();
     EXPECT_EQ(Port.Boxes.size(), 1u);
     EXPECT_EQ(Current(), TCell(1, 5));
 }

@@ -1,4 +1,4 @@
-#include "dialogs/BankForm.h"
+#include "dialogs/EditCellDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,9 +14,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "dialogs/FormMetrics.h"
-#include "document/TableLimits.h"
 #include "files/AnsiText.h"
+#include "dialogs/DialogMetrics.h"
+#include "document/TableLimits.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Beep.h"
 
@@ -25,7 +25,7 @@ const int kTypedLimit = static_cast<int>(kCellTextLimit);
 
 const int kDesignPpi = 120;
 int Scaled(int px) {
-    return FormScaled(px, kDesignPpi);
+    return DialogScaled(px, kDesignPpi);
 }
 } // namespace
 
@@ -102,12 +102,12 @@ void TMemoEdit::insertFromMimeData(const QMimeData* source) {
         InsertLimited(source->text());
 }
 
-// --- TBankForm -------------------------------------------------------------
+// --- TEditCellDialog -------------------------------------------------------------
 
-TBankForm::TBankForm(TDocument& doc, TUserPort& port, QWidget* parent)
+TEditCellDialog::TEditCellDialog(TDocument& doc, TUserPort& port, QWidget* parent)
     : QDialog(parent), Doc_(doc), Port_(port) {
     setWindowTitle(QStringLiteral("Edit Cell"));
-    setFont(FormFont(14, kDesignPpi));
+    setFont(DialogFont(14, kDesignPpi));
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -117,7 +117,7 @@ TBankForm::TBankForm(TDocument& doc, TUserPort& port, QWidget* parent)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true);
-    Memo1->OnKeyPress = [this](int code, const QString& text) { return Memo1KeyPress(code, text); };
+    Memo1->OnKeyPress = [this](int code, const QString& text) { return TextKeyPress(code, text); };
     Memo1->setAccessibleName(QStringLiteral("Cell"));
     Memo1->setAccessibleDescription(
         QStringLiteral("Enter is OK; Ctrl+Enter starts a new line. Escape does nothing."));
@@ -151,8 +151,8 @@ TBankForm::TBankForm(TDocument& doc, TUserPort& port, QWidget* parent)
     B_Edit_ok->setAutoDefault(true);
     B_Edit_Cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     B_Edit_Cancel->setAutoDefault(false);
-    connect(B_Edit_ok, &QPushButton::clicked, this, &TBankForm::B_Edit_okClick);
-    connect(B_Edit_Cancel, &QPushButton::clicked, this, &TBankForm::B_Edit_CancelClick);
+    connect(B_Edit_ok, &QPushButton::clicked, this, &TEditCellDialog::Confirm);
+    connect(B_Edit_Cancel, &QPushButton::clicked, this, &TEditCellDialog::Cancel);
     Memo1->OnEnter = [this] { B_Edit_ok->click(); };
 
     auto* buttons = new QHBoxLayout;
@@ -170,13 +170,13 @@ TBankForm::TBankForm(TDocument& doc, TUserPort& port, QWidget* parent)
     setFixedSize(sizeHint().expandedTo(QSize(Scaled(417), Scaled(240))));
 }
 
-void TBankForm::showEvent(QShowEvent* event) {
-    FormShow();
+void TEditCellDialog::showEvent(QShowEvent* event) {
+    Fill();
     CentreOnScreen(*this);
     QDialog::showEvent(event);
 }
 
-void TBankForm::keyPressEvent(QKeyEvent* event) {
+void TEditCellDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) { // Escape does not close the dialog
         event->accept();
         return;
@@ -184,7 +184,7 @@ void TBankForm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TBankForm::FormShow() {
+void TEditCellDialog::Fill() {
     const TCellTable& t = Doc_.Table;
     const int c = t.Col(), r = t.Row();
     ShownCell_ = t.Cells(c, r);
@@ -200,7 +200,7 @@ void TBankForm::FormShow() {
     Memo1->setFocus();
 }
 
-bool TBankForm::Memo1KeyPress(int code, const QString& text) {
+bool TEditCellDialog::TextKeyPress(int code, const QString& text) {
     if (code >= 32 && RefuseUnheldKey(text))
         return false;
     if (Memo1->CellText().size() >= kTypedLimit && code > 27) {
@@ -210,7 +210,7 @@ bool TBankForm::Memo1KeyPress(int code, const QString& text) {
     return true;
 }
 
-void TBankForm::B_Edit_okClick() {
+void TEditCellDialog::Confirm() {
     TCellTable& t = Doc_.Table;
     const int c = t.Col(), r = t.Row();
 
@@ -242,6 +242,6 @@ void TBankForm::B_Edit_okClick() {
     accept();
 }
 
-void TBankForm::B_Edit_CancelClick() {
+void TEditCellDialog::Cancel() {
     reject();
 }

@@ -7,10 +7,10 @@ class QStatusBar;
 
 // The Read Me window: the user guide as fixed text. Not modal; it lives for
 // the whole run and keeps its place and scroll position between showings.
-class THelpForm : public QWidget {
+class TReadMeWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit THelpForm(QWidget* parent = nullptr);
+    explicit TReadMeWindow(QWidget* parent = nullptr);
 
     // Shows the window, or brings it forward when it is already open.
     void ShowReadMe();

@@ -37,10 +37,10 @@ private:
 };
 
 // Edit Cell: one cell's text, its field's name and width.
-class TBankForm : public QDialog {
+class TEditCellDialog : public QDialog {
     Q_OBJECT
 public:
-    TBankForm(TDocument& doc, TUserPort& port, QWidget* parent = nullptr);
+    TEditCellDialog(TDocument& doc, TUserPort& port, QWidget* parent = nullptr);
 
     QGroupBox* GroupBox1;
     TMemoEdit* Memo1;
@@ -52,10 +52,10 @@ public:
     QPushButton* B_Edit_ok;
     QPushButton* B_Edit_Cancel;
 
-    void FormShow();
-    bool Memo1KeyPress(int code, const QString& text);
-    void B_Edit_okClick();
-    void B_Edit_CancelClick();
+    void Fill();
+    bool TextKeyPress(int code, const QString& text);
+    void Confirm();
+    void Cancel();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,6 +64,6 @@ protected:
 private:
     TDocument& Doc_;
     TUserPort& Port_;
-    QString ShownText_;     // what FormShow put into the memo
+    QString ShownText_;     // what Fill put into the memo
     std::string ShownCell_; // the cell it came from
 };

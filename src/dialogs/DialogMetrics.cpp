@@ -1,4 +1,4 @@
-#include "dialogs/FormMetrics.h"
+#include "dialogs/DialogMetrics.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -33,17 +33,17 @@ void ResetFontScale() {
     FontScale_ = 0;
 }
 
-double FormScale(int designPpi) {
+double DialogScale(int designPpi) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
     return dpi / designPpi * FontScale();
 }
 
-int FormScaled(int px, int designPpi) {
-    return static_cast<int>(std::lround(px * FormScale(designPpi)));
+int DialogScaled(int px, int designPpi) {
+    return static_cast<int>(std::lround(px * DialogScale(designPpi)));
 }
 
-QFont FormFont(double pixelHeight, int designPpi, bool bold) {
+QFont DialogFont(double pixelHeight, int designPpi, bool bold) {
     const QString classic = QStringLiteral("MS Sans Serif");
     QFont font = QFontDatabase::hasFamily(classic)
                      ? QFont(classic)
@@ -64,18 +64,18 @@ void CentreOnScreen(QWidget& window) {
                 area.y() + (area.height() - frame.height()) / 2);
 }
 
-TFormPlacer::TFormPlacer(const QWidget& form, int designPpi)
-    : Scale_(form.logicalDpiY() / static_cast<double>(designPpi) * FontScale()) {}
+TDialogPlacer::TDialogPlacer(const QWidget& placer, int designPpi)
+    : Scale_(placer.logicalDpiY() / static_cast<double>(designPpi) * FontScale()) {}
 
-int TFormPlacer::Px(int v) const {
+int TDialogPlacer::Px(int v) const {
     return static_cast<int>(std::lround(v * Scale_));
 }
 
-void TFormPlacer::Place(QWidget* w, int left, int top, int width, int height) const {
+void TDialogPlacer::Place(QWidget* w, int left, int top, int width, int height) const {
     w->setGeometry(Px(left), Px(top), Px(width), Px(height));
 }
 
-void TFormPlacer::PlaceText(QWidget* w, int left, int top, int width, int height) const {
+void TDialogPlacer::PlaceText(QWidget* w, int left, int top, int width, int height) const {
     w->setGeometry(Px(left), Px(top), std::max(Px(width), w->sizeHint().width()),
                    std::max(Px(height), w->sizeHint().height()));
 }

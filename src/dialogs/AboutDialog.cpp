@@ -1,4 +1,4 @@
-#include "dialogs/AboutForm.h"
+#include "dialogs/AboutDialog.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -8,13 +8,13 @@
 #include <QPainterPath>
 #include <QPushButton>
 
-#include "dialogs/FormMetrics.h"
+#include "dialogs/DialogMetrics.h"
 
 namespace {
 constexpr int kDesignPpi = 96;
 
 int S(int px) {
-    return FormScaled(px, kDesignPpi);
+    return DialogScaled(px, kDesignPpi);
 }
 
 // A sunken panel whose picture fills it.
@@ -36,7 +36,7 @@ QFrame* PicturePanel(QWidget* parent, const char* name, QRect place, QLabel*& im
 QLabel* TextLabel(QWidget* parent, const char* name, const QString& text, bool bold) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
-    label->setFont(FormFont(12, kDesignPpi, bold));
+    label->setFont(DialogFont(12, kDesignPpi, bold));
     label->adjustSize();
     return label;
 }
@@ -58,7 +58,7 @@ QPixmap MakeTitlePicture() {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QString name = QStringLiteral("Velmo-PC");
-    QFont font = FormFont(12, kDesignPpi, true);
+    QFont font = DialogFont(12, kDesignPpi, true);
     int size = 31;
     do {
         font.setPixelSize(size--);
@@ -124,13 +124,13 @@ QPixmap MakeLogoPicture() {
     return picture;
 }
 
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
+TAboutDialog::TAboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    setFont(FormFont(12, kDesignPpi));
+    setFont(DialogFont(12, kDesignPpi));
     setFixedSize(S(352), S(160));
 
     Panel3 = PicturePanel(this, "Panel3", {13, 12, 213, 37}, Image2, "Image2", MakeTitlePicture());
@@ -161,14 +161,14 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     B_OK->setObjectName(QStringLiteral("B_OK"));
     B_OK->setGeometry(S(271), S(132), S(75), S(21));
     B_OK->setDefault(true);
-    connect(B_OK, &QPushButton::clicked, this, &TAboutForm::B_OKClick);
+    connect(B_OK, &QPushButton::clicked, this, &TAboutDialog::Confirm);
 }
 
-void TAboutForm::B_OKClick() {
+void TAboutDialog::Confirm() {
     accept();
 }
 
-void TAboutForm::showEvent(QShowEvent* event) {
+void TAboutDialog::showEvent(QShowEvent* event) {
     Label6->setText(QStringLiteral("Version " VELMO_VERSION));
     Label6->adjustSize();
     QDialog::showEvent(event);

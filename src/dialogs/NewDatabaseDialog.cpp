@@ -1,4 +1,4 @@
-#include "dialogs/DateiForm.h"
+#include "dialogs/NewDatabaseDialog.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -8,12 +8,13 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "dialogs/FormMetrics.h"
 #include "files/AnsiText.h"
 #include "pdb/NewDatabase.h"
+#include "dialogs/DialogMetrics.h"
 #include "widgets/AnsiInput.h"
 
-TDateiForm::TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidget* parent)
+TNewDatabaseDialog::TNewDatabaseDialog(TDocument& doc, TUserPort& port, TMainHooks& hooks,
+                                       QWidget* parent)
     : QDialog(parent), Doc_(doc), Port_(port), Hooks_(hooks) {
     setObjectName("DateiForm");
     setWindowTitle("New Database");
@@ -24,9 +25,11 @@ TDateiForm::TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidg
     setFont(small);
 
     // Laid out in pixels at 120 dots per inch, scaled for this screen.
-    const TFormPlacer form(*this, 120);
-    auto px = [&form](int v) { return form.Px(v); };
-    auto place = [&form](QWidget* w, int l, int t, int wd, int h) { form.Place(w, l, t, wd, h); };
+    const TDialogPlacer placer(*this, 120);
+    auto px = [&placer](int v) { return placer.Px(v); };
+    auto place = [&placer](QWidget* w, int l, int t, int wd, int h) {
+        placer.Place(w, l, t, wd, h);
+    };
     setFixedSize(px(366), px(178));
 
     GroupBox1 = new QGroupBox("Database Setup", this);
@@ -85,17 +88,17 @@ TDateiForm::TDateiForm(TDocument& doc, TUserPort& port, TMainHooks& hooks, QWidg
         b->setDefault(false);
     }
     setAccessibleDescription("Enter and Escape do nothing here: choose OK or Cancel.");
-    connect(B_NewDatabase, &QPushButton::clicked, this, &TDateiForm::B_NewDatabaseClick);
-    connect(B_Cancel, &QPushButton::clicked, this, &TDateiForm::B_CancelClick);
+    connect(B_NewDatabase, &QPushButton::clicked, this, &TNewDatabaseDialog::Confirm);
+    connect(B_Cancel, &QPushButton::clicked, this, &TNewDatabaseDialog::Cancel);
 }
 
-void TDateiForm::ColBoxKeyPress(char& key) {
+void TNewDatabaseDialog::FilterCountKey(char& key) {
     if (key == 8 || (key >= '0' && key <= '9'))
         return;
     key = 0;
 }
 
-bool TDateiForm::eventFilter(QObject* watched, QEvent* event) {
+bool TNewDatabaseDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         const QString text = ke->text();
@@ -104,7 +107,7 @@ bool TDateiForm::eventFilter(QObject* watched, QEvent* event) {
             const char16_t ch = text.size() == 1 ? text.at(0).unicode() : 0;
             char key = ch > 0 && ch < 128 ? static_cast<char>(ch) : 0;
             if (key != 0)
-                ColBoxKeyPress(key);
+                FilterCountKey(key);
             if (key == 0)
                 return true;
         }
@@ -112,7 +115,7 @@ bool TDateiForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TDateiForm::keyPressEvent(QKeyEvent* event) {
+void TNewDatabaseDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Return:
@@ -124,12 +127,12 @@ void TDateiForm::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void TDateiForm::showEvent(QShowEvent* event) {
+void TNewDatabaseDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     CentreOnScreen(*this);
 }
 
-void TDateiForm::CreateDatabase() {
+void TNewDatabaseDialog::CreateDatabase() {
     const std::string error = BuildNewDatabase(
         Doc_, ToAnsi(Edit->text()), ToAnsi(RowBox->currentText()), ToAnsi(ColBox->currentText()));
     if (!error.empty()) {
@@ -141,10 +144,10 @@ void TDateiForm::CreateDatabase() {
     Doc_.SetModified(false);
 }
 
-void TDateiForm::B_NewDatabaseClick() {
+void TNewDatabaseDialog::Confirm() {
     CreateDatabase();
 }
 
-void TDateiForm::B_CancelClick() {
+void TNewDatabaseDialog::Cancel() {
     reject();
 }

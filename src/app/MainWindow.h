@@ -22,25 +22,25 @@ class QPrinter;
 class QStatusBar;
 class QTimer;
 class QToolBar;
-class TAboutForm;
-class TBankForm;
-class TDateiForm;
-class TFindForm;
-class THelpForm;
-class TPropertiesForm;
+class TAboutDialog;
+class TEditCellDialog;
+class TNewDatabaseDialog;
+class TFindDialog;
+class TReadMeWindow;
+class TPropertiesDialog;
 class TRecoveryKeeper;
-class TStringGrid;
+class TTableGrid;
 
 // The main window: menus, tool bar, the grid over the one table, the status
 // bar, and the file, editing and clipboard commands. Every other window is
 // created by it, once, when it first shows or a command first needs one
-// (CreateForms).
-class TMainForm : public QMainWindow, public TMainHooks {
+// (CreateDialogs).
+class TMainWindow : public QMainWindow, public TMainHooks {
     Q_OBJECT
 public:
     // The window works with the run's state, which outlives it.
-    explicit TMainForm(TAppState& state, QWidget* parent = nullptr);
-    ~TMainForm() override;
+    explicit TMainWindow(TAppState& state, QWidget* parent = nullptr);
+    ~TMainWindow() override;
 
     // TMainHooks.
     bool KeepUnsavedChanges() override;
@@ -51,7 +51,7 @@ public:
     void RebuildRecentMenu();
     void CloseTable();
     void RefreshPasteCommand();
-    void StatusRefresh();
+    void RefreshStatus();
     // The caption and the status texts for the document as it is now.
     void ShowStatus();
     // Keeps recovery copies of the table in folder, and first offers those
@@ -64,59 +64,58 @@ public:
     TRecoveryKeeper* Recovery() const { return Recovery_.get(); }
 
     // Command handlers; the menu items, tool buttons and pop-up items call these.
-    void New1Click();
-    void Open1Click();
-    void F1Click();
-    void F2Click();
-    void F3Click();
-    void F4Click();
-    void F5Click();
-    void Close1Click();
-    void Save1Click();
-    void SaveAs1Click();
-    void Install1Click();
-    void Import1Click();
-    void Export1Click();
-    void Print1Click();
-    void PrintPreview1Click();
-    void Exit1Click();
-    void EditMenuClick();
-    void Undo1Click();
-    void Redo1Click();
-    void Edit1Click();
-    void PropertiesClick();
-    void Cut1Click();
-    void Copy1Click();
-    void Paste1Click();
+    void NewDatabase();
+    void Open();
+    // Entry i of the recent files, opened as File > Open opens a file.
+    void OpenRecentFile(int i);
+    // The recent-file items call this; the command table needs no arguments.
+    template <int Entry> void OpenRecentEntry() { OpenRecentFile(Entry); }
+    void CloseDatabase();
+    void Save();
+    void SaveAs();
+    void Install();
+    void Import();
+    void Export();
+    void Print();
+    void PrintPreview();
+    void Exit();
+    void EditMenuShowing();
+    void Undo();
+    void Redo();
+    void EditCell();
+    void EditProperties();
+    void CutCell();
+    void CopyCell();
+    void PasteCell();
     // The range commands: Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V and Delete.
-    void SelectAllClick();
-    void CopyRangeClick();
-    void CutRangeClick();
-    void PasteRangeClick();
-    void DeleteRangeClick();
-    void Find1Click();
-    void SortnormalClick();
-    void SortReverseClick();
-    void Append_rowClick();
-    void Insert_RowClick();
-    void Delete_Row1Click();
-    void Append_ColumnClick();
-    void Insert_ColumnClick();
-    void Delete_Column1Click();
-    void Readme1Click();
-    void About1Click();
-    void Timer1Timer();
+    void SelectAll();
+    void CopyRange();
+    void CutRange();
+    void PasteRange();
+    void DeleteRange();
+    void Find();
+    void SortAscending();
+    void SortDescending();
+    void AppendRow();
+    void InsertRow();
+    void DeleteRow();
+    void AppendColumn();
+    void InsertColumn();
+    void DeleteColumn();
+    void ShowReadMe();
+    void ShowAbout();
+    void Tick();
 
     // Grid events.
-    bool StringGridKeyPress(int code, const QString& text);
-    void StringGridDblClick();
-    void StringGridDrawCell(QPainter& painter, int c, int r, const QRect& rect, bool selected);
-    void StringGridColumnMoved(int from, int to);
-    void StringGridRowMoved(int from, int to);
+    bool GridKeyPress(int code, const QString& text);
+    void GridDoubleClicked();
+    void DrawCell(QPainter& painter, int c, int r, const QRect& rect, bool selected);
+    void GridColumnMoved(int from, int to);
+    void GridRowMoved(int from, int to);
 
-    // Shutdown: FormCloseQuery decides, FormClose writes the settings.
-    bool FormCloseQuery();
-    void FormClose();
+    // Shutdown: MayClose decides, WriteSettingsAtClose writes the settings.
+    bool MayClose();
+    void WriteSettingsAtClose();
 
     QString Caption() const { return windowTitle(); }
 
@@ -137,14 +136,15 @@ private:
     void BuildToolBar();
     void BuildGrid();
     void BuildStatusBar();
-    void FormCreate();
+    void RestoreSettings();
     void RestoreWindowPlace(const struct TWindowPlace& place);
-    void CreateForms();
+    void CreateDialogs();
+    // A screen reader calls the grid by the database's name.
+    void NameGrid();
     void UpdateCommandState();
-    void OpenRecent(int i);
     void ShowPopup(QWidget* from, const QPoint& pos);
-    void EditShortcut(QAction* item, void (TMainForm::*handler)());
-    void RunCommand(void (TMainForm::*handler)());
+    void EditShortcut(QAction* item, void (TMainWindow::*handler)());
+    void RunCommand(void (TMainWindow::*handler)());
     void RunTableCommand(void (*command)(TDocument&, TUserPort&), const char* name);
     void SortCommand(int direction, const char* name);
     // Closes the cell's in-place editor and ends the typing step.
@@ -158,13 +158,13 @@ private:
     TUndoHistory& History;
 
     // Controls; tests find them by their object names.
-    QToolBar* ToolBar1 = nullptr;
-    QFrame* Panel1 = nullptr;
-    TStringGrid* StringGrid = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QLabel* StatusPanel[3] = {};
-    QMenu* PopupMenu1 = nullptr;
-    QTimer* Timer1 = nullptr;
+    QToolBar* ToolBar_ = nullptr;
+    QFrame* GridPanel_ = nullptr;
+    TTableGrid* Grid_ = nullptr;
+    QStatusBar* StatusBar_ = nullptr;
+    QLabel* StatusPanels_[3] = {};
+    QMenu* PopupMenu_ = nullptr;
+    QTimer* Clock_ = nullptr;
     // Every command's action, in the order of the command table.
     std::vector<QAction*> Actions_;
     QAction* RecentItems_[5] = {};
@@ -172,12 +172,12 @@ private:
     QAction* ExitSeparator_ = nullptr;   // N13, below them
 
     // The other windows, in their order of creation.
-    THelpForm* HelpForm = nullptr;
-    TAboutForm* AboutForm = nullptr;
-    TBankForm* BankForm = nullptr;
-    TDateiForm* DateiForm = nullptr;
-    TFindForm* FindForm = nullptr;
-    TPropertiesForm* PropertiesForm = nullptr;
+    TReadMeWindow* ReadMe_ = nullptr;
+    TAboutDialog* About_ = nullptr;
+    TEditCellDialog* EditCell_ = nullptr;
+    TNewDatabaseDialog* NewDatabase_ = nullptr;
+    TFindDialog* Find_ = nullptr;
+    TPropertiesDialog* Properties_ = nullptr;
 
     bool TableOpen_ = false;
     bool ClipboardHasText_ = false; // as the Edit menu or F8..F10 found it last

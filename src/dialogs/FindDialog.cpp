@@ -1,4 +1,4 @@
-#include "dialogs/FindForm.h"
+#include "dialogs/FindDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,15 +10,15 @@
 #include <QShowEvent>
 #include <cmath>
 
-#include "dialogs/FormMetrics.h"
 #include "files/AnsiText.h"
+#include "dialogs/DialogMetrics.h"
 #include "widgets/AnsiInput.h"
 
 namespace {
 const char* const AllFields = "All Fields";
 }
 
-TFindForm::TFindForm(TDocument& doc, TUserPort& port, QWidget* parent)
+TFindDialog::TFindDialog(TDocument& doc, TUserPort& port, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       Doc_(doc), Port_(port) {
@@ -26,14 +26,16 @@ TFindForm::TFindForm(TDocument& doc, TUserPort& port, QWidget* parent)
     setWindowTitle("Find");
 
     // The layout is drawn for 120 pixels per inch; scale it to this screen.
-    const TFormPlacer form(*this, 120);
-    auto px = [&form](int v) { return form.Px(v); };
-    auto place = [&form](QWidget* w, int l, int t, int wd, int h) { form.Place(w, l, t, wd, h); };
-    auto placeText = [&form](QWidget* w, int l, int t, int wd, int h) {
-        form.PlaceText(w, l, t, wd, h);
+    const TDialogPlacer placer(*this, 120);
+    auto px = [&placer](int v) { return placer.Px(v); };
+    auto place = [&placer](QWidget* w, int l, int t, int wd, int h) {
+        placer.Place(w, l, t, wd, h);
+    };
+    auto placeText = [&placer](QWidget* w, int l, int t, int wd, int h) {
+        placer.PlaceText(w, l, t, wd, h);
     };
 
-    setFont(FormFont(13, 120));
+    setFont(DialogFont(13, 120));
     setFixedSize(px(344), px(172));
 
     GroupBox1 = new QGroupBox(this);
@@ -102,15 +104,15 @@ TFindForm::TFindForm(TDocument& doc, TUserPort& port, QWidget* parent)
     });
     connect(C_FindFields->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString&) { ChosenEntry_ = -1; });
-    connect(B_FindNext, &QPushButton::clicked, this, &TFindForm::B_FindNextClick);
-    connect(B_Close, &QPushButton::clicked, this, &TFindForm::B_CloseClick);
+    connect(B_FindNext, &QPushButton::clicked, this, &TFindDialog::FindNext);
+    connect(B_Close, &QPushButton::clicked, this, &TFindDialog::Dismiss);
 
     State_.SearchActive = false;
 }
 
-void TFindForm::showEvent(QShowEvent* event) {
+void TFindDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        FormShow();
+        Fill();
         CentreOnScreen(*this);
         E_Find->setFocus();
         E_Find->selectAll();
@@ -118,7 +120,7 @@ void TFindForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TFindForm::FormShow() {
+void TFindDialog::Fill() {
     // Entry k stands for column k; entry 0 for every field.
     Filling_ = true;
     C_FindFields->clear();
@@ -131,7 +133,7 @@ void TFindForm::FormShow() {
     ChosenEntry_ = -1;
 }
 
-void TFindForm::B_FindNextClick() {
+void TFindDialog::FindNext() {
     int column = ChosenEntry_ > 0 ? ChosenEntry_ : 0;
     TCellTable& t = Doc_.Table;
     if (FindNextCell(t, ToAnsi(E_Find->text()), column, CB_Find->isChecked(), State_)) {
@@ -145,7 +147,7 @@ void TFindForm::B_FindNextClick() {
                      TMsgResult::Ok);
 }
 
-void TFindForm::B_CloseClick() {
+void TFindDialog::Dismiss() {
     State_.SearchActive = false;
     done(QDialog::Rejected);
 }

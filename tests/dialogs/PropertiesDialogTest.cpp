@@ -10,40 +10,40 @@
 #include "FakeUserPort.h"
 #include "PalmDesktop.h"
 #include "TempDir.h"
-#include "dialogs/PropertiesForm.h"
 #include "files/AnsiText.h"
+#include "dialogs/PropertiesDialog.h"
 
 namespace {
 
 const char* const kNameWarning = "Please use 1 - 31 characters for the database name.";
 
-struct PropertiesFormTest : ::testing::Test {
+struct PropertiesDialogTest : ::testing::Test {
     TTempDir Dir;
     TPalmDesktop Palm{Dir, ThreePalmUsers(), "Bob"}; // Bob is entry 2
     TDocument Doc;
     TPalmUsers Users{std::move(Palm.Data)};
     int& InstallUserIndex = Users.InstallUserIndex;
     TFakeUserPort Port;
-    TPropertiesForm Form{Doc, Users, Port};
+    TPropertiesDialog Dialog{Doc, Users, Port};
 
-    PropertiesFormTest() { Doc.SetDatabaseName("Books"); }
+    PropertiesDialogTest() { Doc.SetDatabaseName("Books"); }
 };
 
-TEST_F(PropertiesFormTest, ShowFillsTheUsersAndTheName) {
-    Form.show();
-    EXPECT_TRUE(Form.CB_User->isEnabled());
-    ASSERT_EQ(Form.CB_User->count(), 3);
-    EXPECT_EQ(Form.CB_User->itemText(0), "Ann");
-    EXPECT_EQ(Form.CB_User->itemText(1), "Alpha");
-    EXPECT_EQ(Form.CB_User->currentIndex(), 2);
-    EXPECT_EQ(Form.CB_User->currentText(), "Bob");
-    EXPECT_EQ(Form.E_Name->text(), "Books");
-    EXPECT_TRUE(Form.CB_BackSyn->isChecked());
+TEST_F(PropertiesDialogTest, ShowFillsTheUsersAndTheName) {
+    Dialog.show();
+    EXPECT_TRUE(Dialog.CB_User->isEnabled());
+    ASSERT_EQ(Dialog.CB_User->count(), 3);
+    EXPECT_EQ(Dialog.CB_User->itemText(0), "Ann");
+    EXPECT_EQ(Dialog.CB_User->itemText(1), "Alpha");
+    EXPECT_EQ(Dialog.CB_User->currentIndex(), 2);
+    EXPECT_EQ(Dialog.CB_User->currentText(), "Bob");
+    EXPECT_EQ(Dialog.E_Name->text(), "Books");
+    EXPECT_TRUE(Dialog.CB_BackSyn->isChecked());
     EXPECT_EQ(InstallUserIndex, 0);
     EXPECT_FALSE(Doc.Modified());
 }
 
-TEST_F(PropertiesFormTest, NameOfOneToThirtyOneCharacters) {
+TEST_F(PropertiesDialogTest, NameOfOneToThirtyOneCharacters) {
     const struct {
         QString Typed;
         bool Accepted;
@@ -61,71 +61,71 @@ TEST_F(PropertiesFormTest, NameOfOneToThirtyOneCharacters) {
         Doc.SetModified(false);
         InstallUserIndex = 0;
         Port.Boxes.clear();
-        Form.show();
-        Form.E_Name->setText(c.Typed);
-        QTest::mouseClick(Form.B_OK, Qt::LeftButton);
+        Dialog.show();
+        Dialog.E_Name->setText(c.Typed);
+        QTest::mouseClick(Dialog.B_OK, Qt::LeftButton);
         if (c.Accepted) {
-            EXPECT_FALSE(Form.isVisible());
+            EXPECT_FALSE(Dialog.isVisible());
             EXPECT_TRUE(Port.Boxes.empty());
             EXPECT_EQ(Doc.DatabaseName(), ToAnsi(c.Typed));
             EXPECT_TRUE(Doc.Modified());
             EXPECT_EQ(InstallUserIndex, 2);
             continue;
         }
-        EXPECT_TRUE(Form.isVisible());
+        EXPECT_TRUE(Dialog.isVisible());
         ASSERT_EQ(Port.Boxes.size(), 1u);
         EXPECT_EQ(Port.Boxes[0].Text, kNameWarning);
         EXPECT_EQ(Port.Boxes[0].Caption, "Warning");
         EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Warning);
         EXPECT_EQ(Port.Boxes[0].Buttons, TMsgButtons::Ok);
-        EXPECT_EQ(Form.E_Name->text(), c.Typed);
+        EXPECT_EQ(Dialog.E_Name->text(), c.Typed);
         EXPECT_EQ(Doc.DatabaseName(), "Books");
         EXPECT_FALSE(Doc.Modified());
         EXPECT_EQ(InstallUserIndex, 0);
-        Form.hide();
+        Dialog.hide();
     }
 }
 
-TEST_F(PropertiesFormTest, NameKeepsEveryByte) {
+TEST_F(PropertiesDialogTest, NameKeepsEveryByte) {
     Doc.SetDatabaseName("J\xFCrgen\x80\x81 list");
-    Form.show();
-    QTest::mouseClick(Form.B_OK, Qt::LeftButton);
+    Dialog.show();
+    QTest::mouseClick(Dialog.B_OK, Qt::LeftButton);
     EXPECT_EQ(Doc.DatabaseName(), "J\xFCrgen\x80\x81 list");
     EXPECT_TRUE(Doc.Modified());
 }
 
-TEST_F(PropertiesFormTest, ChosenUserIsKeptButNotShownAgain) {
-    Form.show();
-    Form.CB_User->setCurrentIndex(1);
-    QTest::mouseClick(Form.B_OK, Qt::LeftButton);
+TEST_F(PropertiesDialogTest, ChosenUserIsKeptButNotShownAgain) {
+    Dialog.show();
+    Dialog.CB_User->setCurrentIndex(1);
+    QTest::mouseClick(Dialog.B_OK, Qt::LeftButton);
     EXPECT_EQ(InstallUserIndex, 1);
 
     // Opened again: Palm Desktop's last user is selected, the choice stays
     // until the next OK.
-    Form.show();
-    EXPECT_EQ(Form.CB_User->currentIndex(), 2);
-    EXPECT_EQ(Form.CB_User->count(), 3);
-    QTest::mouseClick(Form.B_Cancel, Qt::LeftButton);
+    Dialog.show();
+    EXPECT_EQ(Dialog.CB_User->currentIndex(), 2);
+    EXPECT_EQ(Dialog.CB_User->count(), 3);
+    QTest::mouseClick(Dialog.B_Cancel, Qt::LeftButton);
     EXPECT_EQ(InstallUserIndex, 1);
-    Form.show();
-    QTest::mouseClick(Form.B_OK, Qt::LeftButton);
+    Dialog.show();
+    QTest::mouseClick(Dialog.B_OK, Qt::LeftButton);
     EXPECT_EQ(InstallUserIndex, 2);
 }
 
-TEST_F(PropertiesFormTest, TypedUserNameCountsOnlyWhenItNamesAnEntry) {
+TEST_F(PropertiesDialogTest, TypedUserNameCountsOnlyWhenItNamesAnEntry) {
     const struct {
         const char* Typed;
         int Index;
     } cases[] = {{"Alpha", 1}, {"alpha", -1}, {"Nobody", -1}, {"Bob", 2}};
     for (const auto& c : cases) {
-        Form.show();
-        Form.CB_User->setEditText(c.Typed);
-        QTest::mouseClick(Form.B_OK, Qt::LeftButton);
+        Dialog.show();
+        Dialog.CB_User->setEditText(c.Typed);
+        QTest::mouseClick(Dialog.B_OK, Qt::LeftButton);
         EXPECT_EQ(InstallUserIndex, c.Index) << c.Typed;
     }
 }
 
-TEST(PropertiesFormNoUsers, UserBoxIsDisabledAndOkStoresMinusOne) {
+TEST(PropertiesDialogNoUsers, UserBoxIsDisabledAndOkStoresMinusOne) {
     TTempDir dir;
     TPalmDesktop none(dir, {}, "Bob");
     ASSERT_EQ(none.Data->GetUserCount(), 0);
@@ -135,7 +135,7 @@ TEST(PropertiesFormNoUsers, UserBoxIsDisabledAndOkStoresMinusOne) {
         TPalmUsers users{palmDesktop ? std::move(none.Data) : nullptr, 5};
         int& index = users.InstallUserIndex;
         TFakeUserPort port;
-        TPropertiesForm form(doc, users, port);
+        TPropertiesDialog form(doc, users, port);
         form.show();
         EXPECT_FALSE(form.CB_User->isEnabled());
         EXPECT_EQ(form.CB_User->currentText(), "Not available");
@@ -146,53 +146,53 @@ TEST(PropertiesFormNoUsers, UserBoxIsDisabledAndOkStoresMinusOne) {
     }
 }
 
-TEST_F(PropertiesFormTest, CancelAndCloseBoxStoreNothingButTheCheckBoxStays) {
+TEST_F(PropertiesDialogTest, CancelAndCloseBoxStoreNothingButTheCheckBoxStays) {
     for (bool closeBox : {false, true}) {
         SCOPED_TRACE(closeBox);
-        Form.show();
-        Form.E_Name->setText("Other");
-        Form.CB_User->setCurrentIndex(0);
-        Form.CB_BackSyn->setChecked(!Form.CB_BackSyn->isChecked());
-        const bool box = Form.CB_BackSyn->isChecked();
+        Dialog.show();
+        Dialog.E_Name->setText("Other");
+        Dialog.CB_User->setCurrentIndex(0);
+        Dialog.CB_BackSyn->setChecked(!Dialog.CB_BackSyn->isChecked());
+        const bool box = Dialog.CB_BackSyn->isChecked();
         if (closeBox)
-            Form.close();
+            Dialog.close();
         else
-            QTest::mouseClick(Form.B_Cancel, Qt::LeftButton);
-        EXPECT_FALSE(Form.isVisible());
+            QTest::mouseClick(Dialog.B_Cancel, Qt::LeftButton);
+        EXPECT_FALSE(Dialog.isVisible());
         EXPECT_EQ(Doc.DatabaseName(), "Books");
         EXPECT_EQ(InstallUserIndex, 0);
         EXPECT_FALSE(Doc.Modified());
-        EXPECT_EQ(Form.BackupAtHotsync(), box);
-        Form.show();
-        EXPECT_EQ(Form.CB_BackSyn->isChecked(), box);
-        EXPECT_EQ(Form.E_Name->text(), "Books");
-        Form.hide();
+        EXPECT_EQ(Dialog.BackupAtHotsync(), box);
+        Dialog.show();
+        EXPECT_EQ(Dialog.CB_BackSyn->isChecked(), box);
+        EXPECT_EQ(Dialog.E_Name->text(), "Books");
+        Dialog.hide();
     }
 }
 
-TEST_F(PropertiesFormTest, EnterAndEscapeMeanNothingSpecial) {
-    Form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
-    Form.E_Name->setFocus();
-    Form.E_Name->setText("Other");
-    QTest::keyClick(Form.E_Name, Qt::Key_Return);
-    QTest::keyClick(Form.E_Name, Qt::Key_Escape);
-    EXPECT_TRUE(Form.isVisible());
+TEST_F(PropertiesDialogTest, EnterAndEscapeMeanNothingSpecial) {
+    Dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog));
+    Dialog.E_Name->setFocus();
+    Dialog.E_Name->setText("Other");
+    QTest::keyClick(Dialog.E_Name, Qt::Key_Return);
+    QTest::keyClick(Dialog.E_Name, Qt::Key_Escape);
+    EXPECT_TRUE(Dialog.isVisible());
     EXPECT_EQ(Doc.DatabaseName(), "Books");
 
     // The focused button still answers Enter.
-    Form.B_OK->setFocus();
-    QTest::keyClick(Form.B_OK, Qt::Key_Return);
-    EXPECT_FALSE(Form.isVisible());
+    Dialog.B_OK->setFocus();
+    QTest::keyClick(Dialog.B_OK, Qt::Key_Return);
+    EXPECT_FALSE(Dialog.isVisible());
     EXPECT_EQ(Doc.DatabaseName(), "Other");
 }
 
-TEST_F(PropertiesFormTest, TabOrderStartsAtCancel) {
-    Form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
-    EXPECT_EQ(Form.focusWidget(), Form.B_Cancel);
-    const QWidget* expected[] = {Form.B_OK, Form.E_Name, Form.CB_User, Form.CB_BackSyn,
-                                 Form.B_Cancel};
+TEST_F(PropertiesDialogTest, TabOrderStartsAtCancel) {
+    Dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog));
+    EXPECT_EQ(Dialog.focusWidget(), Dialog.B_Cancel);
+    const QWidget* expected[] = {Dialog.B_OK, Dialog.E_Name, Dialog.CB_User, Dialog.CB_BackSyn,
+                                 Dialog.B_Cancel};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next);

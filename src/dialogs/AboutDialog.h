@@ -8,10 +8,10 @@ class QLabel;
 class QPushButton;
 
 // The About window: name, version and where to find more. Modal.
-class TAboutForm : public QDialog {
+class TAboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutForm(QWidget* parent = nullptr);
+    explicit TAboutDialog(QWidget* parent = nullptr);
 
     QFrame* Panel3;
     QLabel* Image2; // title picture
@@ -26,10 +26,10 @@ public:
     QLabel* Label1;
     QPushButton* B_OK;
 
-    void B_OKClick();
+    void Confirm();
 
 protected:
-    void showEvent(QShowEvent* event) override; // FormShow
+    void showEvent(QShowEvent* event) override; // shows the version
 };
 
 // The two pictures, drawn at run time: "Velmo-PC" in large grey letters

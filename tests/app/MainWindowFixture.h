@@ -17,10 +17,10 @@
 #include "FakeUserPort.h"
 #include "TempDir.h"
 #include "app/AppState.h"
-#include "app/MainForm.h"
-#include "app/StringGrid.h"
-#include "palm/Registry.h"
+#include "app/MainWindow.h"
+#include "app/TableGrid.h"
 #include "settings/Profile.h"
+#include "palm/Registry.h"
 
 // A registry hive in memory: keys by full path, string values by key.
 class TMemoryRegistry : public TRegistry {
@@ -57,45 +57,46 @@ private:
 
 // The real main window over a fresh document, with a scripted port, an
 // empty registry and a settings file in a folder of its own.
-class MainFormTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
     TTempDir Dir;
     TDocument Doc;
     TFakeUserPort Port;
     // The port the window gets: Port, unless a test sets another before
     // SetUp.
-    TUserPort* FormPort = nullptr;
+    TUserPort* WindowPort = nullptr;
     std::unique_ptr<TAppState> State;
-    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TMainWindow> Window;
 
     std::string IniPath() const { return Dir.File("Velmo_PC.ini"); }
     // The section that closing the window writes after the recent files,
     // for where the window stands now.
     std::string WindowSection() const {
-        return "\n[Window]\nLeft=" + std::to_string(Form->x()) +
-               "\nTop=" + std::to_string(Form->y()) + "\nWidth=" + std::to_string(Form->width()) +
-               "\nHeight=" + std::to_string(Form->height()) + "\n";
+        return "\n[Window]\nLeft=" + std::to_string(Window->x()) +
+               "\nTop=" + std::to_string(Window->y()) +
+               "\nWidth=" + std::to_string(Window->width()) +
+               "\nHeight=" + std::to_string(Window->height()) + "\n";
     }
 
-    void MakeForm(std::unique_ptr<TRegistry> registry = std::make_unique<TMemoryRegistry>(),
-                  std::string iniPath = std::string()) {
-        Form.reset();
+    void MakeWindow(std::unique_ptr<TRegistry> registry = std::make_unique<TMemoryRegistry>(),
+                    std::string iniPath = std::string()) {
+        Window.reset();
         State =
-            std::make_unique<TAppState>(Doc, FormPort ? *FormPort : Port, std::move(registry),
+            std::make_unique<TAppState>(Doc, WindowPort ? *WindowPort : Port, std::move(registry),
                                         MakeIniFileProfile(iniPath.empty() ? IniPath() : iniPath));
-        Form = std::make_unique<TMainForm>(*State);
+        Window = std::make_unique<TMainWindow>(*State);
         Port.Boxes.clear(); // the Palm Desktop notice of start-up
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
         // The other windows are made once the first frame is shown.
         QApplication::processEvents();
     }
 
-    void SetUp() override { MakeForm(); }
+    void SetUp() override { MakeWindow(); }
     void TearDown() override {
-        Form.reset();
+        Window.reset();
         State.reset();
     }
 
@@ -118,16 +119,16 @@ protected:
         Doc.SetDatabaseName(name);
         Doc.SetFileName("New.pdb");
         Doc.SetModified(false);
-        Form->SetTableOpen(true);
+        Window->SetTableOpen(true);
     }
 
     // The window's controls and other windows, found by object name.
     template <class T> T* Find(const char* name = nullptr) const {
-        T* found = name ? Form->findChild<T*>(QLatin1String(name)) : Form->findChild<T*>();
+        T* found = name ? Window->findChild<T*>(QLatin1String(name)) : Window->findChild<T*>();
         EXPECT_NE(found, nullptr) << (name ? name : "the window");
         return found;
     }
-    TStringGrid& Grid() { return *Find<TStringGrid>("StringGrid"); }
+    TTableGrid& Grid() { return *Find<TTableGrid>("StringGrid"); }
     // A command by the object name of its menu item or of its tool button.
     QAction* Action(const char* name) const {
         if (name[0] == 'B' && name[1] == '_')

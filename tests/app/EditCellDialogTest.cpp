@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "MainFormFixture.h"
-#include "dialogs/BankForm.h"
+#include "MainWindowFixture.h"
+#include "dialogs/EditCellDialog.h"
 #include "widgets/Beep.h"
 
 namespace {
@@ -13,14 +13,14 @@ const char kNameWarning[] = "Please use 1 - 20 characters for the field name.";
 const char kWidthWarning[] = "The column width must be between 1 and 160.";
 } // namespace
 
-class BankFormTest : public MainFormTest {
+class EditCellDialogTest : public MainWindowTest {
 protected:
-    TBankForm& Bank() { return *Find<TBankForm>(); }
+    TEditCellDialog& Bank() { return *Find<TEditCellDialog>(); }
     void Show() {
         OpenTable(3, 3);
         SetCurrent(2, 1);
         Doc.Table.SetCell(2, 1, "old");
-        Bank().FormShow();
+        Bank().Fill();
     }
     void Enter(const char* name, const char* width) {
         Bank().E_FieldName->setText(QString::fromLatin1(name));
@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(BankFormTest, ShowsTheCellItsFieldNameAndWidth) {
+TEST_F(EditCellDialogTest, ShowsTheCellItsFieldNameAndWidth) {
     Show();
     EXPECT_EQ(Bank().Memo1->toPlainText().toStdString(), "old");
     EXPECT_EQ(Bank().E_FieldName->text().toStdString(), "Field2");
@@ -36,11 +36,11 @@ TEST_F(BankFormTest, ShowsTheCellItsFieldNameAndWidth) {
     EXPECT_EQ(Bank().windowTitle().toStdString(), "Edit Cell");
 }
 
-TEST_F(BankFormTest, OkStoresNameWidthAndText) {
+TEST_F(EditCellDialogTest, OkStoresNameWidthAndText) {
     Show();
     Enter("Street", "160");
     Bank().Memo1->setPlainText(QStringLiteral("two\nlines"));
-    Bank().B_Edit_okClick();
+    Bank().Confirm();
     EXPECT_TRUE(Port.Boxes.empty());
     EXPECT_EQ(Cell(2, 0), "Street");
     EXPECT_EQ(Doc.Table.ColWidths(2), 184);
@@ -50,12 +50,12 @@ TEST_F(BankFormTest, OkStoresNameWidthAndText) {
     EXPECT_EQ(Grid().model()->headerData(1, Qt::Horizontal).toString().toStdString(), "Street");
 }
 
-TEST_F(BankFormTest, FieldNameOutsideOneToTwentyStoresNothing) {
+TEST_F(EditCellDialogTest, FieldNameOutsideOneToTwentyStoresNothing) {
     for (const char* name : {"", "abcdefghijklmnopqrstu"}) {
         Show();
         Port.Boxes.clear();
         Enter(name, "30");
-        Bank().B_Edit_okClick();
+        Bank().Confirm();
         ASSERT_EQ(Port.Boxes.size(), 1u) << name;
         EXPECT_EQ(Port.Boxes[0].Text, kNameWarning);
         EXPECT_EQ(Port.Boxes[0].Caption, "Warning");
@@ -65,17 +65,17 @@ TEST_F(BankFormTest, FieldNameOutsideOneToTwentyStoresNothing) {
         EXPECT_EQ(Doc.Table.ColWidths(2), 60);
     }
     Enter("abcdefghijklmnopqrst", "30"); // twenty is fine
-    Bank().B_Edit_okClick();
+    Bank().Confirm();
     EXPECT_EQ(Cell(2, 0), "abcdefghijklmnopqrst");
 }
 
-TEST_F(BankFormTest, BadWidthKeepsTheNameAlreadyStored) {
+TEST_F(EditCellDialogTest, BadWidthKeepsTheNameAlreadyStored) {
     for (const char* width : {"abc", "0", "161", "-5", ""}) {
         Show();
         Port.Boxes.clear();
         Enter("Renamed", width);
         Bank().Memo1->setPlainText(QStringLiteral("changed"));
-        Bank().B_Edit_okClick();
+        Bank().Confirm();
         ASSERT_EQ(Port.Boxes.size(), 1u) << width;
         EXPECT_EQ(Port.Boxes[0].Text, kWidthWarning);
         EXPECT_EQ(Cell(2, 0), "Renamed") << width;
@@ -86,21 +86,21 @@ TEST_F(BankFormTest, BadWidthKeepsTheNameAlreadyStored) {
     }
 }
 
-TEST_F(BankFormTest, UnchangedTextLeavesModifiedAsItWas) {
+TEST_F(EditCellDialogTest, UnchangedTextLeavesModifiedAsItWas) {
     for (bool before : {false, true}) {
         Show();
         Doc.Table.SetCell(2, 1, "a\r\nb\x80");
-        Bank().FormShow();
+        Bank().Fill();
         Doc.SetModified(before);
         Enter("Other", "10");
-        Bank().B_Edit_okClick();
+        Bank().Confirm();
         EXPECT_EQ(Doc.Modified(), before);
         EXPECT_EQ(Cell(2, 1), "a\r\nb\x80"); // the very bytes
         EXPECT_EQ(Doc.Table.ColWidths(2), 12);
     }
 }
 
-TEST_F(BankFormTest, MemoTypingStopsAt199AndPastingAt500) {
+TEST_F(EditCellDialogTest, MemoTypingStopsAt199AndPastingAt500) {
     Show();
     Bank().Memo1->setPlainText(QString(198, QLatin1Char('m')));
     Bank().Memo1->moveCursor(QTextCursor::End);
@@ -114,11 +114,11 @@ TEST_F(BankFormTest, MemoTypingStopsAt199AndPastingAt500) {
     QGuiApplication::clipboard()->setText(QString(400, QLatin1Char('p')));
     Bank().Memo1->paste();
     EXPECT_EQ(Bank().Memo1->toPlainText().size(), 500);
-    Bank().B_Edit_okClick();
+    Bank().Confirm();
     EXPECT_EQ(Cell(2, 1).size(), 500u);
 }
 
-TEST_F(BankFormTest, DoubleClickOnAHeaderOpensTheDialogForTheCurrentCell) {
+TEST_F(EditCellDialogTest, DoubleClickOnAHeaderOpensTheDialogForTheCurrentCell) {
     OpenTable(3, 3);
     SetCurrent(3, 2);
     Doc.Table.SetCell(3, 2, "current");
@@ -141,7 +141,7 @@ TEST_F(BankFormTest, DoubleClickOnAHeaderOpensTheDialogForTheCurrentCell) {
     EXPECT_EQ(Grid().columnWidth(0), 60); // no sizing to contents
 }
 
-TEST_F(BankFormTest, EnterInTheMemoPressesOk) {
+TEST_F(EditCellDialogTest, EnterInTheMemoPressesOk) {
     OpenTable(2, 2);
     QTimer::singleShot(0, [&] {
         QTest::keyClicks(Bank().Memo1, "typed");

@@ -1,0 +1,67 @@
+#include "app/GridDelegate.h"
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "app/TableGrid.h"
+#include "widgets/Accessible.h"
+#include "widgets/AnsiInput.h"
+
+void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+    if (!Grid || !Grid->OnDrawCell)
+        return;
+    painter->save();
+    Grid->OnDrawCell(*painter, index.column() + 1, index.row() + 1, option.rect,
+                     option.state.testFlag(QStyle::State_Selected));
+    painter->restore();
+}
+
+QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                     const QModelIndex& index) const {
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    editor->setMaxLength(INT_MAX); // pasted text is not held to any limit
+    MakeAnsiInput(editor);         // first, so that the cell gets the held text
+    NameCellEditor(editor, index);
+    QPersistentModelIndex cell(index);
+    TTableGrid* grid = Grid;
+    connect(editor, &QLineEdit::textEdited, editor, [grid, editor, cell] {
+        if (grid && cell.isValid())
+            grid->EditorTextEdited(editor, cell);
+    });
+    return editor;
+}
+
+void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line)
+        return;
+    // The cell follows the editor; only a text that differs (a new cell, or
+    // characters code page 1252 cannot hold) goes back, cursor kept.
+    const QString text = index.data(Qt::EditRole).toString();
+    if (line->text() == text)
+        return;
+    const int pos = line->cursorPosition();
+    line->setText(text);
+    line->setCursorPosition(std::min(pos, static_cast<int>(text.size())));
+}
+
+void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                 const QModelIndex& index) const {
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        model->setData(index, line->text(), Qt::EditRole);
+}
+
+bool TGridDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (Grid && event->type() == QEvent::KeyPress && !Grid->ForwardingKey()) {
+        if (!Grid->PassKey(*static_cast<QKeyEvent*>(event)))
+            return true;
+    } else if (Grid && event->type() == QEvent::InputMethod && Grid->OnKeyPress) {
+        const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
+        if (!commit.isEmpty() && !Grid->OnKeyPress(commit.at(0).unicode(), commit))
+            return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}

@@ -1,0 +1,269 @@
+// The main window's editing commands: cells, ranges, rows, columns, sorting, and the other windows
+// they open.
+
+#include "app/MainWindow.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+
+#include "app/RangeClipboard.h"
+#include "app/TableGrid.h"
+#include "files/AnsiText.h"
+#include "settings/RegionalSettings.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/EditCellDialog.h"
+#include "dialogs/FindDialog.h"
+#include "dialogs/PropertiesDialog.h"
+#include "dialogs/ReadMeWindow.h"
+#include "document/Cp1252.h"
+#include "document/Sort.h"
+#include "document/TableOps.h"
+#include "widgets/AnsiInput.h"
+#include "widgets/Beep.h"
+#include "widgets/Contrast.h"
+
+namespace {
+const int kTypedLimit = static_cast<int>(kCellTextLimit);
+} // namespace
+
+void TMainWindow::EditProperties() {
+    FinishEditing();
+    TUndoStep step(History, "DB Properties");
+    CreateDialogs();
+    Properties_->exec();
+    NameGrid();
+}
+
+void TMainWindow::Find() {
+    FinishEditing();
+    CreateDialogs();
+    Find_->exec();
+}
+
+void TMainWindow::RunTableCommand(void (*command)(TDocument&, TUserPort&), const char* name) {
+    FinishEditing();
+    TUndoStep step(History, name);
+    command(Doc, Port);
+}
+
+void TMainWindow::SortCommand(int direction, const char* name) {
+    FinishEditing();
+    // Sorting is no change to save; its step keeps only the order it left.
+    TUndoStep step(History, name, false);
+    History.RecordReorder(
+        [&] { return SortByColumn(Doc, Port, direction, SystemDecimalSeparator()); });
+}
+
+void TMainWindow::SortAscending() {
+    SortCommand(+1, "Sort normal");
+}
+
+void TMainWindow::SortDescending() {
+    SortCommand(-1, "Sort reverse");
+}
+
+void TMainWindow::AppendRow() {
+    RunTableCommand(&::AppendRow, "Append Row");
+}
+
+void TMainWindow::InsertRow() {
+    RunTableCommand(&::InsertRow, "Insert Row");
+}
+
+void TMainWindow::DeleteRow() {
+    RunTableCommand(&::DeleteRow, "Delete Row");
+}
+
+void TMainWindow::AppendColumn() {
+    RunTableCommand(&::AppendColumn, "Append Column");
+}
+
+void TMainWindow::InsertColumn() {
+    RunTableCommand(&::InsertColumn, "Insert Column");
+}
+
+void TMainWindow::DeleteColumn() {
+    RunTableCommand(&::DeleteColumn, "Delete Column");
+}
+
+void TMainWindow::ShowReadMe() {
+    CreateDialogs();
+    ReadMe_->ShowReadMe();
+}
+
+void TMainWindow::ShowAbout() {
+    CreateDialogs();
+    About_->exec();
+}
+
+// --- Editing ---------------------------------------------------------------
+
+bool TMainWindow::GridKeyPress(int code, const QString& text) {
+    // Outside the cell's editor Ctrl+A, C, V, X, Y and Z are commands; one
+    // that cannot be given now (nothing to redo) is no key for the cell.
+    constexpr int kCommandKeys[] = {1, 3, 22, 24, 25, 26};
+    if (!Grid_->Editor() &&
+        std::find(std::begin(kCommandKeys), std::end(kCommandKeys), code) != std::end(kCommandKeys))
+        return false;
+    if (code >= 32 && RefuseUnheldKey(text))
+        return false;
+    const TCellTable& t = Doc.Table;
+    if (static_cast<int>(t.Cells(t.Col(), t.Row()).size()) >= kTypedLimit && code > 27) {
+        Beep();
+        return false;
+    }
+    if (!Typing_ && !History.StepOpen()) {
+        // A width dragged while the cell's editor is open is no part of it.
+        History.BeginStep("Typing", true, false);
+        Typing_ = true;
+    }
+    Doc.SetModified(true);
+    return true;
+}
+
+void TMainWindow::GridDoubleClicked() {
+    if (Doc.Table.Col() >= 1 && Doc.Table.Row() >= 1)
+        EditCell();
+}
+
+void TMainWindow::DrawCell(QPainter& painter, int c, int r, const QRect& rect, bool selected) {
+    const TCellTable& t = Doc.Table;
+    const QPalette& pal = Grid_->palette();
+    const QString text = c < t.ColCount() && r < t.RowCount() ? FromAnsi(t.Cells(c, r)) : QString();
+    QRect textArea = rect;
+    if (c == 0 || r == 0) {
+        painter.fillRect(rect, pal.color(QPalette::Base));
+        // A light line left and top, the grid line right and bottom.
+        textArea = rect.adjusted(1, 1, -1, -1);
+        painter.setPen(GridLineColour(pal, pal.color(QPalette::Dark)));
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+        const bool current = r == t.Row() || c == t.Col();
+        const TFillAndText colours =
+            current ? CurrentHeaderColours(pal)
+                    : TFillAndText{pal.color(QPalette::Button), pal.color(QPalette::ButtonText)};
+        painter.fillRect(textArea, colours.Fill);
+        painter.setPen(colours.Text);
+    } else {
+        painter.fillRect(rect,
+                         selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
+        painter.setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
+    }
+    painter.setClipRect(textArea);
+    painter.drawText(QRect(rect.left() + 2, rect.top() + 2, rect.width() + 4096, rect.height()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+// The grid has moved the field or record already, outside any step: that
+// move and what follows it here are the step.
+void TMainWindow::GridColumnMoved(int, int) {
+    Doc.SetModified(true);
+    History.CloseLooseStep("Move Field");
+}
+
+void TMainWindow::GridRowMoved(int, int) {
+    Doc.SetModified(true);
+    RenumberRecords(Doc, Port);
+    History.CloseLooseStep("Move Record");
+}
+
+void TMainWindow::EditCell() {
+    FinishEditing();
+    TUndoStep step(History, "Edit Cell");
+    CreateDialogs();
+    EditCell_->exec();
+}
+
+void TMainWindow::CutCell() {
+    FinishEditing();
+    TUndoStep step(History, "Cut Cell");
+    TCellTable& t = Doc.Table;
+    QGuiApplication::clipboard()->setText(FromAnsi(t.Cells(t.Col(), t.Row())));
+    t.SetCell(t.Col(), t.Row(), std::string());
+    Doc.SetModified(true);
+}
+
+void TMainWindow::CopyCell() {
+    FinishEditing();
+    const TCellTable& t = Doc.Table;
+    QGuiApplication::clipboard()->setText(FromAnsi(t.Cells(t.Col(), t.Row())));
+}
+
+void TMainWindow::PasteCell() {
+    FinishEditing();
+    TUndoStep step(History, "Paste Cell");
+    TCellTable& t = Doc.Table;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QString text = data && data->hasText() ? data->text() : QString();
+    t.SetCell(t.Col(), t.Row(), ToAnsi(text));
+    Doc.SetModified(true);
+}
+
+// --- Ranges ------------------------------------------------------------------
+
+void TMainWindow::SelectAll() {
+    FinishEditing();
+    Grid_->SelectRange(Doc.Table.DataRange());
+}
+
+void TMainWindow::CopyRange() {
+    FinishEditing();
+    PutRangeOnClipboard(Doc.Table, Grid_->SelectedRange());
+}
+
+void TMainWindow::CutRange() {
+    FinishEditing();
+    const TCellRange range = Grid_->SelectedRange();
+    PutRangeOnClipboard(Doc.Table, range);
+    TUndoStep step(History, "Cut");
+    ClearRange(Doc.Table, range);
+    Doc.SetModified(true);
+}
+
+void TMainWindow::PasteRange() {
+    FinishEditing();
+    // An HTML table first; the plain text where there is none.
+    std::optional<TTextBlock> block = ClipboardTable();
+    std::optional<std::string> text;
+    if (!block) {
+        text = ClipboardTextUtf8();
+        if (!text)
+            return;
+        if (IsBlockText(*text))
+            block = ReadRangeText(*text);
+    }
+    TCellTable& t = Doc.Table;
+    if (!block || (block->Rows.size() == 1 && block->Cols() == 1)) {
+        // One cell: the current one, whole, as Paste Cell.
+        TUndoStep step(History, "Paste");
+        t.SetCell(t.Col(), t.Row(), block ? block->Rows[0][0] : Utf8ToCp1252(*text));
+        Doc.SetModified(true);
+        return;
+    }
+    TPasteResult result;
+    {
+        // The step ends before the box, so Undo is offered while it shows.
+        TUndoStep step(History, "Paste");
+        result = PasteBlock(t, t.Col(), t.Row(), std::move(*block));
+        Doc.SetModified(true);
+    }
+    Grid_->SelectRange(result.Filled);
+    if (result.LeftOut > 0)
+        Port.MessageBox(std::to_string(result.LeftOut) +
+                            (result.LeftOut == 1
+                                 ? " cell did not fit into the table and was left out."
+                                 : " cells did not fit into the table and were left out."),
+                        "Information", TMsgIcon::Warning, TMsgButtons::Ok);
+}
+
+void TMainWindow::DeleteRange() {
+    FinishEditing();
+    const TCellRange range = Grid_->SelectedRange();
+    if (range.Cols() <= 1 && range.Rows() <= 1)
+        return; // on one cell Delete does nothing, as it always did
+    TUndoStep step(History, "Delete");
+    ClearRange(Doc.Table, range);
+    Doc.SetModified(true);
+}

@@ -1,0 +1,156 @@
+#include "print/FontTables.h"
+
+#include <algorithm>
+#include <span>
+
+std::uint16_t TableU16(const std::string& s, std::size_t at) {
+    if (at + 2 > s.size())
+        return 0;
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) << 8 |
+                                      static_cast<unsigned char>(s[at + 1]));
+}
+std::int16_t TableI16(const std::string& s, std::size_t at) {
+    return static_cast<std::int16_t>(TableU16(s, at));
+}
+std::uint32_t TableU32(const std::string& s, std::size_t at) {
+    return std::uint32_t{TableU16(s, at)} << 16 | TableU16(s, at + 2);
+}
+
+std::string PostScriptName(const std::string& table) {
+    const std::size_t count = TableU16(table, 2);
+    const std::size_t strings = TableU16(table, 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t rec = 6 + 12 * i;
+        if (rec + 12 > table.size())
+            break;
+        const unsigned platform = TableU16(table, rec), id = TableU16(table, rec + 6);
+        const std::size_t length = TableU16(table, rec + 8),
+                          at = strings + TableU16(table, rec + 10);
+        if (id != 6 || at + length > table.size())
+            continue;
+        std::string name;
+        if (platform == 0 || platform == 3) { // UTF-16, of which only ASCII is kept
+            for (std::size_t k = 0; k + 1 < length; k += 2)
+                if (TableU16(table, at + k) < 0x80)
+                    name += static_cast<char>(TableU16(table, at + k));
+        } else {
+            name = table.substr(at, length);
+        }
+        if (!name.empty())
+            return name;
+    }
+    return std::string();
+}
+
+bool CidKeyed(const std::string& cff) {
+    const auto byte = [&](std::size_t at) -> int {
+        return at < cff.size() ? static_cast<unsigned char>(cff[at]) : -1;
+    };
+    // An INDEX: count, offset size (1 to 4), count + 1 offsets from 1, the
+    // data.
+    const auto offset = [&](std::size_t index, std::size_t k) -> std::size_t {
+        const auto size = static_cast<std::size_t>(byte(index + 2));
+        std::size_t v = 0;
+        for (std::size_t b = 0; b < size; ++b)
+            v = v << 8 | static_cast<std::size_t>(std::max(byte(index + 3 + k * size + b), 0));
+        return index + 2 + (TableU16(cff, index) + std::size_t{1}) * size + v;
+    };
+    const auto readable = [&](std::size_t index) {
+        return TableU16(cff, index) > 0 && byte(index + 2) >= 1 && byte(index + 2) <= 4;
+    };
+    const int headerSize = byte(2);
+    const auto names = static_cast<std::size_t>(headerSize);
+    if (headerSize < 4 || !readable(names))
+        return true;
+    const std::size_t top = offset(names, TableU16(cff, names));
+    if (!readable(top))
+        return true;
+    std::size_t at = offset(top, 0);
+    const std::size_t end = std::min(offset(top, 1), cff.size());
+    // Operands up to the first operator.
+    while (at < end) {
+        const int b = byte(at);
+        if (b == 12)
+            return byte(at + 1) == 30;
+        if (b < 22)
+            return false;
+        if (b == 28)
+            at += 3;
+        else if (b == 29)
+            at += 5;
+        else if (b == 30) { // a real number: nibbles up to an 0xF
+            for (++at; at < end && (byte(at) & 0x0F) != 0x0F && (byte(at) & 0xF0) != 0xF0;)
+                ++at;
+            ++at;
+        } else if (b >= 247 && b <= 254)
+            at += 2;
+        else
+            ++at;
+    }
+    return false;
+}
+
+bool GlyphLocationsHold(const std::string& head, const std::string& loca, const std::string& glyf,
+                        unsigned glyphs) {
+    const int locaFormat = TableI16(head, 50);
+    if ((locaFormat & ~1) != 0 || loca.size() < (glyphs + 1u) * (locaFormat ? 4u : 2u))
+        return false;
+    std::uint32_t last = 0;
+    for (unsigned g = 0; g <= glyphs; ++g) {
+        const std::uint32_t at = locaFormat ? TableU32(loca, 4u * g) : 2u * TableU16(loca, 2u * g);
+        if (at > glyf.size() || at < last)
+            return false;
+        last = at;
+    }
+    return true;
+}
+
+THbFace FaceOfTables(const std::vector<std::pair<const char*, std::string>>& tables) {
+    const THbFace builder(hb_face_builder_create());
+    for (const auto& [tag, data] : tables) {
+        if (data.empty())
+            continue;
+        const std::unique_ptr<hb_blob_t, THbDestroy> blob(
+            hb_blob_create(data.data(), static_cast<unsigned>(data.size()),
+                           HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr));
+        if (!hb_face_builder_add_table(builder.get(), hb_tag_from_string(tag, 4), blob.get()))
+            return nullptr;
+    }
+    const std::unique_ptr<hb_blob_t, THbDestroy> file(hb_face_reference_blob(builder.get()));
+    if (hb_blob_get_length(file.get()) == 0)
+        return nullptr;
+    return THbFace(hb_face_create(file.get(), 0));
+}
+
+std::string SubsetFontProgram(hb_face_t* source, const std::vector<char>& used, bool cff) {
+    const std::unique_ptr<hb_subset_input_t, THbDestroy> input(hb_subset_input_create_or_fail());
+    if (!input)
+        return std::string();
+    hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
+    for (unsigned g = 0; g < used.size(); ++g)
+        if (used[g])
+            hb_set_add(glyphs, g);
+    // .notdef as Qt's engine draws it, a box, rather than blank.
+    hb_subset_input_set_flags(input.get(),
+                              HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+    const THbFace subset(hb_subset_or_fail(source, input.get()));
+    if (!subset)
+        return std::string();
+    // Tables the subsetter could not read it leaves out; without these a
+    // reader draws nothing.
+    static const char* const cffNeeds[] = {"CFF "};
+    static const char* const trueTypeNeeds[] = {"glyf", "loca", "head", "hhea", "hmtx", "maxp"};
+    for (const char* tag : cff ? std::span<const char* const>(cffNeeds)
+                               : std::span<const char* const>(trueTypeNeeds)) {
+        const std::unique_ptr<hb_blob_t, THbDestroy> t(
+            hb_face_reference_table(subset.get(), hb_tag_from_string(tag, 4)));
+        if (hb_blob_get_length(t.get()) == 0)
+            return std::string();
+    }
+    const std::unique_ptr<hb_blob_t, THbDestroy> blob(
+        cff ? hb_face_reference_table(subset.get(), HB_TAG('C', 'F', 'F', ' '))
+            : hb_face_reference_blob(subset.get()));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob.get(), &length);
+    return data ? std::string(data, length) : std::string();
+}
