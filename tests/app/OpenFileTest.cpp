@@ -117,7 +117,8 @@ TEST_F(OpenFileTest, TextThatLooksWrongAsksTheFormatQuestion) {
     Port.Answers = {TMsgResult::No};
     Window->OpenFile(path);
     ASSERT_EQ(Port.Boxes.size(), 1u);
-    EXPECT_EQ(Port.Boxes[0].Text, ImportFormatQuestionText);
+    EXPECT_EQ(Port.Boxes[0].Text, "If there is an incorrect import format please try  to change "
+                                  "the file type in the import dialog.\rContinue?");
     EXPECT_TRUE(Grid().isHidden());
 }
 
