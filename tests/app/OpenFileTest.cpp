@@ -133,7 +133,10 @@ TEST_F(OpenFileTest, ADropAsksAboutUnsavedChangesFirst) {
         Port.Answers = {TMsgResult::No};
         EXPECT_TRUE(Drop({QUrl::fromLocalFile(PathToQString(path))}));
         ASSERT_EQ(Port.Boxes.size(), 1u);
-        EXPECT_EQ(Port.Boxes[0].Text, kUnsavedChangesText);
+        EXPECT_EQ(Port.Boxes[0].Text,
+                  "You have not saved the changes to this file and you will lose the "
+                  "changes if you close this file.\rAre sure that you want to "
+                  "close this file?");
         EXPECT_EQ(Doc.DatabaseName(), "Current");
         EXPECT_TRUE(Doc.Modified());
     }
