@@ -26,8 +26,9 @@ enum TOption : unsigned {
     kEol = 1 << 13,
     kFields = 1 << 14,
     kHelp = 1 << 15,
-    kDryRun = 1 << 16,
-    kVerbose = 1 << 17,
+    kForce = 1 << 16,
+    kDryRun = 1 << 17,
+    kVerbose = 1 << 18,
 };
 // The options that only the standard text types take.
 constexpr unsigned kStandardOnly = kSeparator | kComment | kNoHeader | kStrict | kEol | kFields;
@@ -39,23 +40,15 @@ struct TCommandEntry {
     unsigned Options;
     int MaxType; // the largest number for --type; 0 when the command has none
     const char* Usage;
-    const char* Arguments[2]; // the names of the files, as the usage has them
 };
 
 const TCommandEntry kCommands[] = {
-    {"info",
-     TCliCommand::Info,
-     1,
-     kJson,
-     0,
+    {"info", TCliCommand::Info, 1, kJson, 0,
      "  info FILE.pdb [--json]\n"
      "      show the name, date, fields and records (--json: as one JSON object;\n"
-     "      control characters in names are shown as escapes such as \\n)\n",
-     {"FILE.pdb"}},
-    {"export",
-     TCliCommand::Export,
-     2,
-     kType | kEncoding | kBom | kSort | kReverse | kSeparator | kNoHeader | kEol | kFields,
+     "      control characters in names are shown as escapes such as \\n)\n"},
+    {"export", TCliCommand::Export, 2,
+     kType | kEncoding | kBom | kSort | kReverse | kSeparator | kNoHeader | kEol | kFields | kForce,
      3,
      "  export FILE.pdb OUT [--type T] [--encoding E] [--bom] [--sort F] [--reverse]\n"
      "         [--separator C] [--no-header] [--eol lf|crlf] [--fields LIST]\n"
@@ -65,13 +58,10 @@ const TCommandEntry kCommands[] = {
      "      3 tab (also comma, semicolon, tab; default 1)\n"
      "      csv and tsv: LF line ends unless --eol crlf; --no-header leaves out\n"
      "      the field names; --fields writes only the fields named or numbered\n"
-     "      (comma-separated, in that order); --separator C another separator\n",
-     {"FILE.pdb", "OUT"}},
-    {"import",
-     TCliCommand::Import,
-     2,
+     "      (comma-separated, in that order); --separator C another separator\n"},
+    {"import", TCliCommand::Import, 2,
      kType | kEncoding | kYes | kSort | kReverse | kName | kSeparator | kComment | kNoHeader |
-         kStrict | kDryRun | kVerbose,
+         kStrict | kForce | kDryRun | kVerbose,
      4,
      "  import IN OUT.pdb [--type T] [--encoding E] [--yes] [--sort F] [--reverse]\n"
      "         [--name NAME] [--separator C] [--comment C] [--no-header] [--strict]\n"
@@ -92,40 +82,19 @@ const TCommandEntry kCommands[] = {
      "      taking the rest of a longer line; what does not fit (records after the\n"
      "      5000th, fields after the 20th, texts over 199 characters) is left out\n"
      "      and said, or with --strict refused; --name NAME names the database\n"
-     "      (1 to 31 characters)\n",
-     {"IN", "OUT"}},
-    {"save",
-     TCliCommand::Save,
-     2,
-     kSort | kReverse,
-     0,
+     "      (1 to 31 characters)\n"},
+    {"save", TCliCommand::Save, 2, kSort | kReverse | kForce, 0,
      "  save FILE.pdb OUT.pdb [--sort F] [--reverse]\n"
-     "      write the table to another database file; OUT - is standard output\n",
-     {"FILE.pdb", "OUT"}},
-    {"print",
-     TCliCommand::Print,
-     2,
-     0,
-     0,
+     "      write the table to another database file; OUT - is standard output\n"},
+    {"print", TCliCommand::Print, 2, 0, 0,
      "  print FILE.pdb OUT.pdf\n"
-     "      print the table into a PDF file\n",
-     {"FILE.pdb", "OUT"}},
-    {"users",
-     TCliCommand::Users,
-     0,
-     0,
-     0,
+     "      print the table into a PDF file\n"},
+    {"users", TCliCommand::Users, 0, 0, 0,
      "  users\n"
-     "      list the Palm Desktop users\n",
-     {}},
-    {"install",
-     TCliCommand::Install,
-     1,
-     kUser,
-     0,
+     "      list the Palm Desktop users\n"},
+    {"install", TCliCommand::Install, 1, kUser | kForce, 0,
      "  install FILE.pdb [--user INDEX]\n"
-     "      install for the next HotSync of a Palm user (default: the user used last)\n",
-     {"FILE.pdb"}},
+     "      install for the next HotSync of a Palm user (default: the user used last)\n"},
 };
 
 const char* const kCommonText =
@@ -138,6 +107,7 @@ const char* const kCommonText =
     "JSON Lines are always UTF-8: one object per record, keyed by field name\n"
     "(Field N for an empty or repeated name), every value a string; on import\n"
     "numbers, true and false are their text and null an empty cell.\n"
+    "--force lets export, import, save and install replace a read-only file.\n"
     "Options take their value as --type csv or --type=csv; -h is --help, and\n"
     "-- ends the options (for a file name that begins with -).\n"
     "Messages go to standard error as 'velmo: FILE: what happened'.\n"
@@ -158,9 +128,22 @@ const TOptionEntry kOptions[] = {
     {"--comment", kComment, true},  {"--no-header", kNoHeader, false},
     {"--strict", kStrict, false},   {"--eol", kEol, true},
     {"--fields", kFields, true},    {"--help", kHelp, false},
-    {"-h", kHelp, false},           {"--dry-run", kDryRun, false},
-    {"--verbose", kVerbose, false},
+    {"--force", kForce, false},     {"-h", kHelp, false},
+    {"--dry-run", kDryRun, false},  {"--verbose", kVerbose, false},
 };
+
+// The names the usage gives a command's files, in order.
+const char* ArgumentName(TCliCommand command, std::size_t index) {
+    switch (command) {
+    case TCliCommand::Import:
+        return index == 0 ? "IN" : "OUT";
+    case TCliCommand::Info:
+    case TCliCommand::Install:
+        return "FILE.pdb";
+    default:
+        return index == 0 ? "FILE.pdb" : "OUT";
+    }
+}
 
 // "UTF-8" as well as "utf-8".
 bool SameLetters(const std::string& a, const char* b) {
@@ -383,6 +366,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         case kYes:
             options.Yes = true;
             break;
+        case kForce:
+            options.Force = true;
+            break;
         case kName: {
             std::string ansi;
             const TUtf8Decoding decoding = Utf8ToAnsi(value, ansi);
@@ -434,8 +420,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         }
     }
     if (options.Files.size() < command->FileCount) {
-        error = "missing argument " + std::string(command->Arguments[options.Files.size()]) +
-                " for " + command->Name;
+        error = "missing argument " +
+                std::string(ArgumentName(command->Command, options.Files.size())) + " for " +
+                command->Name;
         return false;
     }
     options.EncodingGiven = encodingGiven;
