@@ -412,7 +412,7 @@ bool ImportStandardInEditor(TDocument& doc, TUserPort& port, TMainHooks& hooks,
             return false;
         }
         // Text from an older program is often code page 1252 itself.
-        options.Utf8 = HasUtf16Bom(bytes) || IsUtf8(bytes);
+        options.Utf8 = (HasUtf16Bom(bytes) && bytes.size() % 2 == 0) || IsUtf8(bytes);
         imported = ImportStandardBytes(doc, hooks, bytes, path, options, report);
     }
     if (!imported) {

@@ -76,6 +76,9 @@ struct TShape {
     bool EditorForm = true;
     bool CrLfOnly = true; // every line ends with CR LF
     bool AnyCrLf = false;
+    // Blanks: records where fields stand apart by more than one blank (or
+    // a tab), as in columns lined up.
+    int WideApart = 0;
 };
 
 TShape ShapeOf(std::string_view text, char separator, bool complete) {
@@ -105,6 +108,7 @@ TShape ShapeOf(std::string_view text, char separator, bool complete) {
             continue;
         }
         int fields = 0;
+        bool wide = false;
         bool cut = false; // the record runs past the end of the sample
         for (;;) {
             ++fields;
@@ -146,8 +150,10 @@ TShape ShapeOf(std::string_view text, char separator, bool complete) {
             if (p < n && isSeparator(text[p])) {
                 ++p;
                 if (blanks) {
+                    const std::size_t run = p - 1;
                     while (p < n && (text[p] == ' ' || text[p] == '\t'))
                         ++p;
+                    wide = wide || p - run > 1 || text[run] == '\t';
                     if (p == n || IsLineEnd(text[p]))
                         break; // trailing blanks end no field
                 }
@@ -160,6 +166,7 @@ TShape ShapeOf(std::string_view text, char separator, bool complete) {
         if (p == n && !complete && (cut || !shape.Counts.empty()))
             break; // the last record may go on past the sample
         shape.Counts.push_back(fields);
+        shape.WideApart += wide;
         if (p == n) {
             if (complete)
                 shape.CrLfOnly = false; // the export ends every line
@@ -224,11 +231,12 @@ bool MostlyRegular(const TCandidate& c) {
 
 // Columns of blank-separated text (ps, df, a pretty-printed table): the
 // fewest fields of a line is the table's, and a longer line's last field
-// takes the rest of it. Columns they are when the first line (the names)
-// has that many, or half the others do.
+// takes the rest of it. Columns they are when half the lines are lined up
+// (not words of a sentence), and the first line (the names) has that many
+// fields or half the others do.
 bool BlankColumns(const TCandidate& c) {
     const std::vector<int>& counts = c.Shape.Counts;
-    if (counts.empty() || c.Least < 2)
+    if (counts.empty() || c.Least < 2 || 2 * c.Shape.WideApart < c.Records)
         return false;
     const auto exact = std::count(counts.begin() + 1, counts.end(), c.Least);
     return c.First == c.Least || 2 * exact >= static_cast<long>(counts.size()) - 1;

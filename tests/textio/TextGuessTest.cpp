@@ -44,7 +44,9 @@ TEST(TextGuessTest, OneFixturePerDecision) {
         // Decimal commas under a header that has none.
         {"decimal commas", "x;y\n1,5;2,5\n3,5;4,5\n", TTextCharset::Utf8, false,
          TTextLayout::Separated, ';', 0, 0},
-        {"blank columns", "USER PID COMMAND\nroot 1 /sbin/init splash\nroot 2 [kthreadd]\n",
+        {"words of sentences", "just one field\nand no separator\n", TTextCharset::Utf8, false,
+         TTextLayout::Separated, ',', 0, 0},
+        {"blank columns", "USER  PID COMMAND\nroot    1 /sbin/init splash\nroot    2 [kthreadd]\n",
          TTextCharset::Utf8, false, TTextLayout::Separated, kBlanks, 0, 0},
         {"one field", "name\nAnn\nBob\n", TTextCharset::Utf8, false, TTextLayout::Separated, ',', 0,
          0},
