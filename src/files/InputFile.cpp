@@ -190,8 +190,6 @@ bool SameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-#endif
-
 namespace {
 std::string LastFailureText;
 } // namespace
@@ -205,6 +203,7 @@ bool TInputFile::Open(const std::string& path, const TOptions& options) {
 const std::string& TInputFile::LastFailure() {
     return LastFailureText;
 }
+#endif
 
 bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
                    std::string& error, bool regularOnly) {
