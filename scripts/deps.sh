@@ -29,7 +29,8 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo > /dev/null; then
   as_root=(sudo env)
 else
-  echo "Installing needs root or sudo; missing Debian packages: ${missing[*]}" >&2
+  echo "Installing needs root or sudo; missing Debian packages: ${missing[*]}" \
+    "(as root: apt-get install --no-install-recommends ${missing[*]})" >&2
   exit 1
 fi
 "${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get update
