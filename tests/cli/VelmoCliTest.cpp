@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "DbFileBytes.h"
@@ -403,6 +406,82 @@ TEST_F(CliTest, SaveWritesExactlyThePathGiven) {
     EXPECT_EQ(failed.Exit, 1);
     EXPECT_EQ(failed.Err,
               Said(File("no/such/folder.pdb"), "cannot write: No such file or directory"));
+}
+
+// A command that only reads takes a read-only database; one that writes
+// leaves a read-only file alone unless told --force.
+TEST_F(CliTest, ReadOnlyFilesAreReadAndReplacedOnlyWithForce) {
+    const std::string books = Books();
+    WriteFileBytes(File("list.csv"), "Name,Phone\r\nBob,456\r\n");
+    const std::string ro = File("ro.pdb");
+    WriteBooks(ro);
+    WriteFileBytes(File("ro.csv"), "old");
+    ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(File("ro.csv").c_str(), 0444), 0);
+    const std::string roBytes = ReadFileBytes(ro);
+    const struct {
+        std::vector<std::string> Args;
+        int Exit;
+        std::string Err;
+    } cases[] = {
+        {{"info", ro}, 0, ""},
+        {{"export", ro, File("out.csv")}, 0, ""},
+        {{"save", ro, File("out.pdb")}, 0, ""},
+        {{"save", books, ro}, 1, Said(ro, "is read-only; --force replaces it")},
+        {{"import", File("list.csv"), ro}, 1, Said(ro, "is read-only; --force replaces it")},
+        {{"export", books, File("ro.csv"), "--type", "1"},
+         1,
+         Said(File("ro.csv"), "is read-only; --force replaces it")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args[0] + " " + c.Args[2]);
+        const TRunResult r = Run(c.Args);
+        EXPECT_EQ(r.Exit, c.Exit);
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(ReadFileBytes(ro), roBytes);
+        EXPECT_EQ(ReadFileBytes(File("ro.csv")), "old");
+    }
+    EXPECT_EQ(ReadTable(File("out.pdb")), ReadTable(books));
+    const TRunResult forced = Run({"import", File("list.csv"), ro, "--force"});
+    EXPECT_EQ(forced.Exit, 0) << forced.Err;
+    EXPECT_EQ(forced.Err, "");
+    // The user's own file keeps its mode; the editor's Open wants it writable.
+    struct stat st {};
+    ASSERT_EQ(::stat(ro.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    ASSERT_EQ(::chmod(ro.c_str(), 0644), 0);
+    EXPECT_EQ(ReadTable(ro), (TRows{{"Name", "Phone"}, {"Bob", "456"}}));
+}
+
+// Another user's link in a sticky folder anyone may write to is not
+// followed, and a backup that another user's file there keeps from being
+// made is said; the write itself goes on.
+TEST_F(CliTest, SharedFolderRefusalsAreSaid) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give links and files to another user";
+    const std::string books = Books();
+    const std::string shared = File("shared");
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    WriteFileBytes(File("secret.txt"), "secret");
+    ASSERT_EQ(::symlink(File("secret.txt").c_str(), (shared + "/x.csv").c_str()), 0);
+    ASSERT_EQ(::lchown((shared + "/x.csv").c_str(), 65534, 65534), 0);
+    const TRunResult link = Run({"export", books, shared + "/x.csv", "--type", "csv"});
+    EXPECT_EQ(link.Exit, 1);
+    EXPECT_EQ(link.Err,
+              Said(shared + "/x.csv", "a link of another user in a shared folder; not followed"));
+    EXPECT_EQ(ReadFileBytes(File("secret.txt")), "secret");
+
+    WriteFileBytes(shared + "/y.csv", "mine");
+    WriteFileBytes(shared + "/y.CS_", "theirs");
+    ASSERT_EQ(::chown((shared + "/y.CS_").c_str(), 65534, 65534), 0);
+    const TRunResult backup = Run({"export", books, shared + "/y.csv", "--type", "1"});
+    EXPECT_EQ(backup.Exit, 0);
+    EXPECT_EQ(backup.Err, Said(shared + "/y.csv",
+                               "the former file could not be kept as y.CS_: a file of another "
+                               "user in a shared folder has that name"));
+    EXPECT_NE(ReadFileBytes(shared + "/y.csv").find("Ulysses"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(shared + "/y.CS_"), "theirs");
 }
 
 TEST_F(CliTest, ImportBuildsTheDatabaseFile) {
