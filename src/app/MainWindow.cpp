@@ -24,6 +24,7 @@
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
+#include "dialogs/ImportPreviewDialog.h"
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
@@ -128,7 +129,8 @@ void TMainWindow::RestoreSettings() {
 
 void TMainWindow::CreateDialogs() {
     // The other windows, each created once and kept to the end, in this
-    // order: ReadMe_, About_, EditCell_, NewDatabase_, Find_, Properties_.
+    // order: ReadMe_, About_, EditCell_, NewDatabase_, Find_, Properties_,
+    // ImportPreview_.
     if (ReadMe_)
         return;
     ReadMe_ = new TReadMeWindow(this);
@@ -140,6 +142,7 @@ void TMainWindow::CreateDialogs() {
     NewDatabase_->setObjectName(QStringLiteral("DateiForm"));
     Find_ = new TFindDialog(Doc, Port, this);
     Properties_ = new TPropertiesDialog(Doc, State_.Palm, Port, this);
+    ImportPreview_ = new TImportPreviewDialog(this);
 }
 
 // --- Building the window ---------------------------------------------------

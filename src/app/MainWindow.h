@@ -26,6 +26,7 @@ class TAboutDialog;
 class TEditCellDialog;
 class TNewDatabaseDialog;
 class TFindDialog;
+class TImportPreviewDialog;
 class TReadMeWindow;
 class TPropertiesDialog;
 class TRecoveryKeeper;
@@ -178,6 +179,7 @@ private:
     TNewDatabaseDialog* NewDatabase_ = nullptr;
     TFindDialog* Find_ = nullptr;
     TPropertiesDialog* Properties_ = nullptr;
+    TImportPreviewDialog* ImportPreview_ = nullptr;
 
     bool TableOpen_ = false;
     bool ClipboardHasText_ = false; // as the Edit menu or F8..F10 found it last
