@@ -15,7 +15,7 @@
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "palm/Install.h"
-#include "print/render/PrintPreview.h"
+#include "print/printer/PrintPreview.h"
 
 const char kUnsavedChangesText[] =
     "You have not saved the changes to this file and you will lose the changes if you close "

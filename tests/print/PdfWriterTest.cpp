@@ -17,7 +17,7 @@
 #include "TempDir.h"
 #include "files/AnsiText.h"
 #include "print/PdfWriter.h"
-#include "print/render/PrintRender.h"
+#include "print/printer/Printer.h"
 
 namespace {
 
