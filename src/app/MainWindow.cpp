@@ -20,8 +20,6 @@
 #include "app/Recovery.h"
 #include "app/StartUp.h"
 #include "app/TableGrid.h"
-#include "files/AnsiText.h"
-#include "settings/WindowPlace.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/EditCellDialog.h"
@@ -29,7 +27,10 @@
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "files/AnsiText.h"
+#include "settings/WindowPlace.h"
 #include "widgets/Accessible.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ElidedLabel.h"
 
 namespace {
@@ -77,6 +78,7 @@ TMainWindow::TMainWindow(TAppState& state, QWidget* parent)
     setFont(DialogFont(13, kDesignPpi));
     setWindowIcon(DrawnIcon(TToolPicture::Application));
     NameMenuItemsWithoutKeys();
+    ReadOwnTextBoxesWhole();
     BuildCommands();
     BuildToolBar();
     BuildGrid();
