@@ -10,8 +10,6 @@
 
 #include "app/RangeClipboard.h"
 #include "app/TableGrid.h"
-#include "files/AnsiText.h"
-#include "settings/RegionalSettings.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
@@ -20,6 +18,8 @@
 #include "document/Cp1252.h"
 #include "document/Sort.h"
 #include "document/TableOps.h"
+#include "files/AnsiText.h"
+#include "settings/RegionalSettings.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Beep.h"
 #include "widgets/Contrast.h"
