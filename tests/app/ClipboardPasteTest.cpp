@@ -123,6 +123,14 @@ TEST_F(ClipboardPasteTest, AHugeClipboardFillsOneCellWithItsStart) {
     SetCurrent(2, 1);
     Key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Cell(2, 1), std::string(kPastedCellLimit, 'v'));
+
+    // Ctrl+V in the cell's editor too.
+    SetCurrent(3, 1);
+    Key(Qt::Key_F2);
+    ASSERT_NE(Grid().Editor(), nullptr);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Cell(3, 1), "c3r1" + std::string(kPastedCellLimit - 4, 'v'));
 }
 
 // 20000 rows of 20 cells as HTML, as a browser's copy of a long page
