@@ -20,8 +20,6 @@
 #include "app/Recovery.h"
 #include "app/StartUp.h"
 #include "app/TableGrid.h"
-#include "files/AnsiText.h"
-#include "settings/WindowPlace.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/EditCellDialog.h"
@@ -29,6 +27,8 @@
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "files/AnsiText.h"
+#include "settings/WindowPlace.h"
 #include "widgets/Accessible.h"
 #include "widgets/ElidedLabel.h"
 

@@ -25,6 +25,7 @@ enum TOption : unsigned {
     kEol = 1 << 13,
     kFields = 1 << 14,
     kHelp = 1 << 15,
+    kForce = 1 << 16,
 };
 // The options that only the standard text types take.
 constexpr unsigned kStandardOnly = kSeparator | kComment | kNoHeader | kStrict | kEol | kFields;
@@ -44,7 +45,8 @@ const TCommandEntry kCommands[] = {
      "      show the name, date, fields and records (--json: as one JSON object;\n"
      "      control characters in names are shown as escapes such as \\n)\n"},
     {"export", TCliCommand::Export, 2,
-     kType | kEncoding | kBom | kSort | kReverse | kSeparator | kNoHeader | kEol | kFields, 3,
+     kType | kEncoding | kBom | kSort | kReverse | kSeparator | kNoHeader | kEol | kFields | kForce,
+     3,
      "  export FILE.pdb OUT [--type T] [--encoding E] [--bom] [--sort F] [--reverse]\n"
      "         [--separator C] [--no-header] [--eol lf|crlf] [--fields LIST]\n"
      "      write the table as text; OUT - is standard output\n"
@@ -56,7 +58,7 @@ const TCommandEntry kCommands[] = {
      "      (comma-separated, in that order); --separator C another separator\n"},
     {"import", TCliCommand::Import, 2,
      kType | kEncoding | kYes | kSort | kReverse | kName | kSeparator | kComment | kNoHeader |
-         kStrict,
+         kStrict | kForce,
      4,
      "  import IN OUT.pdb [--type T] [--encoding E] [--yes] [--sort F] [--reverse]\n"
      "         [--name NAME] [--separator C] [--comment C] [--no-header] [--strict]\n"
@@ -69,7 +71,7 @@ const TCommandEntry kCommands[] = {
      "      what does not fit (records after the 5000th, fields after the 20th,\n"
      "      texts over 199 characters) is left out and said, or with --strict\n"
      "      refused; --name NAME names the database (1 to 31 characters)\n"},
-    {"save", TCliCommand::Save, 2, kSort | kReverse, 0,
+    {"save", TCliCommand::Save, 2, kSort | kReverse | kForce, 0,
      "  save FILE.pdb OUT.pdb [--sort F] [--reverse]\n"
      "      write the table to another database file; OUT - is standard output\n"},
     {"print", TCliCommand::Print, 2, 0, 0,
@@ -78,7 +80,7 @@ const TCommandEntry kCommands[] = {
     {"users", TCliCommand::Users, 0, 0, 0,
      "  users\n"
      "      list the Palm Desktop users\n"},
-    {"install", TCliCommand::Install, 1, kUser, 0,
+    {"install", TCliCommand::Install, 1, kUser | kForce, 0,
      "  install FILE.pdb [--user INDEX]\n"
      "      install for the next HotSync of a Palm user (default: the user used last)\n"},
 };
@@ -91,6 +93,7 @@ const char* const kCommonText =
     "byte-order mark, and one is skipped on import. JSON Lines are always UTF-8:\n"
     "one object per record, keyed by field name (Field N for an empty or\n"
     "repeated name), every value a string.\n"
+    "--force lets export, import, save and install replace a read-only file.\n"
     "Options take their value as --type csv or --type=csv.\n"
     "Messages go to standard error as 'velmo: FILE: what happened'.\n"
     "Exit status: 0 done, 1 refused or failed, 2 wrong command line.\n";
@@ -110,6 +113,7 @@ const TOptionEntry kOptions[] = {
     {"--comment", kComment, true},  {"--no-header", kNoHeader, false},
     {"--strict", kStrict, false},   {"--eol", kEol, true},
     {"--fields", kFields, true},    {"--help", kHelp, false},
+    {"--force", kForce, false},
 };
 
 // "UTF-8" as well as "utf-8".
@@ -320,6 +324,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
             break;
         case kYes:
             options.Yes = true;
+            break;
+        case kForce:
+            options.Force = true;
             break;
         case kName: {
             std::string ansi;

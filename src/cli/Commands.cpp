@@ -21,7 +21,9 @@
 namespace {
 
 struct TRun {
-    explicit TRun(const TCliOptions& options) : Options(options), Port(options.Yes) {}
+    explicit TRun(const TCliOptions& options) : Options(options), Port(options.Yes) {
+        Port.SetForce(options.Force);
+    }
 
     // A refusal of velmo's own, on one line.
     bool Refuse(const std::string& utf8) {

@@ -23,7 +23,7 @@ void TInputFile::Close() {
     Size_ = 0;
 }
 
-bool TInputFile::Open(const std::string& path, const TOptions& options) {
+bool TInputFile::OpenFile(const std::string& path, const TOptions& options) {
     Close();
     Error_.clear();
     WhatItIs_.clear();

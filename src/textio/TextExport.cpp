@@ -7,6 +7,7 @@
 #include "document/Cp1252.h"
 #include "files/AtomicFile.h"
 #include "files/BufferedOutput.h"
+#include "files/OutputFile.h"
 #include "files/PathNames.h"
 #include "textio/ImportSupport.h"
 #include "textio/TextExchange.h"
@@ -39,8 +40,8 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
     // The file now under path becomes the backup just before the new one
     // takes the name, so that path itself is never missing.
     out.KeepBackup(type.BackupExt);
-    if (!out.Open())
-        return fail();
+    if (bool said = false; !OpenOutputFile(out, port, path, said))
+        return said ? false : fail();
 
     const TCellTable& table = doc.Table;
     const char quote = *type.Quote;
@@ -87,6 +88,7 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
 
     doc.SetFileName(FileNameOf(path));
     doc.SetModified(false);
+    SayLostBackup(out, port, path);
     return true;
 }
 
@@ -107,8 +109,8 @@ bool ExportStandardText(TDocument& doc, TUserPort& port, const std::string& path
             return fail();
 
     TAtomicFile out(path);
-    if (!out.Open())
-        return fail();
+    if (bool said = false; !OpenOutputFile(out, port, path, said))
+        return said ? false : fail();
     bool special[256] = {};
     for (char c : {options.Separator, '"', '\r', '\n'})
         special[static_cast<unsigned char>(c)] = true;

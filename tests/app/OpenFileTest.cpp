@@ -117,7 +117,8 @@ TEST_F(OpenFileTest, TextThatLooksWrongAsksTheFormatQuestion) {
     Port.Answers = {TMsgResult::No};
     Window->OpenFile(path);
     ASSERT_EQ(Port.Boxes.size(), 1u);
-    EXPECT_EQ(Port.Boxes[0].Text, ImportFormatQuestionText);
+    EXPECT_EQ(Port.Boxes[0].Text, "If there is an incorrect import format please try  to change "
+                                  "the file type in the import dialog.\rContinue?");
     EXPECT_TRUE(Grid().isHidden());
 }
 
@@ -132,7 +133,10 @@ TEST_F(OpenFileTest, ADropAsksAboutUnsavedChangesFirst) {
         Port.Answers = {TMsgResult::No};
         EXPECT_TRUE(Drop({QUrl::fromLocalFile(PathToQString(path))}));
         ASSERT_EQ(Port.Boxes.size(), 1u);
-        EXPECT_EQ(Port.Boxes[0].Text, kUnsavedChangesText);
+        EXPECT_EQ(Port.Boxes[0].Text,
+                  "You have not saved the changes to this file and you will lose the "
+                  "changes if you close this file.\rAre sure that you want to "
+                  "close this file?");
         EXPECT_EQ(Doc.DatabaseName(), "Current");
         EXPECT_TRUE(Doc.Modified());
     }
