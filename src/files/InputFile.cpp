@@ -1,6 +1,7 @@
 #include "files/InputFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #ifndef _WIN32 // the Windows side is InputFileWin32.cpp
@@ -105,8 +106,10 @@ bool TInputFile::OpenFile(const std::string& path, const TOptions& options) {
         if (options.Writable && S_ISREG(st.st_mode) && !ReopenWritable(path, st))
             return false;
         if (S_ISFIFO(st.st_mode) && !WaitForWriter(Fd_, options.PipeWaitMs)) {
-            Error_ = "no program writes into the named pipe (waited " +
-                     std::to_string(options.PipeWaitMs / 1000) + " s)";
+            char waited[32];
+            std::snprintf(waited, sizeof waited, options.PipeWaitMs % 1000 ? "%.1f" : "%.0f",
+                          options.PipeWaitMs / 1000.0);
+            Error_ = "no program writes into the named pipe (waited " + std::string(waited) + " s)";
             Close();
             return false;
         }
@@ -187,8 +190,6 @@ bool SameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-#endif
-
 namespace {
 std::string LastFailureText;
 } // namespace
@@ -202,6 +203,7 @@ bool TInputFile::Open(const std::string& path, const TOptions& options) {
 const std::string& TInputFile::LastFailure() {
     return LastFailureText;
 }
+#endif
 
 bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
                    std::string& error, bool regularOnly) {

@@ -262,8 +262,8 @@ bool ReadStateFile(const std::string& path, std::uint64_t limit, std::string& by
     const int at =
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (at < 0) {
-        if (errno == ENOENT)
-            return true;
+        if (errno == ENOENT || errno == ENOTDIR)
+            return true; // nothing there to read
         why = std::strerror(errno);
         return false;
     }
