@@ -30,6 +30,7 @@
 #include "files/AnsiText.h"
 #include "settings/WindowPlace.h"
 #include "widgets/Accessible.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ElidedLabel.h"
 
 namespace {
@@ -77,6 +78,7 @@ TMainWindow::TMainWindow(TAppState& state, QWidget* parent)
     setFont(DialogFont(13, kDesignPpi));
     setWindowIcon(DrawnIcon(TToolPicture::Application));
     NameMenuItemsWithoutKeys();
+    ReadOwnTextBoxesWhole();
     BuildCommands();
     BuildToolBar();
     BuildGrid();
@@ -113,6 +115,13 @@ TMainWindow::~TMainWindow() {
 void TMainWindow::RestoreSettings() {
     SetTableOpen(false);
     State_.RecentFiles.Read(*State_.Profile);
+    // A settings file that is not the user's own regular file (a pipe, a
+    // link) counts as none; the next write replaces it.
+    if (const std::string why = State_.Profile->Refusal(); !why.empty()) {
+        const std::string shown = ToAnsi(PathToQString(State_.Profile->Location()));
+        Port.PathMessageBox("The settings file " + shown + " was not read: " + why + ".", shown,
+                            "Warning", TMsgIcon::Warning, TMsgButtons::Ok);
+    }
     RebuildRecentMenu();
     if (const auto place = TWindowPlace::Read(*State_.Profile))
         RestoreWindowPlace(*place);
