@@ -20,8 +20,6 @@
 #include "app/Recovery.h"
 #include "app/StartUp.h"
 #include "app/TableGrid.h"
-#include "files/AnsiText.h"
-#include "settings/WindowPlace.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/EditCellDialog.h"
@@ -29,8 +27,13 @@
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "dialogs/RecordView.h"
+#include "dialogs/ReplaceDialog.h"
+#include "files/AnsiText.h"
+#include "settings/WindowPlace.h"
 #include "widgets/Accessible.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/SpokenNote.h"
 
 namespace {
 
@@ -121,7 +124,8 @@ void TMainWindow::RestoreSettings() {
 
 void TMainWindow::CreateDialogs() {
     // The other windows, each created once and kept to the end, in this
-    // order: ReadMe_, About_, EditCell_, NewDatabase_, Find_, Properties_.
+    // order: ReadMe_, About_, EditCell_, NewDatabase_, Find_, Properties_,
+    // Replace_, RecordView_.
     if (ReadMe_)
         return;
     ReadMe_ = new TReadMeWindow(this);
@@ -133,6 +137,12 @@ void TMainWindow::CreateDialogs() {
     NewDatabase_->setObjectName(QStringLiteral("DateiForm"));
     Find_ = new TFindDialog(Doc, Port, this);
     Properties_ = new TPropertiesDialog(Doc, State_.Palm, Port, this);
+    Replace_ = new TReplaceDialog(Doc, History, Port, this);
+    Replace_->OnResult = [this](const std::string& text) { SayResult(FromAnsi(text)); };
+    RecordView_ = new TRecordView(Doc, History, this);
+    // Undo, Redo and the way back to the grid work from the view as well.
+    for (const char* name : {"Undo1", "Redo1", "RecordView1"})
+        RecordView_->addAction(Command(name));
 }
 
 // --- Building the window ---------------------------------------------------
@@ -172,6 +182,7 @@ void TMainWindow::BuildCommands() {
     QMenu* edit = menu("&Edit", "Edit", kEditMenu);
     connect(edit, &QMenu::aboutToShow, this, &TMainWindow::EditMenuShowing);
     menu("&Tools", "Modify1", kToolsMenu);
+    menu("&View", "View1", kViewMenu);
     menu("&Help", "N5", kHelpMenu);
     PopupMenu_ = new QMenu(this);
     PopupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -373,6 +384,7 @@ void TMainWindow::BuildStatusBar() {
     StatusBar_->addWidget(StatusPanels_[0]);
     StatusBar_->addWidget(StatusPanels_[1]);
     StatusBar_->addWidget(StatusPanels_[2], 1);
+    SpokenNote_ = new TSpokenNote(this);
 }
 
 // --- Command state and status ----------------------------------------------
@@ -387,6 +399,8 @@ void TMainWindow::SetTableOpen(bool open) {
     UpdateCommandState();
     StatusBar_->setVisible(open);
     Grid_->setVisible(open);
+    if (!open && RecordView_)
+        RecordView_->hide();
     NameGrid();
     if (open) {
         Grid_->ShowCurrentCell();
@@ -441,6 +455,8 @@ void TMainWindow::Tick() {
 void TMainWindow::FinishEditing() {
     Grid_->FinishEditing();
     EndTyping();
+    if (RecordView_)
+        RecordView_->EndTyping();
 }
 
 void TMainWindow::EndTyping() {

@@ -10,16 +10,18 @@
 
 #include "app/RangeClipboard.h"
 #include "app/TableGrid.h"
-#include "files/AnsiText.h"
-#include "settings/RegionalSettings.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "dialogs/RecordView.h"
+#include "dialogs/ReplaceDialog.h"
 #include "document/Cp1252.h"
 #include "document/Sort.h"
 #include "document/TableOps.h"
+#include "files/AnsiText.h"
+#include "settings/RegionalSettings.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Beep.h"
 #include "widgets/Contrast.h"
@@ -40,6 +42,24 @@ void TMainWindow::Find() {
     FinishEditing();
     CreateDialogs();
     Find_->exec();
+}
+
+void TMainWindow::Replace() {
+    FinishEditing();
+    CreateDialogs();
+    Replace_->exec();
+}
+
+void TMainWindow::ShowRecordView() {
+    CreateDialogs();
+    if (RecordView_->isActiveWindow()) {
+        RecordView_->EndTyping();
+        activateWindow();
+        Grid_->setFocus();
+        return;
+    }
+    FinishEditing();
+    RecordView_->ShowBeside(this);
 }
 
 void TMainWindow::RunTableCommand(void (*command)(TDocument&, TUserPort&), const char* name) {
