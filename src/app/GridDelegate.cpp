@@ -20,6 +20,8 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                      const QModelIndex& index) const {
+    if (Grid)
+        Grid->EditorOpening(index);
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     editor->setMaxLength(INT_MAX); // pasted text is not held to any limit

@@ -108,6 +108,7 @@ TMainWindow::~TMainWindow() {
     // The widgets go after the window's own members; an editor they close
     // then has no typing step left to end here.
     Grid_->OnEditorClosed = nullptr;
+    Grid_->OnEditorCancelled = nullptr;
     History.OnChanged = nullptr;
     EndTyping();
 }
@@ -326,6 +327,12 @@ void TMainWindow::BuildGrid() {
     Grid_->Model().OnCellEdited = [this] { Doc.SetModified(true); };
     // A typed edit is one step once the cell's editor closes.
     Grid_->OnEditorClosed = [this] { EndTyping(); };
+    // The typing taken back leaves no change mark; with its cell as it was,
+    // the step it began is no step.
+    Grid_->OnEditorCancelled = [this] {
+        if (Typing_)
+            Doc.SetModified(ModifiedBeforeTyping_);
+    };
 
     for (QWidget* w :
          {static_cast<QWidget*>(Grid_), static_cast<QWidget*>(Grid_->horizontalHeader()),
@@ -442,7 +449,7 @@ void TMainWindow::EditMenuShowing() {
 }
 
 void TMainWindow::Tick() {
-    // A key that opened no editor (Tab, Escape) ends its typing step here.
+    // A key that opened no editor (Tab) ends its typing step here.
     if (Typing_ && !Grid_->Editor())
         EndTyping();
     History.CloseLooseStep();

@@ -196,6 +196,7 @@ private:
     bool ClipboardHasText_ = false; // as the Edit menu or F8..F10 found it last
     bool Closed_ = false;
     bool Typing_ = false; // a typing step is open
+    bool ModifiedBeforeTyping_ = false;
     QString TimeFormat_;
     class TMarkFollower;
     std::unique_ptr<TMarkFollower> MarkFollower_;

@@ -127,6 +127,9 @@ bool TMainWindow::GridKeyPress(int code, const QString& text) {
     if (!Grid_->Editor() &&
         std::find(std::begin(kCommandKeys), std::end(kCommandKeys), code) != std::end(kCommandKeys))
         return false;
+    // Escape changes nothing: in the editor it takes the typing back.
+    if (code == 27)
+        return true;
     if (code >= 32 && RefuseUnheldKey(text))
         return false;
     const TCellTable& t = Doc.Table;
@@ -138,6 +141,7 @@ bool TMainWindow::GridKeyPress(int code, const QString& text) {
         // A width dragged while the cell's editor is open is no part of it.
         History.BeginStep("Typing", true, false);
         Typing_ = true;
+        ModifiedBeforeTyping_ = Doc.Modified();
     }
     Doc.SetModified(true);
     return true;
