@@ -8,14 +8,14 @@
 #include <QPrinter>
 #include <QTimer>
 
-#include "files/AnsiText.h"
-#include "pdb/DatabaseFile.h"
-#include "textio/OpenNamedFile.h"
-#include "settings/WindowPlace.h"
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
+#include "files/AnsiText.h"
 #include "palm/Install.h"
+#include "pdb/DatabaseFile.h"
 #include "print/render/PrintPreview.h"
+#include "settings/WindowPlace.h"
+#include "textio/OpenNamedFile.h"
 
 const char kUnsavedChangesText[] =
     "You have not saved the changes to this file and you will lose the changes if you close "
