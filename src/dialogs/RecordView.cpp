@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "dialogs/DialogMetrics.h"
@@ -283,6 +284,13 @@ void TRecordView::BoxEdited(int c) {
     t.SetCurrent(c, Row_);
     t.SetCell(c, Row_, ToAnsi(Boxes_[c - 1]->text()));
     Doc_.SetModified(true);
+}
+
+void TRecordView::showEvent(QShowEvent* event) {
+    // Hidden, the view followed nothing: it catches up as it shows.
+    if (!event->spontaneous())
+        Refresh();
+    QDialog::showEvent(event);
 }
 
 void TRecordView::hideEvent(QHideEvent* event) {
