@@ -32,6 +32,7 @@
 #include "files/AnsiText.h"
 #include "settings/WindowPlace.h"
 #include "widgets/Accessible.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/SpokenNote.h"
 
@@ -80,6 +81,7 @@ TMainWindow::TMainWindow(TAppState& state, QWidget* parent)
     setFont(DialogFont(13, kDesignPpi));
     setWindowIcon(DrawnIcon(TToolPicture::Application));
     NameMenuItemsWithoutKeys();
+    ReadOwnTextBoxesWhole();
     BuildCommands();
     BuildToolBar();
     BuildGrid();
