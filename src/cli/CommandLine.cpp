@@ -74,7 +74,7 @@ const TCommandEntry kCommands[] = {
     {"save", TCliCommand::Save, 2, kSort | kReverse | kForce, 0,
      "  save FILE.pdb OUT.pdb [--sort F] [--reverse]\n"
      "      write the table to another database file; OUT - is standard output\n"},
-    {"print", TCliCommand::Print, 2, 0, 0,
+    {"print", TCliCommand::Print, 2, kForce, 0,
      "  print FILE.pdb OUT.pdf\n"
      "      print the table into a PDF file\n"},
     {"users", TCliCommand::Users, 0, 0, 0,
@@ -93,7 +93,7 @@ const char* const kCommonText =
     "byte-order mark, and one is skipped on import. JSON Lines are always UTF-8:\n"
     "one object per record, keyed by field name (Field N for an empty or\n"
     "repeated name), every value a string.\n"
-    "--force lets export, import, save and install replace a read-only file.\n"
+    "--force lets export, import, save, print and install replace a read-only file.\n"
     "Options take their value as --type csv or --type=csv.\n"
     "Messages go to standard error as 'velmo: FILE: what happened'.\n"
     "Exit status: 0 done, 1 refused or failed, 2 wrong command line.\n";
