@@ -30,6 +30,7 @@
 #include "files/AnsiText.h"
 #include "settings/WindowPlace.h"
 #include "widgets/Accessible.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ElidedLabel.h"
 
 namespace {
@@ -77,6 +78,7 @@ TMainWindow::TMainWindow(TAppState& state, QWidget* parent)
     setFont(DialogFont(13, kDesignPpi));
     setWindowIcon(DrawnIcon(TToolPicture::Application));
     NameMenuItemsWithoutKeys();
+    ReadOwnTextBoxesWhole();
     BuildCommands();
     BuildToolBar();
     BuildGrid();

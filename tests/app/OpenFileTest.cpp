@@ -112,14 +112,15 @@ TEST_F(OpenFileTest, AFileThatCannotBeOpenedLeavesTheEmptyWindowWithTheMessage) 
     }
 }
 
-TEST_F(OpenFileTest, TextThatLooksWrongAsksTheFormatQuestion) {
+// Lines without any separator are one field, read without a question.
+TEST_F(OpenFileTest, TextOfOneFieldOpensWithoutAQuestion) {
     const std::string path = MakeText("one.csv", "just one field\r\nand no separator\r\n");
-    Port.Answers = {TMsgResult::No};
     Window->OpenFile(path);
-    ASSERT_EQ(Port.Boxes.size(), 1u);
-    EXPECT_EQ(Port.Boxes[0].Text, "If there is an incorrect import format please try  to change "
-                                  "the file type in the import dialog.\rContinue?");
-    EXPECT_TRUE(Grid().isHidden());
+    EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
+    EXPECT_FALSE(Grid().isHidden());
+    ASSERT_EQ(Doc.Table.ColCount(), 2);
+    EXPECT_EQ(Doc.Table.Cells(1, 0), "just one field");
+    EXPECT_EQ(Doc.Table.Cells(1, 1), "and no separator");
 }
 
 TEST_F(OpenFileTest, ADropAsksAboutUnsavedChangesFirst) {
