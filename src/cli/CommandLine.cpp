@@ -119,7 +119,7 @@ const char* const kCommonText =
     "JSON Lines are always UTF-8: one object per record, keyed by field name\n"
     "(Field N for an empty or repeated name), every value a string; on import\n"
     "numbers, true and false are their text and null an empty cell.\n"
-    "--force lets export, import, save, print and install replace a read-only file.\n"
+    "--force lets a command that writes replace a read-only file.\n"
     "Options take their value as --type csv or --type=csv; -h is --help, and\n"
     "-- ends the options (for a file name that begins with -).\n"
     "Messages go to standard error as 'velmo: FILE: what happened'.\n"
