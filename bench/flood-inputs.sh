@@ -10,6 +10,7 @@
 # with its expected status fails the script; one over 1 s or 300 MiB is
 # marked "over".
 set -euo pipefail
+[[ -d ${1:-build} ]] || { echo "no build folder ${1:-build}: build the project first" >&2; exit 1; }
 build=$(cd "${1:-build}" && pwd)
 limit_kib=${2:-2000000}
 budget=${3:-60}
