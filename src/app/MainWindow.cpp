@@ -20,8 +20,6 @@
 #include "app/Recovery.h"
 #include "app/StartUp.h"
 #include "app/TableGrid.h"
-#include "files/AnsiText.h"
-#include "settings/WindowPlace.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/EditCellDialog.h"
@@ -29,6 +27,9 @@
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "files/AnsiText.h"
+#include "files/PathNames.h"
+#include "settings/WindowPlace.h"
 #include "widgets/Accessible.h"
 #include "widgets/ElidedLabel.h"
 
@@ -168,7 +169,10 @@ void TMainWindow::BuildCommands() {
         BuildMenu(m, items.data(), items.size());
         return m;
     };
-    menu("&File", "File1", kFileMenu);
+    QMenu* file = menu("&File", "File1", kFileMenu);
+    // Whether the table's file has a backup to compare with is looked at
+    // as the menu opens.
+    connect(file, &QMenu::aboutToShow, this, &TMainWindow::UpdateCommandState);
     QMenu* edit = menu("&Edit", "Edit", kEditMenu);
     connect(edit, &QMenu::aboutToShow, this, &TMainWindow::EditMenuShowing);
     menu("&Tools", "Modify1", kToolsMenu);
@@ -199,8 +203,12 @@ QAction* TMainWindow::Command(const char* name) const {
 }
 
 void TMainWindow::UpdateCommandState() {
-    const TCommandContext context{TableOpen_, State_.Palm.CanInstall(), ClipboardHasText_,
-                                  History.CanUndo(), History.CanRedo()};
+    TCommandContext context{TableOpen_, State_.Palm.CanInstall(), ClipboardHasText_,
+                            History.CanUndo(), History.CanRedo()};
+    context.ReadOnly = Doc.ReadOnly();
+    context.BackupExists =
+        TableOpen_ && !Doc.FileName().empty() &&
+        QFileInfo::exists(PathToQString(ReplaceExtension(Doc.FileName(), ".pd_")));
     for (std::size_t i = 0; i < kCommands.size(); ++i)
         Actions_[i]->setEnabled(CommandEnabled(kCommands[i].Enable, context));
     // Undo and Redo say what they would do: "Undo Sort normal".
@@ -380,6 +388,7 @@ void TMainWindow::BuildStatusBar() {
 void TMainWindow::SetTableOpen(bool open) {
     if (!open)
         Doc.SetFileName(std::string());
+    Doc.SetReadOnly(false); // Open makes the table a view again where it is one
     TableOpen_ = open;
     ClipboardHasText_ = true;
     EndTyping();
@@ -413,10 +422,18 @@ public:
         if (Window_.TableOpen_)
             Window_.ShowStatus();
     }
+    void ReadOnlyChanged(bool) override { Window_.FollowReadOnly(); }
 
 private:
     TMainWindow& Window_;
 };
+
+void TMainWindow::FollowReadOnly() {
+    Grid_->SetReadOnly(Doc.ReadOnly());
+    UpdateCommandState();
+    if (TableOpen_)
+        ShowStatus();
+}
 
 void TMainWindow::StartRecovery(const std::string& folder) {
     Recovery_ = std::make_unique<TRecoveryKeeper>(Doc, Port, *this, folder, StatusBar_);

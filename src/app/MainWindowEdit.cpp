@@ -10,8 +10,6 @@
 
 #include "app/RangeClipboard.h"
 #include "app/TableGrid.h"
-#include "files/AnsiText.h"
-#include "settings/RegionalSettings.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
@@ -20,6 +18,8 @@
 #include "document/Cp1252.h"
 #include "document/Sort.h"
 #include "document/TableOps.h"
+#include "files/AnsiText.h"
+#include "settings/RegionalSettings.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Beep.h"
 #include "widgets/Contrast.h"
@@ -109,6 +109,8 @@ bool TMainWindow::GridKeyPress(int code, const QString& text) {
         return false;
     if (code >= 32 && RefuseUnheldKey(text))
         return false;
+    if (Doc.ReadOnly()) // a view takes no typing
+        return false;
     const TCellTable& t = Doc.Table;
     if (static_cast<int>(t.Cells(t.Col(), t.Row()).size()) >= kTypedLimit && code > 27) {
         Beep();
@@ -124,7 +126,7 @@ bool TMainWindow::GridKeyPress(int code, const QString& text) {
 }
 
 void TMainWindow::GridDoubleClicked() {
-    if (Doc.Table.Col() >= 1 && Doc.Table.Row() >= 1)
+    if (Doc.Table.Col() >= 1 && Doc.Table.Row() >= 1 && Command("Edit1")->isEnabled())
         EditCell();
 }
 

@@ -25,6 +25,8 @@ enum TOption : unsigned {
     kEol = 1 << 13,
     kFields = 1 << 14,
     kHelp = 1 << 15,
+    kHeader = 1 << 16,
+    kBrief = 1 << 17,
 };
 // The options that only the standard text types take.
 constexpr unsigned kStandardOnly = kSeparator | kComment | kNoHeader | kStrict | kEol | kFields;
@@ -34,17 +36,20 @@ struct TCommandEntry {
     TCliCommand Command;
     std::size_t FileCount;
     unsigned Options;
-    int MaxType; // the largest number for --type; 0 when the command has none
+    std::size_t MoreFiles; // how many more files it takes
+    int MaxType;           // the largest number for --type; 0 when the command has none
     const char* Usage;
 };
 
 const TCommandEntry kCommands[] = {
-    {"info", TCliCommand::Info, 1, kJson, 0,
-     "  info FILE.pdb [--json]\n"
-     "      show the name, date, fields and records (--json: as one JSON object;\n"
-     "      control characters in names are shown as escapes such as \\n)\n"},
+    {"info", TCliCommand::Info, 1, kJson | kBrief, SIZE_MAX, 0,
+     "  info FILE.pdb... [--json] [--brief]\n"
+     "      show the name, date, fields and records of each file (--json: one JSON\n"
+     "      object per file; --brief: one line per file: name, database name,\n"
+     "      records x fields, date; control characters in names are shown as\n"
+     "      escapes such as \\n)\n"},
     {"export", TCliCommand::Export, 2,
-     kType | kEncoding | kBom | kSort | kReverse | kSeparator | kNoHeader | kEol | kFields, 3,
+     kType | kEncoding | kBom | kSort | kReverse | kSeparator | kNoHeader | kEol | kFields, 0, 3,
      "  export FILE.pdb OUT [--type T] [--encoding E] [--bom] [--sort F] [--reverse]\n"
      "         [--separator C] [--no-header] [--eol lf|crlf] [--fields LIST]\n"
      "      write the table as text; OUT - is standard output\n"
@@ -57,7 +62,7 @@ const TCommandEntry kCommands[] = {
     {"import", TCliCommand::Import, 2,
      kType | kEncoding | kYes | kSort | kReverse | kName | kSeparator | kComment | kNoHeader |
          kStrict,
-     4,
+     0, 4,
      "  import IN OUT.pdb [--type T] [--encoding E] [--yes] [--sort F] [--reverse]\n"
      "         [--name NAME] [--separator C] [--comment C] [--no-header] [--strict]\n"
      "      build a database from text; IN - is standard input, OUT - standard output\n"
@@ -69,16 +74,27 @@ const TCommandEntry kCommands[] = {
      "      what does not fit (records after the 5000th, fields after the 20th,\n"
      "      texts over 199 characters) is left out and said, or with --strict\n"
      "      refused; --name NAME names the database (1 to 31 characters)\n"},
-    {"save", TCliCommand::Save, 2, kSort | kReverse, 0,
+    {"save", TCliCommand::Save, 2, kSort | kReverse, 0, 0,
      "  save FILE.pdb OUT.pdb [--sort F] [--reverse]\n"
      "      write the table to another database file; OUT - is standard output\n"},
-    {"print", TCliCommand::Print, 2, 0, 0,
+    {"print", TCliCommand::Print, 2, 0, 0, 0,
      "  print FILE.pdb OUT.pdf\n"
      "      print the table into a PDF file\n"},
-    {"users", TCliCommand::Users, 0, 0, 0,
+    {"users", TCliCommand::Users, 0, 0, 0, 0,
      "  users\n"
      "      list the Palm Desktop users\n"},
-    {"install", TCliCommand::Install, 1, kUser, 0,
+    {"diff", TCliCommand::Diff, 2, kJson | kHeader, 0, 0,
+     "  diff A B [--json] [--header]\n"
+     "      show what differs between two tables (databases, or csv, tsv, txt or\n"
+     "      jsonl text read as import reads it): fields first, then records as\n"
+     "      -/+ lines of tab-separated cells and ~ Field: old -> new; --json: one\n"
+     "      JSON object per change; --header: the database name, dates and flags\n"
+     "      too; exit status 0 equal, 1 different, 2 trouble\n"},
+    {"rescue", TCliCommand::Rescue, 2, 0, 0, 0,
+     "  rescue IN.pdb OUT.pdb\n"
+     "      write what can still be read of a damaged database to OUT.pdb and say\n"
+     "      what was left out; exit status 0 when anything was rescued\n"},
+    {"install", TCliCommand::Install, 1, kUser, 0, 0,
      "  install FILE.pdb [--user INDEX]\n"
      "      install for the next HotSync of a Palm user (default: the user used last)\n"},
 };
@@ -110,6 +126,7 @@ const TOptionEntry kOptions[] = {
     {"--comment", kComment, true},  {"--no-header", kNoHeader, false},
     {"--strict", kStrict, false},   {"--eol", kEol, true},
     {"--fields", kFields, true},    {"--help", kHelp, false},
+    {"--header", kHeader, false},   {"--brief", kBrief, false},
 };
 
 // "UTF-8" as well as "utf-8".
@@ -245,7 +262,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
                 error = "empty file name";
                 return false;
             }
-            if (options.Files.size() == command->FileCount) {
+            if (options.Files.size() >= command->FileCount &&
+                options.Files.size() - command->FileCount == command->MoreFiles) {
                 error = "extra argument " + Quoted(arg);
                 return false;
             }
@@ -361,6 +379,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
             }
             options.Fields = value;
             break;
+        case kHeader:
+            options.Header = true;
+            break;
+        case kBrief:
+            options.Brief = true;
+            break;
         case kHelp:
             break;
         }
@@ -380,6 +404,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
                 error = std::string(entry.Name) + " needs --type csv or tsv";
                 return false;
             }
+    }
+    if (options.Brief && options.Json) {
+        error = "--brief and --json do not go together";
+        return false;
     }
     // Reverse only says which way --sort goes; alone it would do nothing.
     if (options.Reverse && !options.Sort) {

@@ -6,7 +6,19 @@
 
 // The command line of velmo, checked for form only: what the files and the
 // user list hold is checked when the command runs.
-enum class TCliCommand { Help, Version, Info, Export, Import, Save, Print, Users, Install };
+enum class TCliCommand {
+    Help,
+    Version,
+    Info,
+    Export,
+    Import,
+    Save,
+    Print,
+    Users,
+    Install,
+    Diff,
+    Rescue
+};
 
 // What kind of text export and import read and write.
 enum class TTextKind { Editor, Csv, Tsv, Json };
@@ -31,6 +43,8 @@ struct TCliOptions {
     bool Strict = false;             // --strict
     bool CrLf = false;               // --eol crlf
     std::string Fields;              // --fields, as given
+    bool Header = false;             // diff --header
+    bool Brief = false;              // info --brief
 };
 
 // Reads args (the arguments after the program name). False with a one-line

@@ -379,9 +379,9 @@ TTableDiff DiffTables(const TCellTable& a, const TCellTable& b) {
         int ra = ia, rb = ib;
         for (const auto& [pa, pb] : alike) {
             for (; ra < pa; ++ra)
-                diff.Changes.push_back(RecordChange(TChangeKind::RecordRemoved, ra + 1, 0, ib));
+                diff.Changes.push_back(RecordChange(TChangeKind::RecordRemoved, ra + 1, 0, rb));
             for (; rb < pb; ++rb)
-                diff.Changes.push_back(RecordChange(TChangeKind::RecordAdded, 0, rb + 1, ia));
+                diff.Changes.push_back(RecordChange(TChangeKind::RecordAdded, 0, rb + 1, ra));
             if (pa < ma)
                 changed(pa + 1, pb + 1);
             ra = pa + 1;

@@ -24,4 +24,8 @@ public:
     virtual void AddRecentFile(const std::string& path) = 0;
     virtual void SetTableOpen(bool open) = 0;
     virtual TOpenMemory& OpenMemory() = 0;
+    // Whether Open offers a file it cannot write as a read-only view, and
+    // a damaged database to be rescued: the editor does, velmo does not.
+    virtual bool OffersReadOnlyView() { return false; }
+    virtual bool OffersRescue() { return false; }
 };
