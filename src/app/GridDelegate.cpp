@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/TableGrid.h"
+#include "document/TableLimits.h"
 #include "widgets/Accessible.h"
 #include "widgets/AnsiInput.h"
 
@@ -22,8 +23,10 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
                                      const QModelIndex& index) const {
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
-    editor->setMaxLength(INT_MAX); // pasted text is not held to any limit
-    MakeAnsiInput(editor);         // first, so that the cell gets the held text
+    // Typing stops at 199 characters elsewhere; a paste takes what a cell
+    // takes of any paste.
+    editor->setMaxLength(static_cast<int>(kPastedCellLimit));
+    MakeAnsiInput(editor); // first, so that the cell gets the held text
     NameCellEditor(editor, index);
     QPersistentModelIndex cell(index);
     TTableGrid* grid = Grid;

@@ -113,6 +113,13 @@ TMainWindow::~TMainWindow() {
 void TMainWindow::RestoreSettings() {
     SetTableOpen(false);
     State_.RecentFiles.Read(*State_.Profile);
+    // A settings file that is not the user's own regular file (a pipe, a
+    // link) counts as none; the next write replaces it.
+    if (const std::string why = State_.Profile->Refusal(); !why.empty()) {
+        const std::string shown = ToAnsi(PathToQString(State_.Profile->Location()));
+        Port.PathMessageBox("The settings file " + shown + " was not read: " + why + ".", shown,
+                            "Warning", TMsgIcon::Warning, TMsgButtons::Ok);
+    }
     RebuildRecentMenu();
     if (const auto place = TWindowPlace::Read(*State_.Profile))
         RestoreWindowPlace(*place);

@@ -197,9 +197,15 @@ void TMainWindow::PasteCell() {
     FinishEditing();
     TUndoStep step(History, "Paste Cell");
     TCellTable& t = Doc.Table;
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const QString text = data && data->hasText() ? data->text() : QString();
-    t.SetCell(t.Col(), t.Row(), ToAnsi(text));
+    // The clipboard's text as it stands, tabs and line breaks too, as far as
+    // a cell takes of a paste.
+    const TClipboardFlavours clip = ReadClipboardFlavours(false);
+    t.SetCell(t.Col(), t.Row(),
+              clip.Text
+                  ? Utf8ToCp1252(std::string_view(clip.Text->constData(),
+                                                  static_cast<std::size_t>(clip.Text->size())),
+                                 kPastedCellLimit)
+                  : std::string());
     Doc.SetModified(true);
 }
 
@@ -226,21 +232,23 @@ void TMainWindow::CutRange() {
 
 void TMainWindow::PasteRange() {
     FinishEditing();
-    // An HTML table first; the plain text where there is none.
-    std::optional<TTextBlock> block = ClipboardTable();
-    std::optional<std::string> text;
-    if (!block) {
-        text = ClipboardTextUtf8();
-        if (!text)
-            return;
-        if (IsBlockText(*text))
-            block = ReadRangeText(*text);
-    }
+    const TClipboardFlavours clip = ReadClipboardFlavours();
+    TPasteSource source = clip.Source();
+    if (source.Empty())
+        return;
     TCellTable& t = Doc.Table;
-    if (!block || (block->Rows.size() == 1 && block->Cols() == 1)) {
-        // One cell: the current one, whole, as Paste Cell.
+    const TCellRange range = Grid_->SelectedRange();
+    const bool inRange = t.Col() >= range.Left && t.Col() <= range.Right && t.Row() >= range.Top &&
+                         t.Row() <= range.Bottom;
+    const bool several = inRange && (range.Cols() > 1 || range.Rows() > 1);
+    if (source.OneCell()) {
+        // One cell fills a selected range, as in spreadsheets, or goes
+        // whole into the current cell, as Paste Cell.
         TUndoStep step(History, "Paste");
-        t.SetCell(t.Col(), t.Row(), block ? block->Rows[0][0] : Utf8ToCp1252(*text));
+        if (several)
+            FillRange(t, range, source.CellText(MaxPastedText));
+        else
+            t.SetCell(t.Col(), t.Row(), source.CellText(kPastedCellLimit));
         Doc.SetModified(true);
         return;
     }
@@ -248,7 +256,8 @@ void TMainWindow::PasteRange() {
     {
         // The step ends before the box, so Undo is offered while it shows.
         TUndoStep step(History, "Paste");
-        result = PasteBlock(t, t.Col(), t.Row(), std::move(*block));
+        result = several ? source.PasteAt(t, range.Left, range.Top)
+                         : source.PasteAt(t, t.Col(), t.Row());
         Doc.SetModified(true);
     }
     Grid_->SelectRange(result.Filled);

@@ -7,8 +7,8 @@
 #include <QShowEvent>
 #include <QTimer>
 
-#include "settings/WindowPlace.h"
 #include "dialogs/DialogMetrics.h"
+#include "settings/WindowPlace.h"
 
 namespace {
 // How much of a restored window must lie on a screen, in each direction.

@@ -21,20 +21,23 @@ enum class TCliCommand {
 };
 
 // What kind of text export and import read and write.
-enum class TTextKind { Editor, Csv, Tsv, Json };
+enum class TTextKind { Editor, Csv, Tsv, Json, Auto };
 
 struct TCliOptions {
     TCliCommand Command = TCliCommand::Help;
-    std::string HelpTopic;          // help: the command asked about; "" for all
-    std::vector<std::string> Files; // the positional arguments, in order
-    TTextKind Kind = TTextKind::Editor;
+    std::string HelpTopic;              // help: the command asked about; "" for all
+    std::vector<std::string> Files;     // the positional arguments, in order
+    TTextKind Kind = TTextKind::Editor; // import: Auto unless --type says
     int Type = 1;                    // the editor's type (Kind Editor), within the command's range
     std::optional<long long> Sort;   // --sort, any whole number
     bool Reverse = false;            // --reverse
     bool Yes = false;                // --yes
+    bool Force = false;              // --force
     std::optional<long long> User;   // --user, any whole number
     bool Json = false;               // --type json (export, import), --json (info)
     bool Utf8 = false;               // the text's encoding (UTF-8 unless cp1252 for csv and tsv)
+    bool Utf16 = false;              // --encoding utf16
+    bool EncodingGiven = false;      // --encoding, for the guess of import
     bool Bom = false;                // --bom
     std::optional<std::string> Name; // import --name, in code page 1252
     char Separator = 0;              // --separator; 0 for the type's own
@@ -43,6 +46,8 @@ struct TCliOptions {
     bool Strict = false;             // --strict
     bool CrLf = false;               // --eol crlf
     std::string Fields;              // --fields, as given
+    bool DryRun = false;             // import --dry-run: say the guess, write nothing
+    bool Verbose = false;            // import --verbose: say the guess on standard error
     bool Header = false;             // diff --header
     bool Brief = false;              // info --brief
 };

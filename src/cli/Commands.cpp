@@ -16,13 +16,16 @@
 #include "palm/UserData.h"
 #include "pdb/DatabaseFile.h"
 #include "settings/RegionalSettings.h"
+#include "textio/GuessedImport.h"
 #include "textio/JsonLines.h"
 #include "textio/TextExchange.h"
 
 namespace {
 
 struct TRun {
-    explicit TRun(const TCliOptions& options) : Options(options), Port(options.Yes) {}
+    explicit TRun(const TCliOptions& options) : Options(options), Port(options.Yes) {
+        Port.SetForce(options.Force);
+    }
 
     // A refusal of velmo's own, on one line.
     bool Refuse(const std::string& utf8) {
@@ -73,12 +76,44 @@ struct TRun {
         }
         if (Options.Json)
             return ExportJsonLines(Doc, Port, Options.Files[1]);
-        const TTextEncoding encoding = !Options.Utf8 ? TTextEncoding::Ansi
-                                       : Options.Bom ? TTextEncoding::Utf8WithBom
-                                                     : TTextEncoding::Utf8;
+        const TTextEncoding encoding = !Options.Utf8   ? TTextEncoding::Ansi
+                                       : Options.Utf16 ? TTextEncoding::Utf16
+                                       : Options.Bom   ? TTextEncoding::Utf8WithBom
+                                                       : TTextEncoding::Utf8;
         return ExportTextFile(Doc, Port, Options.Files[1], Options.Type, encoding);
     }
     bool Import();
+    // What a --type other than auto takes, for --dry-run and --verbose.
+    TTextGuess GivenKind() const {
+        TTextGuess guess;
+        guess.Charset = Options.Utf16  ? TTextCharset::Utf16Le
+                        : Options.Utf8 ? TTextCharset::Utf8
+                                       : TTextCharset::Cp1252;
+        guess.Layout = Options.Json ? TTextLayout::JsonLines : TTextLayout::Separated;
+        guess.Header = !Options.NoHeader;
+        if (Options.Kind == TTextKind::Editor) {
+            guess.EditorType = Options.Type == 4 ? 1 : Options.Type;
+            guess.Separator = ImportFileTypes[Options.Type - 1].Separator;
+        } else {
+            guess.Separator = StandardOptions().Separator;
+        }
+        return guess;
+    }
+    TGuessedImportOptions GuessOptions() const {
+        TGuessedImportOptions guessed;
+        TTextChoices& given = guessed.Given;
+        if (Options.EncodingGiven)
+            given.Charset = Options.Utf16  ? TTextCharset::Utf16Le
+                            : Options.Utf8 ? TTextCharset::Utf8
+                                           : TTextCharset::Cp1252;
+        if (Options.Separator)
+            given.Separator = Options.Separator;
+        if (Options.NoHeader)
+            given.Header = false;
+        guessed.Comment = Options.Comment;
+        guessed.Strict = Options.Strict;
+        return guessed;
+    }
     bool FieldList(std::vector<int>& fields);
     TStandardTextOptions StandardOptions() const {
         TStandardTextOptions text =
@@ -86,6 +121,7 @@ struct TRun {
         if (Options.Separator)
             text.Separator = Options.Separator;
         text.Utf8 = Options.Utf8;
+        text.Utf16 = Options.Utf16;
         text.Bom = Options.Bom;
         text.Header = !Options.NoHeader;
         text.Comment = Options.Comment;
@@ -118,8 +154,13 @@ bool TRun::Import() {
     }
     TImportReport report;
     Port.FormatCause = [&report] { return report.FormatCause; };
+    TTextGuess guess = GivenKind();
     bool imported;
-    if (Options.Json)
+    if (Options.Kind == TTextKind::Auto) {
+        imported = ImportGuessedText(Doc, Port, Hooks, in, GuessOptions(), guess, report);
+        if (!imported && !guess.Unsure.empty())
+            return Refuse(guess.Unsure + "; give --separator");
+    } else if (Options.Json)
         imported = ImportJsonLines(Doc, Port, Hooks, in, report);
     else if (Options.Kind == TTextKind::Csv || Options.Kind == TTextKind::Tsv)
         imported = ImportStandardText(Doc, Port, Hooks, in, StandardOptions(), report);
@@ -132,6 +173,12 @@ bool TRun::Import() {
             Refuse(report.Refusal);
         return false;
     }
+    if (Options.DryRun) {
+        PrintLine(GuessSummary(guess, Doc.Table, report));
+        return true;
+    }
+    if (Options.Verbose)
+        Port.Say(GuessSummary(guess, Doc.Table, report));
     for (const std::string& loss : ImportLosses(report))
         Port.Say(loss);
     if (Options.Name)

@@ -65,7 +65,12 @@ int Run(int argc, char** argv, TCliOptions& options) {
         return 2;
     }
     if (options.Command == TCliCommand::Help) {
-        std::fputs(UsageText(options.HelpTopic).c_str(), stdout);
+        // Through the one writer that keeps the first failure's reason: the
+        // text is longer than one buffer, so its first write fails already.
+        std::string usage = UsageText(options.HelpTopic);
+        if (!usage.empty() && usage.back() == '\n')
+            usage.pop_back();
+        PrintLine(usage);
         return FinishCommand(0);
     }
     if (options.Command == TCliCommand::Version) {

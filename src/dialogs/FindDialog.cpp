@@ -10,8 +10,8 @@
 #include <QShowEvent>
 #include <cmath>
 
-#include "files/AnsiText.h"
 #include "dialogs/DialogMetrics.h"
+#include "files/AnsiText.h"
 #include "widgets/AnsiInput.h"
 
 namespace {

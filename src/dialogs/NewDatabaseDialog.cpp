@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "dialogs/DialogMetrics.h"
 #include "files/AnsiText.h"
 #include "pdb/NewDatabase.h"
-#include "dialogs/DialogMetrics.h"
 #include "widgets/AnsiInput.h"
 
 TNewDatabaseDialog::TNewDatabaseDialog(TDocument& doc, TUserPort& port, TMainHooks& hooks,

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "files/AnsiText.h"
 #include "dialogs/DialogMetrics.h"
 #include "document/TableLimits.h"
+#include "files/AnsiText.h"
 #include "palm/UserData.h"
 #include "widgets/AnsiInput.h"
 

@@ -9,8 +9,7 @@
 #include <cstring>
 
 #include "files/AnsiText.h"
-#include "files/AtomicFile.h"
-#include "files/InputFile.h"
+#include "files/PrivateFolder.h"
 
 namespace {
 const char kHeader[] = "Windows Registry Editor Version 5.00";
@@ -365,11 +364,14 @@ bool TRegistryFile::Load(TRegFileText& file) const {
     // Far beyond any settings file; a larger (or endless) one is refused.
     constexpr std::uint64_t kRegistryFileLimit = 16u << 20;
     file = {};
-    if (!QFileInfo::exists(Path_) && !QFileInfo(Path_).isSymLink())
-        return true;
-    std::string bytes, error;
-    if (!ReadWholeFile(QStringToPath(Path_), kRegistryFileLimit, bytes, error))
+    const std::string path = QStringToPath(Path_);
+    std::string bytes, why;
+    // A file that is not the user's own regular one is neither read nor
+    // written: its keys count as missing, and Refusal says why.
+    if (!ReadStateFile(path, kRegistryFileLimit, bytes, why)) {
+        Refusal_ = path + ": " + why;
         return false;
+    }
     // Every line is kept with its parts, some hundred bytes even for an
     // empty one: a file of millions of empty lines would cost a hundred
     // times its size. No settings file comes near this many lines.
@@ -423,9 +425,8 @@ bool TRegistryFile::SetDword(Key key, const std::string& name, std::uint32_t val
     if (it == Open_.end() || !Load(file))
         return false;
     SetRegDword(file, it->second, QFile::decodeName(QByteArray::fromStdString(name)), value);
-    QDir().mkpath(QFileInfo(Path_).absolutePath());
     std::string error;
-    return WriteWholeFile(QStringToPath(Path_), SerializeRegistryFile(file).toStdString(), error);
+    return WriteStateFile(QStringToPath(Path_), SerializeRegistryFile(file).toStdString(), error);
 }
 
 void TRegistryFile::CloseKey(Key key) {

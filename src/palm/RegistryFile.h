@@ -69,6 +69,7 @@ public:
     bool ReadString(Key key, const std::string& name, char* buffer, std::size_t capacity) override;
     bool SetDword(Key key, const std::string& name, std::uint32_t value) override;
     void CloseKey(Key key) override;
+    std::string Refusal() const override { return Refusal_; }
 
 private:
     // False when the file exists but cannot be read (it must then not be
@@ -76,6 +77,7 @@ private:
     bool Load(TRegFileText& file) const;
 
     QString Path_;
+    mutable std::string Refusal_;
     std::map<Key, QString> Open_; // handle -> full key path
     Key Next_ = 1;
 };

@@ -8,6 +8,7 @@
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
 #include "files/InputFile.h"
+#include "files/OutputFile.h"
 #include "files/PathNames.h"
 #include "pdb/DatabaseLayout.h"
 #include "pdb/DatabaseRescue.h"
@@ -160,6 +161,7 @@ public:
     void AddRecentFile(const std::string&) override {}
     void SetTableOpen(bool) override {}
     TOpenMemory& OpenMemory() override { return Memory_; }
+    bool ReadsOnly() const override { return true; }
 
 private:
     TOpenMemory Memory_;
@@ -177,13 +179,13 @@ struct TRefusal {
     TReadFailure Failure = TReadFailure::None;
 };
 
-// Opens a database file to be read. Opened for writing too unless it is
-// only to be looked at: a file that another program holds, or that no one
-// may write to, is refused. Standard input is read whole, anything else
-// that is no regular file refused with what it is.
-bool OpenToRead(TInputFile& file, TUserPort& port, const std::string& path, bool writable = true) {
+// Opens a database file to be read. Unless only read, opened for writing
+// too: a file that another program holds, or that no one may write to, is
+// refused. Standard input is read whole, anything else that is no regular
+// file refused with what it is.
+bool OpenToRead(TInputFile& file, TUserPort& port, const std::string& path, bool readsOnly) {
     TInputFile::TOptions options;
-    options.Writable = writable;
+    options.Writable = !readsOnly;
     options.RegularOnly = path != kStandardStream;
     options.StreamLimit = kWholeFileLimit;
     if (file.Open(path, options))
@@ -257,7 +259,7 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         readOnly = true;
     }
     TInputFile file;
-    if (!OpenToRead(file, port, chosen, !readOnly))
+    if (!OpenToRead(file, port, chosen, readOnly || hooks.ReadsOnly()))
         return false;
     // A refused file leaves the document as it was: the table still open
     // must keep its own name, date and changes, or a later Save would write
@@ -381,8 +383,7 @@ void ShowChangesWithFile(TUserPort& port, const TCellTable& table, const std::st
 bool ReadDatabaseSummary(TUserPort& port, TMainHooks& hooks, const std::string& path,
                          TDatabaseSummary& summary) {
     TInputFile file;
-    // Only looked at: a read-only file is read, too.
-    if (!OpenToRead(file, port, path, false))
+    if (!OpenToRead(file, port, path, hooks.ReadsOnly()))
         return false;
     std::optional<TBusyPointer> busy(std::in_place, port);
     TFileByteSource src(file);
@@ -462,8 +463,11 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
     // under its own name too until the new file replaces it.
     if (!pathForm)
         out.KeepBackup(".pd_");
-    if (!out.Open())
-        return fail();
+    bool said = false;
+    if (!OpenOutputFile(out, port, path, said)) {
+        busy.reset();
+        return said ? false : fail();
+    }
     if (!pathForm)
         doc.SetFileName(path);
     const TDateTime now = NowLocal();
@@ -479,6 +483,7 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
     }
     busy.reset();
     doc.SetModified(false);
+    SayLostBackup(out, port, path);
     return true;
 }
 

@@ -3,8 +3,7 @@
 #include "files/InputFile.h"
 #include "files/PathNames.h"
 #include "pdb/DatabaseFile.h"
-#include "textio/JsonLines.h"
-#include "textio/TextExchange.h"
+#include "textio/GuessedImport.h"
 
 namespace {
 // Reading for a comparison replaces no table the user has.
@@ -14,6 +13,7 @@ public:
     void AddRecentFile(const std::string&) override {}
     void SetTableOpen(bool) override {}
     TOpenMemory& OpenMemory() override { return Memory_; }
+    bool ReadsOnly() const override { return true; }
 
 private:
     TOpenMemory Memory_;
@@ -36,21 +36,17 @@ bool ReadCompareSide(TUserPort& port, const std::string& path, TCompareSide& sid
     side.Header.reset();
     TSideHooks hooks;
     const std::string ext = LowerExtension(path);
-    if (ext == ".jsonl" || ext == ".json") {
+    if (ext == ".jsonl" || ext == ".json" || ext == ".csv" || ext == ".txt" || ext == ".tsv" ||
+        ext == ".tab") {
+        TTextGuess guess;
         TImportReport report;
-        if (!ImportJsonLines(side.Doc, port, hooks, path, report)) {
-            if (!report.Refusal.empty())
-                port.MessageBox(report.Refusal, "Information", TMsgIcon::Error, TMsgButtons::Ok);
-            return false;
-        }
-        return true;
-    }
-    if (ext == ".csv" || ext == ".txt" || ext == ".tsv" || ext == ".tab") {
-        char separator = ',';
-        const int type = SuggestedImportType(path, &separator);
-        if (IsStandardImportType(type))
-            return ImportStandardInEditor(side.Doc, port, hooks, path, type, separator);
-        return ImportTextFile(side.Doc, port, hooks, path, type);
+        if (ReadTextAsImport(path, TGuessedImportOptions(), side.Doc, guess, report))
+            return true;
+        const std::string why =
+            !guess.Unsure.empty() ? "Velmo-PC " + guess.Unsure + " of this file" : report.Refusal;
+        port.MessageBox("The file cannot be read: " + why + ".", "Error", TMsgIcon::Error,
+                        TMsgButtons::Ok, TMsgResult::Ok);
+        return false;
     }
     if (!OpenDatabase(side.Doc, port, hooks, path, false, TOpenAccess::ReadOnly))
         return false;

@@ -19,8 +19,8 @@
 #include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "app/TableGrid.h"
-#include "settings/Profile.h"
 #include "palm/Registry.h"
+#include "settings/Profile.h"
 
 // A registry hive in memory: keys by full path, string values by key.
 class TMemoryRegistry : public TRegistry {

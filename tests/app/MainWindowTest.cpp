@@ -4,7 +4,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <functional>
 #include <set>
+#include <sys/stat.h>
 
 #include "MainWindowFixture.h"
 #include "files/AnsiText.h"
@@ -296,6 +298,50 @@ TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreReportedAndExitGoesOn) {
     EXPECT_EQ(Port.Boxes[0].Caption, "Warning");
     EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Warning);
     EXPECT_NE(Port.Boxes[0].Text.find("plain/Velmo_PC.ini"), std::string::npos);
+}
+
+// A named pipe or a link in place of the settings file is not read (a pipe
+// would hold the start-up for ever): said at the start, and at the end
+// replaced by a regular file of the user's own, never written through.
+TEST_F(MainWindowTest, SettingsFileThatIsNoRegularFileIsSaidAndReplaced) {
+    const std::string elsewhere = Dir.File("elsewhere.ini");
+    WriteFileBytes(elsewhere, "[Files]\nFile1=/kept/there.pdb\n");
+    const struct {
+        const char* What;
+        std::function<void(const std::string&)> Make;
+        const char* Why;
+    } cases[] = {
+        {"a named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "it is a named pipe (FIFO), not a regular file"},
+        {"a link", [&](const std::string& p) { std::filesystem::create_symlink(elsewhere, p); },
+         "it is a link, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string ini = Dir.File(std::string(c.What) + ".ini");
+        c.Make(ini);
+        TFakeUserPort startUp; // the fixture drops the boxes of start-up
+        WindowPort = &startUp;
+        MakeWindow(std::make_unique<TMemoryRegistry>(), ini);
+        std::vector<TFakeUserPort::Box> said;
+        for (const auto& box : startUp.Boxes)
+            if (box.Text.rfind("The settings file", 0) == 0)
+                said.push_back(box);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].Text, "The settings file " + ini + " was not read: " + c.Why + ".");
+        EXPECT_EQ(said[0].Icon, TMsgIcon::Warning);
+        EXPECT_FALSE(Action("F1")->isVisible()); // nothing of the file behind the link
+        Window->AddRecentFile("/data/a.pdb");
+        EXPECT_TRUE(Window->close());
+        struct stat st {};
+        ASSERT_EQ(::lstat(ini.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_NE(ReadFileBytes(ini).find("File1=/data/a.pdb"), std::string::npos);
+        EXPECT_EQ(ReadFileBytes(elsewhere), "[Files]\nFile1=/kept/there.pdb\n");
+        Window.reset();
+        WindowPort = nullptr;
+    }
 }
 
 // --- Recent files ----------------------------------------------------------

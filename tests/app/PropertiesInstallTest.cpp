@@ -8,9 +8,9 @@
 
 #include "MainWindowFixture.h"
 #include "PalmDesktop.h"
-#include "pdb/DatabaseFile.h"
 #include "dialogs/PropertiesDialog.h"
 #include "palm/RegistryFile.h"
+#include "pdb/DatabaseFile.h"
 
 namespace {
 

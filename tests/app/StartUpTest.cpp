@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "MainWindowFixture.h"
-#include "files/AnsiText.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "files/AnsiText.h"
 
 // Start-up reads the Palm users while the main window is made; a users.dat
 // that cannot be read is named in the box, and the window comes up all the

@@ -10,8 +10,8 @@
 #include "FakeUserPort.h"
 #include "PalmDesktop.h"
 #include "TempDir.h"
-#include "files/AnsiText.h"
 #include "dialogs/PropertiesDialog.h"
+#include "files/AnsiText.h"
 
 namespace {
 
