@@ -8,7 +8,7 @@ native=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev lib
         libgmock-dev libbenchmark-dev libharfbuzz-dev libdeflate-dev pkg-config xvfb xauth xclip
         poppler-utils fonts-dejavu-core clang clang-format libclang-rt-dev dpkg-dev file
         desktop-file-utils python3 shared-mime-info libglib2.0-bin man-db appstream lintian
-        dbus-daemon dbus-bin at-spi2-core fonts-urw-base35 qpdf ghostscript)
+        dbus-daemon dbus-bin at-spi2-core python3-pyatspi fonts-urw-base35 qpdf ghostscript)
 cross=(g++-mingw-w64-x86-64 googletest wine wine64)
 case "${1-}" in
   "") need=("${native[@]}") ;;

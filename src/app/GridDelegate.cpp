@@ -44,11 +44,17 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     // The cell follows the editor; only a text that differs (a new cell, or
     // characters code page 1252 cannot hold) goes back, cursor kept.
     const QString text = index.data(Qt::EditRole).toString();
-    if (line->text() == text)
-        return;
-    const int pos = line->cursorPosition();
-    line->setText(text);
-    line->setCursorPosition(std::min(pos, static_cast<int>(text.size())));
+    if (line->text() != text) {
+        const int pos = line->cursorPosition();
+        line->setText(text);
+        line->setCursorPosition(std::min(pos, static_cast<int>(text.size())));
+    }
+    // A screen reader takes the events of the first filling, which come
+    // before the editor has the focus, for the focus having moved there
+    // already, and then says nothing when it does: it is to meet the editor
+    // as a new object when the focus comes.
+    if (!line->isVisible())
+        ForgetAccessible(line);
 }
 
 void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,

@@ -31,6 +31,7 @@
 #include "files/PathNames.h"
 #include "settings/WindowPlace.h"
 #include "widgets/Accessible.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ElidedLabel.h"
 
 namespace {
@@ -78,6 +79,7 @@ TMainWindow::TMainWindow(TAppState& state, QWidget* parent)
     setFont(DialogFont(13, kDesignPpi));
     setWindowIcon(DrawnIcon(TToolPicture::Application));
     NameMenuItemsWithoutKeys();
+    ReadOwnTextBoxesWhole();
     BuildCommands();
     BuildToolBar();
     BuildGrid();

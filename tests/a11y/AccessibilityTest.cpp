@@ -299,6 +299,29 @@ TEST_F(AccessibilityTest, CellEditorIsNamedByItsPlace) {
     EXPECT_EQ(NameOf(Grid().Editor()), QStringLiteral("Field3, record 0002"));
 }
 
+// F2 is read as the cell's editor with its place and text: a reader meets
+// the editor first by its focus. Told of its caret or text before (its
+// filling), it takes the focus for moved already and says nothing of it.
+TEST_F(AccessibilityTest, TheCellEditorIsMetFirstByItsFocus) {
+    OpenTable(3, 3);
+    SetCurrent(3, 2);
+    Doc.Table.SetCell(3, 2, "Smith");
+    Seen.clear();
+    Key(Qt::Key_F2);
+    ASSERT_NE(Grid().Editor(), nullptr);
+    const QAccessible::Id editor = QAccessible::uniqueId(Of(Grid().Editor()));
+    const auto first = std::find_if(Seen.begin(), Seen.end(), [&](const TSeen& s) {
+        return s.Id == editor &&
+               (s.Type == QAccessible::Focus || s.Type == QAccessible::TextCaretMoved ||
+                s.Type == QAccessible::TextUpdated || s.Type == QAccessible::TextInserted ||
+                s.Type == QAccessible::NameChanged);
+    });
+    ASSERT_NE(first, Seen.end());
+    EXPECT_EQ(first->Type, QAccessible::Focus);
+    EXPECT_EQ(first->Name, QStringLiteral("Field3, record 0002"));
+    EXPECT_EQ(Of(Grid().Editor())->text(QAccessible::Value), QStringLiteral("Smith"));
+}
+
 TEST_F(AccessibilityTest, AfterADialogTheFocusIsOnTheCurrentCell) {
     OpenTable(3, 3);
     SetCurrent(2, 3);
