@@ -27,12 +27,15 @@
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "dialogs/RecordView.h"
+#include "dialogs/ReplaceDialog.h"
 #include "files/AnsiText.h"
 #include "files/PathNames.h"
 #include "settings/WindowPlace.h"
 #include "widgets/Accessible.h"
 #include "widgets/AccessibleText.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/SpokenNote.h"
 
 namespace {
 
@@ -108,6 +111,7 @@ TMainWindow::~TMainWindow() {
     // The widgets go after the window's own members; an editor they close
     // then has no typing step left to end here.
     Grid_->OnEditorClosed = nullptr;
+    Grid_->OnEditorCancelled = nullptr;
     History.OnChanged = nullptr;
     EndTyping();
 }
@@ -131,7 +135,8 @@ void TMainWindow::RestoreSettings() {
 
 void TMainWindow::CreateDialogs() {
     // The other windows, each created once and kept to the end, in this
-    // order: ReadMe_, About_, EditCell_, NewDatabase_, Find_, Properties_.
+    // order: ReadMe_, About_, EditCell_, NewDatabase_, Find_, Properties_,
+    // Replace_, RecordView_.
     if (ReadMe_)
         return;
     ReadMe_ = new TReadMeWindow(this);
@@ -143,6 +148,12 @@ void TMainWindow::CreateDialogs() {
     NewDatabase_->setObjectName(QStringLiteral("DateiForm"));
     Find_ = new TFindDialog(Doc, Port, this);
     Properties_ = new TPropertiesDialog(Doc, State_.Palm, Port, this);
+    Replace_ = new TReplaceDialog(Doc, History, Port, this);
+    Replace_->OnResult = [this](const std::string& text) { SayResult(FromAnsi(text)); };
+    RecordView_ = new TRecordView(Doc, History, this);
+    // Undo, Redo and the way back to the grid work from the view as well.
+    for (const char* name : {"Undo1", "Redo1", "RecordView1"})
+        RecordView_->addAction(Command(name));
 }
 
 // --- Building the window ---------------------------------------------------
@@ -185,6 +196,7 @@ void TMainWindow::BuildCommands() {
     QMenu* edit = menu("&Edit", "Edit", kEditMenu);
     connect(edit, &QMenu::aboutToShow, this, &TMainWindow::EditMenuShowing);
     menu("&Tools", "Modify1", kToolsMenu);
+    menu("&View", "View1", kViewMenu);
     menu("&Help", "N5", kHelpMenu);
     PopupMenu_ = new QMenu(this);
     PopupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -332,6 +344,12 @@ void TMainWindow::BuildGrid() {
     Grid_->Model().OnCellEdited = [this] { Doc.SetModified(true); };
     // A typed edit is one step once the cell's editor closes.
     Grid_->OnEditorClosed = [this] { EndTyping(); };
+    // The typing taken back leaves no change mark; with its cell as it was,
+    // the step it began is no step.
+    Grid_->OnEditorCancelled = [this] {
+        if (Typing_)
+            Doc.SetModified(ModifiedBeforeTyping_);
+    };
 
     for (QWidget* w :
          {static_cast<QWidget*>(Grid_), static_cast<QWidget*>(Grid_->horizontalHeader()),
@@ -390,6 +408,7 @@ void TMainWindow::BuildStatusBar() {
     StatusBar_->addWidget(StatusPanels_[0]);
     StatusBar_->addWidget(StatusPanels_[1]);
     StatusBar_->addWidget(StatusPanels_[2], 1);
+    SpokenNote_ = new TSpokenNote(this);
 }
 
 // --- Command state and status ----------------------------------------------
@@ -405,6 +424,8 @@ void TMainWindow::SetTableOpen(bool open) {
     UpdateCommandState();
     StatusBar_->setVisible(open);
     Grid_->setVisible(open);
+    if (!open && RecordView_)
+        RecordView_->hide();
     NameGrid();
     if (open) {
         Grid_->ShowCurrentCell();
@@ -454,7 +475,7 @@ void TMainWindow::EditMenuShowing() {
 }
 
 void TMainWindow::Tick() {
-    // A key that opened no editor (Tab, Escape) ends its typing step here.
+    // A key that opened no editor (Tab) ends its typing step here.
     if (Typing_ && !Grid_->Editor())
         EndTyping();
     History.CloseLooseStep();
@@ -467,6 +488,8 @@ void TMainWindow::Tick() {
 void TMainWindow::FinishEditing() {
     Grid_->FinishEditing();
     EndTyping();
+    if (RecordView_)
+        RecordView_->EndTyping();
 }
 
 void TMainWindow::EndTyping() {

@@ -13,6 +13,7 @@ enum class TCliCommand {
     Export,
     Import,
     Save,
+    Replace,
     Print,
     Users,
     Install,
@@ -46,6 +47,11 @@ struct TCliOptions {
     bool Strict = false;             // --strict
     bool CrLf = false;               // --eol crlf
     std::string Fields;              // --fields, as given
+    std::optional<std::string> Find; // replace --find, in code page 1252
+    std::optional<std::string> With; // replace --with, in code page 1252
+    std::string Field;               // replace --field, as given; "" for all fields
+    bool MatchCase = false;          // --case
+    bool WholeCell = false;          // --whole
     bool DryRun = false;             // import --dry-run: say the guess, write nothing
     bool Verbose = false;            // import --verbose: say the guess on standard error
     bool Header = false;             // diff --header

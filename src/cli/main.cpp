@@ -65,11 +65,10 @@ int Run(int argc, char** argv, TCliOptions& options) {
         return 2;
     }
     if (options.Command == TCliCommand::Help) {
-        // Through the one writer that keeps the first failure's reason: the
-        // text is longer than one buffer, so its first write fails already.
+        // Longer than the output's buffer: a failing write is told by its
+        // own cause, not as a mere error of the stream at the end.
         std::string usage = UsageText(options.HelpTopic);
-        if (!usage.empty() && usage.back() == '\n')
-            usage.pop_back();
+        usage.pop_back(); // its last line break, which PrintLine adds
         PrintLine(usage);
         return FinishCommand(0);
     }

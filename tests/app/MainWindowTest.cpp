@@ -44,7 +44,7 @@ std::vector<std::string> MenuNames(QMenuBar* bar) {
 
 TEST_F(MainWindowTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
     EXPECT_EQ(MenuNames(Window->menuBar()),
-              (std::vector<std::string>{"&File", "&Edit", "&Tools", "&Help"}));
+              (std::vector<std::string>{"&File", "&Edit", "&Tools", "&View", "&Help"}));
     EXPECT_EQ(Describe(Menu("File1")->actions()),
               (std::vector<std::string>{"&New... [Ctrl+N]",
                                         "&Open... [Ctrl+O]",
@@ -81,9 +81,11 @@ TEST_F(MainWindowTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
     EXPECT_EQ(Describe(Menu("Modify1")->actions()),
               (std::vector<std::string>{
-                  "&Find [Ctrl+F] off", "-", "Sort &normal off", "Sort &reverse off", "-",
-                  "&Append Row off", "&Insert Row off", "&Delete Row off", "-",
-                  "A&ppend Column off", "I&nsert Column off", "Dele&te Column off"}));
+                  "&Find [Ctrl+F] off", "R&eplace... [Ctrl+H] off", "-", "Sort &normal off",
+                  "Sort &reverse off", "-", "&Append Row off", "&Insert Row off", "&Delete Row off",
+                  "-", "A&ppend Column off", "I&nsert Column off", "Dele&te Column off"}));
+    EXPECT_EQ(Describe(Menu("View1")->actions()),
+              (std::vector<std::string>{"&Record View [Ctrl+R] off"}));
     EXPECT_EQ(Describe(Menu("N5")->actions()),
               (std::vector<std::string>{"&Read me... [F1]", "-", "&About..."}));
     EXPECT_EQ(Describe(Menu("PopupMenu1")->actions()),
@@ -109,6 +111,7 @@ TEST_F(MainWindowTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
                                                "|",
                                                "Edit Cell off",
                                                "Find off",
+                                               "Replace off",
                                                "|",
                                                "Sort normal off",
                                                "Sort reverse off",
@@ -151,7 +154,7 @@ TEST_F(MainWindowTest, TableOpenEnablesTheTableCommandsButInstallNeedsAPalmUser)
     }
     // Undo and Redo wait for something to undo.
     const std::set<QAction*> waiting{Action("Undo1"), Action("Redo1")};
-    for (QMenu* m : {Menu("Edit"), Menu("Modify1"), Menu("N5")})
+    for (QMenu* m : {Menu("Edit"), Menu("Modify1"), Menu("View1"), Menu("N5")})
         for (QAction* a : m->actions())
             EXPECT_EQ(a->isEnabled(), !waiting.count(a)) << a->text().toStdString();
     for (QAction* a : ToolBar()->actions())
