@@ -103,7 +103,7 @@ const TCommandEntry kCommands[] = {
      "      --field: only that field (a name, or a number from 1); --case: the case\n"
      "      of letters must match; --whole: only cells that are TEXT and nothing else;\n"
      "      a cell that would grow past 199 characters is cut and counted\n"},
-    {"print", TCliCommand::Print, 2, 0, 0, 0,
+    {"print", TCliCommand::Print, 2, kForce, 0, 0,
      "  print FILE.pdb OUT.pdf\n"
      "      print the table into a PDF file\n"},
     {"users", TCliCommand::Users, 0, 0, 0, 0,
@@ -116,8 +116,8 @@ const TCommandEntry kCommands[] = {
      "      -/+ lines of tab-separated cells and ~ Field: old -> new; --json: one\n"
      "      JSON object per change; --header: the database name, dates and flags\n"
      "      too; exit status 0 equal, 1 different, 2 trouble\n"},
-    {"rescue", TCliCommand::Rescue, 2, 0, 0, 0,
-     "  rescue IN.pdb OUT.pdb\n"
+    {"rescue", TCliCommand::Rescue, 2, kForce, 0, 0,
+     "  rescue IN.pdb OUT.pdb [--force]\n"
      "      write what can still be read of a damaged database to OUT.pdb and say\n"
      "      what was left out; exit status 0 when anything was rescued\n"},
     {"install", TCliCommand::Install, 1, kUser | kForce, 0, 0,
@@ -135,7 +135,7 @@ const char* const kCommonText =
     "JSON Lines are always UTF-8: one object per record, keyed by field name\n"
     "(Field N for an empty or repeated name), every value a string; on import\n"
     "numbers, true and false are their text and null an empty cell.\n"
-    "--force lets export, import, save and install replace a read-only file.\n"
+    "--force lets a command that writes replace a read-only file.\n"
     "Options take their value as --type csv or --type=csv; -h is --help, and\n"
     "-- ends the options (for a file name that begins with -).\n"
     "Messages go to standard error as 'velmo: FILE: what happened'.\n"

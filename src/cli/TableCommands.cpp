@@ -260,6 +260,7 @@ int RescueCommand(const TCliOptions& options) {
     const std::string& in = options.Files[0];
     const std::string& out = options.Files[1];
     TConsolePort port(false);
+    port.SetForce(options.Force);
     port.SetSubject(in);
     if (in != kStandardStream && out != kStandardStream && SameFile(in, out)) {
         port.SetSubject(out);

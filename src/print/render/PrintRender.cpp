@@ -18,6 +18,7 @@
 #include "document/Cp1252.h"
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
+#include "files/OutputFile.h"
 #include "print/PdfWriter.h"
 
 QString PrintFontFamily() {
@@ -403,8 +404,12 @@ bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::stri
         const std::string_view bytes = ownBytes.empty()
                                            ? std::string_view(qtBytes.constData(), qtBytes.size())
                                            : std::string_view(ownBytes);
-        if (error.isEmpty() && !WriteWholeFile(path, bytes, why))
+        bool said = false;
+        if (error.isEmpty() && !WriteWholeOutputFile(path, bytes, port, why, said)) {
+            if (said)
+                return false;
             error = QString::fromLocal8Bit(why);
+        }
     }
     if (error.isEmpty())
         return true;
