@@ -14,7 +14,7 @@
 #include "files/PathNames.h"
 #include "palm/Install.h"
 #include "pdb/DatabaseFile.h"
-#include "print/render/PrintPreview.h"
+#include "print/printer/PrintPreview.h"
 #include "settings/WindowPlace.h"
 #include "textio/CompareFile.h"
 #include "textio/OpenNamedFile.h"
