@@ -9,6 +9,7 @@
 # subsequence, nothing shared), and the same records in another order
 # (the subsequence search does the most work).
 set -euo pipefail
+[[ -d ${1:-build} ]] || { echo "no build folder ${1:-build}: build the project first" >&2; exit 1; }
 build=$(cd "${1:-build}" && pwd)
 velmo="$build/velmo"
 [[ -x $velmo ]] || { echo "missing $velmo (build the project first)" >&2; exit 1; }
