@@ -5,6 +5,8 @@
 # the process are printed. Usage: bench/huge-paste.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
+[[ -x $build/tests/velmo_tests_x11 ]] ||
+  { echo "missing $build/tests/velmo_tests_x11 (build the project first)" >&2; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 for mib in 150 200; do
   VELMO_FLOOD_MIB=$mib bash "$here/../tests/x11/RunOnOwnDisplay.sh" "$build/tests/velmo_tests_x11" \
