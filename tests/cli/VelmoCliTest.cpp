@@ -497,7 +497,7 @@ TEST_F(CliTest, ReadOnlyFilesAreReadAndReplacedOnlyWithForce) {
          Said(File("ro.csv"), "is read-only; --force replaces it")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Args[0] + " " + c.Args[2]);
+        SCOPED_TRACE(c.Args[0] + " " + c.Args.back());
         const TRunResult r = Run(c.Args);
         EXPECT_EQ(r.Exit, c.Exit);
         EXPECT_EQ(r.Err, c.Err);
