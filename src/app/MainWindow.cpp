@@ -32,6 +32,7 @@
 #include "widgets/Accessible.h"
 #include "widgets/AccessibleText.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/ReadableStyle.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ TMainWindow::TMainWindow(TAppState& state, QWidget* parent)
     setWindowIcon(DrawnIcon(TToolPicture::Application));
     NameMenuItemsWithoutKeys();
     ReadOwnTextBoxesWhole();
+    UseReadableStyle(FontScale());
     BuildCommands();
     BuildToolBar();
     BuildGrid();
@@ -153,7 +155,7 @@ void TMainWindow::BuildCommands() {
         if (c.Shortcut.key() != Qt::Key_unknown)
             a->setShortcut(QKeySequence(c.Shortcut));
         if (c.Button) {
-            a->setIcon(ToolIcon(c.Picture));
+            a->setIcon(ToolIcon(c.Picture, this));
             a->setIconVisibleInMenu(false);
             a->setToolTip(QString::fromLatin1(c.Hint));
         }
