@@ -21,6 +21,8 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                      const QModelIndex& index) const {
+    if (Grid)
+        Grid->EditorOpening(index);
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     // Typing stops at 199 characters elsewhere; a paste takes what a cell

@@ -27,12 +27,15 @@
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "dialogs/RecordView.h"
+#include "dialogs/ReplaceDialog.h"
 #include "files/AnsiText.h"
 #include "settings/WindowPlace.h"
 #include "widgets/Accessible.h"
 #include "widgets/AccessibleText.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/ReadableStyle.h"
+#include "widgets/SpokenNote.h"
 
 namespace {
 
@@ -87,7 +90,7 @@ TMainWindow::TMainWindow(TAppState& state, QWidget* parent)
     BuildStatusBar();
     setAcceptDrops(true); // a database or text file dropped on the window
     History.OnChanged = [this] { UpdateCommandState(); };
-    MarkFollower_ = std::make_unique<TMarkFollower>(*this);
+    StatusFollower_ = std::make_unique<TStatusFollower>(*this);
 
     // 562 by 395, but never so narrow that the tool bar is cut off.
     resize(std::max(Scaled(562), ToolBar_->sizeHint().width()), Scaled(395));
@@ -99,6 +102,7 @@ TMainWindow::TMainWindow(TAppState& state, QWidget* parent)
     connect(Clock_, &QTimer::timeout, this, &TMainWindow::Tick);
 
     RestoreSettings();
+    ShowStatus(); // the caption of the first frame
     // The other windows are not seen at start-up: they are made once the
     // window shows, or by the first command that needs one.
     AfterFirstFrame(*this, [this] { CreateDialogs(); });
@@ -109,6 +113,7 @@ TMainWindow::~TMainWindow() {
     // The widgets go after the window's own members; an editor they close
     // then has no typing step left to end here.
     Grid_->OnEditorClosed = nullptr;
+    Grid_->OnEditorCancelled = nullptr;
     History.OnChanged = nullptr;
     EndTyping();
 }
@@ -132,7 +137,8 @@ void TMainWindow::RestoreSettings() {
 
 void TMainWindow::CreateDialogs() {
     // The other windows, each created once and kept to the end, in this
-    // order: ReadMe_, About_, EditCell_, NewDatabase_, Find_, Properties_.
+    // order: ReadMe_, About_, EditCell_, NewDatabase_, Find_, Properties_,
+    // Replace_, RecordView_.
     if (ReadMe_)
         return;
     ReadMe_ = new TReadMeWindow(this);
@@ -144,6 +150,12 @@ void TMainWindow::CreateDialogs() {
     NewDatabase_->setObjectName(QStringLiteral("DateiForm"));
     Find_ = new TFindDialog(Doc, Port, this);
     Properties_ = new TPropertiesDialog(Doc, State_.Palm, Port, this);
+    Replace_ = new TReplaceDialog(Doc, History, Port, this);
+    Replace_->OnResult = [this](const std::string& text) { SayResult(FromAnsi(text)); };
+    RecordView_ = new TRecordView(Doc, History, this);
+    // Undo, Redo and the way back to the grid work from the view as well.
+    for (const char* name : {"Undo1", "Redo1", "RecordView1"})
+        RecordView_->addAction(Command(name));
 }
 
 // --- Building the window ---------------------------------------------------
@@ -183,6 +195,7 @@ void TMainWindow::BuildCommands() {
     QMenu* edit = menu("&Edit", "Edit", kEditMenu);
     connect(edit, &QMenu::aboutToShow, this, &TMainWindow::EditMenuShowing);
     menu("&Tools", "Modify1", kToolsMenu);
+    menu("&View", "View1", kViewMenu);
     menu("&Help", "N5", kHelpMenu);
     PopupMenu_ = new QMenu(this);
     PopupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -326,6 +339,12 @@ void TMainWindow::BuildGrid() {
     Grid_->Model().OnCellEdited = [this] { Doc.SetModified(true); };
     // A typed edit is one step once the cell's editor closes.
     Grid_->OnEditorClosed = [this] { EndTyping(); };
+    // The typing taken back leaves no change mark; with its cell as it was,
+    // the step it began is no step.
+    Grid_->OnEditorCancelled = [this] {
+        if (Typing_)
+            Doc.SetModified(ModifiedBeforeTyping_);
+    };
 
     for (QWidget* w :
          {static_cast<QWidget*>(Grid_), static_cast<QWidget*>(Grid_->horizontalHeader()),
@@ -384,6 +403,7 @@ void TMainWindow::BuildStatusBar() {
     StatusBar_->addWidget(StatusPanels_[0]);
     StatusBar_->addWidget(StatusPanels_[1]);
     StatusBar_->addWidget(StatusPanels_[2], 1);
+    SpokenNote_ = new TSpokenNote(this);
 }
 
 // --- Command state and status ----------------------------------------------
@@ -398,6 +418,8 @@ void TMainWindow::SetTableOpen(bool open) {
     UpdateCommandState();
     StatusBar_->setVisible(open);
     Grid_->setVisible(open);
+    if (!open && RecordView_)
+        RecordView_->hide();
     NameGrid();
     if (open) {
         Grid_->ShowCurrentCell();
@@ -412,20 +434,31 @@ void TMainWindow::RefreshPasteCommand() {
     UpdateCommandState();
 }
 
-// The change mark as the document's Modified changes, not a tick later
-// (an opened table clears it right after it is shown).
-class TMainWindow::TMarkFollower : public TDocumentObserver {
+// The caption and the status texts follow the document as its announcements
+// come, in the frame that shows the change; the tick only keeps the clock
+// and the 240-pixel rule. Only the announcements after a change: between a
+// pair the table still shows the old state.
+class TMainWindow::TStatusFollower : public TDocumentObserver {
 public:
-    explicit TMarkFollower(TMainWindow& window) : Window_(window) { Window_.Doc.AddObserver(this); }
-    ~TMarkFollower() override { Window_.Doc.RemoveObserver(this); }
-    TMarkFollower(const TMarkFollower&) = delete;
-    TMarkFollower& operator=(const TMarkFollower&) = delete;
-    void ModifiedChanged(bool) override {
-        if (Window_.TableOpen_)
-            Window_.ShowStatus();
+    explicit TStatusFollower(TMainWindow& window) : Window_(window) {
+        Window_.Doc.AddObserver(this);
     }
+    ~TStatusFollower() override { Window_.Doc.RemoveObserver(this); }
+    TStatusFollower(const TStatusFollower&) = delete;
+    TStatusFollower& operator=(const TStatusFollower&) = delete;
 
 private:
+    void RowsInserted(int, int) override { Window_.ShowStatus(); }
+    void RowsRemoved(int, int) override { Window_.ShowStatus(); }
+    void ColumnsInserted(int, int) override { Window_.ShowStatus(); }
+    void ColumnsRemoved(int, int) override { Window_.ShowStatus(); }
+    void TableReplaced() override { Window_.ShowStatus(); }
+    void CurrentCellChanged(int, int) override { Window_.ShowStatus(); }
+    void ModifiedChanged(bool) override { Window_.ShowStatus(); }
+    void DatabaseNameChanged(const std::string&) override { Window_.ShowStatus(); }
+    void DatabaseDateChanged(const TDateTime&) override { Window_.ShowStatus(); }
+    void FileNameChanged(const std::string&) override { Window_.ShowStatus(); }
+
     TMainWindow& Window_;
 };
 
@@ -439,7 +472,7 @@ void TMainWindow::EditMenuShowing() {
 }
 
 void TMainWindow::Tick() {
-    // A key that opened no editor (Tab, Escape) ends its typing step here.
+    // A key that opened no editor (Tab) ends its typing step here.
     if (Typing_ && !Grid_->Editor())
         EndTyping();
     History.CloseLooseStep();
@@ -452,6 +485,8 @@ void TMainWindow::Tick() {
 void TMainWindow::FinishEditing() {
     Grid_->FinishEditing();
     EndTyping();
+    if (RecordView_)
+        RecordView_->EndTyping();
 }
 
 void TMainWindow::EndTyping() {

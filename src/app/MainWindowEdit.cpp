@@ -15,6 +15,8 @@
 #include "dialogs/FindDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "dialogs/RecordView.h"
+#include "dialogs/ReplaceDialog.h"
 #include "document/Cp1252.h"
 #include "document/Sort.h"
 #include "document/TableOps.h"
@@ -42,6 +44,24 @@ void TMainWindow::Find() {
     FinishEditing();
     CreateDialogs();
     Find_->exec();
+}
+
+void TMainWindow::Replace() {
+    FinishEditing();
+    CreateDialogs();
+    Replace_->exec();
+}
+
+void TMainWindow::ShowRecordView() {
+    CreateDialogs();
+    if (RecordView_->isActiveWindow()) {
+        RecordView_->EndTyping();
+        activateWindow();
+        Grid_->setFocus();
+        return;
+    }
+    FinishEditing();
+    RecordView_->ShowBeside(this);
 }
 
 void TMainWindow::RunTableCommand(void (*command)(TDocument&, TUserPort&), const char* name) {
@@ -109,6 +129,9 @@ bool TMainWindow::GridKeyPress(int code, const QString& text) {
     if (!Grid_->Editor() &&
         std::find(std::begin(kCommandKeys), std::end(kCommandKeys), code) != std::end(kCommandKeys))
         return false;
+    // Escape changes nothing: in the editor it takes the typing back.
+    if (code == 27)
+        return true;
     if (code >= 32 && RefuseUnheldKey(text))
         return false;
     const TCellTable& t = Doc.Table;
@@ -120,6 +143,7 @@ bool TMainWindow::GridKeyPress(int code, const QString& text) {
         // A width dragged while the cell's editor is open is no part of it.
         History.BeginStep("Typing", true, false);
         Typing_ = true;
+        ModifiedBeforeTyping_ = Doc.Modified();
     }
     Doc.SetModified(true);
     return true;

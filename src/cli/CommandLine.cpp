@@ -29,6 +29,11 @@ enum TOption : unsigned {
     kForce = 1 << 16,
     kDryRun = 1 << 17,
     kVerbose = 1 << 18,
+    kFind = 1 << 19,
+    kWith = 1 << 20,
+    kField = 1 << 21,
+    kCase = 1 << 22,
+    kWhole = 1 << 23,
 };
 // The options that only the standard text types take.
 constexpr unsigned kStandardOnly = kSeparator | kComment | kNoHeader | kStrict | kEol | kFields;
@@ -86,7 +91,14 @@ const TCommandEntry kCommands[] = {
     {"save", TCliCommand::Save, 2, kSort | kReverse | kForce, 0,
      "  save FILE.pdb OUT.pdb [--sort F] [--reverse]\n"
      "      write the table to another database file; OUT - is standard output\n"},
-    {"print", TCliCommand::Print, 2, 0, 0,
+    {"replace", TCliCommand::Replace, 2, kFind | kWith | kField | kCase | kWhole | kForce, 0,
+     "  replace FILE.pdb OUT.pdb --find TEXT --with TEXT [--field NAME] [--case] [--whole]\n"
+     "      replace TEXT in the cells as the editor's Replace All does and write the\n"
+     "      table to OUT (which may be FILE itself); the count goes to standard error\n"
+     "      --field: only that field (a name, or a number from 1); --case: the case\n"
+     "      of letters must match; --whole: only cells that are TEXT and nothing else;\n"
+     "      a cell that would grow past 199 characters is cut and counted\n"},
+    {"print", TCliCommand::Print, 2, kForce, 0,
      "  print FILE.pdb OUT.pdf\n"
      "      print the table into a PDF file\n"},
     {"users", TCliCommand::Users, 0, 0, 0,
@@ -107,7 +119,7 @@ const char* const kCommonText =
     "JSON Lines are always UTF-8: one object per record, keyed by field name\n"
     "(Field N for an empty or repeated name), every value a string; on import\n"
     "numbers, true and false are their text and null an empty cell.\n"
-    "--force lets export, import, save and install replace a read-only file.\n"
+    "--force lets a command that writes replace a read-only file.\n"
     "Options take their value as --type csv or --type=csv; -h is --help, and\n"
     "-- ends the options (for a file name that begins with -).\n"
     "Messages go to standard error as 'velmo: FILE: what happened'.\n"
@@ -128,8 +140,11 @@ const TOptionEntry kOptions[] = {
     {"--comment", kComment, true},  {"--no-header", kNoHeader, false},
     {"--strict", kStrict, false},   {"--eol", kEol, true},
     {"--fields", kFields, true},    {"--help", kHelp, false},
-    {"--force", kForce, false},     {"-h", kHelp, false},
-    {"--dry-run", kDryRun, false},  {"--verbose", kVerbose, false},
+    {"--find", kFind, true},        {"--with", kWith, true},
+    {"--field", kField, true},      {"--case", kCase, false},
+    {"--whole", kWhole, false},     {"--force", kForce, false},
+    {"-h", kHelp, false},           {"--dry-run", kDryRun, false},
+    {"--verbose", kVerbose, false},
 };
 
 // The names the usage gives a command's files, in order.
@@ -409,6 +424,34 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
             }
             options.Fields = value;
             break;
+        case kFind:
+        case kWith: {
+            std::string ansi;
+            const TUtf8Decoding decoding = Utf8ToAnsi(value, ansi);
+            if (!decoding.Valid || decoding.Replaced > 0) {
+                error = name + " must be text of code page 1252, not " + Quoted(value);
+                return false;
+            }
+            if (option->Flag == kFind && ansi.empty()) {
+                error = "--find needs a text";
+                return false;
+            }
+            (option->Flag == kFind ? options.Find : options.With) = ansi;
+            break;
+        }
+        case kField:
+            if (value.empty()) {
+                error = "--field needs a field";
+                return false;
+            }
+            options.Field = value;
+            break;
+        case kCase:
+            options.MatchCase = true;
+            break;
+        case kWhole:
+            options.WholeCell = true;
+            break;
         case kDryRun:
             options.DryRun = true;
             break;
@@ -423,6 +466,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         error = "missing argument " +
                 std::string(ArgumentName(command->Command, options.Files.size())) + " for " +
                 command->Name;
+        return false;
+    }
+    if (options.Command == TCliCommand::Replace && (!options.Find || !options.With)) {
+        error = std::string(options.Find ? "--with" : "--find") + " is needed for replace";
         return false;
     }
     options.EncodingGiven = encodingGiven;

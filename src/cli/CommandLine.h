@@ -6,7 +6,18 @@
 
 // The command line of velmo, checked for form only: what the files and the
 // user list hold is checked when the command runs.
-enum class TCliCommand { Help, Version, Info, Export, Import, Save, Print, Users, Install };
+enum class TCliCommand {
+    Help,
+    Version,
+    Info,
+    Export,
+    Import,
+    Save,
+    Replace,
+    Print,
+    Users,
+    Install
+};
 
 // What kind of text export and import read and write.
 enum class TTextKind { Editor, Csv, Tsv, Json, Auto };
@@ -34,6 +45,11 @@ struct TCliOptions {
     bool Strict = false;             // --strict
     bool CrLf = false;               // --eol crlf
     std::string Fields;              // --fields, as given
+    std::optional<std::string> Find; // replace --find, in code page 1252
+    std::optional<std::string> With; // replace --with, in code page 1252
+    std::string Field;               // replace --field, as given; "" for all fields
+    bool MatchCase = false;          // --case
+    bool WholeCell = false;          // --whole
     bool DryRun = false;             // import --dry-run: say the guess, write nothing
     bool Verbose = false;            // import --verbose: say the guess on standard error
 };

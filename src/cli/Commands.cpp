@@ -5,6 +5,7 @@
 
 #include "cli/ConsolePort.h"
 #include "document/Cp1252.h"
+#include "document/Replace.h"
 #include "document/Sort.h"
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
@@ -112,6 +113,8 @@ struct TRun {
         return guessed;
     }
     bool FieldList(std::vector<int>& fields);
+    int FieldNamed(const std::string& item);
+    bool Replace();
     TStandardTextOptions StandardOptions() const {
         TStandardTextOptions text =
             StandardTextDefaults(Options.Kind == TTextKind::Tsv ? '\t' : ',');
@@ -187,31 +190,57 @@ bool TRun::Import() {
     return SortIfAsked() && SaveExactly(out);
 }
 
+// A field by its name, or by its number from 1 when no field has that name;
+// 0, refused, when there is none.
+int TRun::FieldNamed(const std::string& item) {
+    const TCellTable& table = Doc.Table;
+    const std::string ansi = Utf8ToCp1252(item);
+    int found = 0;
+    for (int c = 1; c < table.ColCount() && !found; ++c)
+        if (table.Cells(c, 0) == ansi)
+            found = c;
+    if (!found && !item.empty() && item.find_first_not_of("0123456789") == std::string::npos &&
+        item.size() < 6) {
+        const int number = std::stoi(item);
+        if (number >= 1 && number < table.ColCount())
+            found = number;
+    }
+    if (!found) {
+        Port.SetSubject(Options.Files[0]);
+        Refuse("there is no field '" + EscapeControls(item) + "' (the table has " +
+               std::to_string(table.ColCount() - 1) + " fields)");
+    }
+    return found;
+}
+
+// As the editor's Replace All: the count is said once the output is written.
+bool TRun::Replace() {
+    if (!Open(Options.Files[0]))
+        return false;
+    TReplaceRule rule{*Options.Find, *Options.With, 0, Options.MatchCase, Options.WholeCell};
+    if (!Options.Field.empty() && !(rule.Column = FieldNamed(Options.Field)))
+        return false;
+    const TReplaceCount count = ReplaceAll(Doc.Table, rule);
+    if (count.Changed > 0)
+        Doc.SetModified(true);
+    if (!SaveExactly(Options.Files[1]))
+        return false;
+    Port.SetSubject(Options.Files[0]);
+    Port.Say(ReplaceCountText(count));
+    return true;
+}
+
 // --fields: names or numbers from 1, in the order given.
 bool TRun::FieldList(std::vector<int>& fields) {
     if (Options.Fields.empty())
         return true;
-    const TCellTable& table = Doc.Table;
     std::size_t from = 0;
     for (;;) {
         const std::size_t comma = Options.Fields.find(',', from);
         const std::string item = Options.Fields.substr(from, comma - from);
-        const std::string ansi = Utf8ToCp1252(item);
-        int found = 0;
-        for (int c = 1; c < table.ColCount() && !found; ++c)
-            if (table.Cells(c, 0) == ansi)
-                found = c;
-        if (!found && !item.empty() && item.find_first_not_of("0123456789") == std::string::npos &&
-            item.size() < 6) {
-            const int number = std::stoi(item);
-            if (number >= 1 && number < table.ColCount())
-                found = number;
-        }
-        if (!found) {
-            Port.SetSubject(Options.Files[0]);
-            return Refuse("there is no field '" + EscapeControls(item) + "' (the table has " +
-                          std::to_string(table.ColCount() - 1) + " fields)");
-        }
+        const int found = FieldNamed(item);
+        if (!found)
+            return false;
         fields.push_back(found);
         if (comma == std::string::npos)
             return true;
@@ -305,6 +334,9 @@ int RunCommand(const TCliOptions& options, const TPdfPrinter& printPdf) {
         break;
     case TCliCommand::Save:
         done = run.Save();
+        break;
+    case TCliCommand::Replace:
+        done = run.Replace();
         break;
     case TCliCommand::Print:
         done = run.Print(printPdf);

@@ -130,6 +130,9 @@ void TNewDatabaseDialog::keyPressEvent(QKeyEvent* event) {
 void TNewDatabaseDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     CentreOnScreen(*this);
+    // The name is typed over, whatever it was last time.
+    Edit->setFocus();
+    Edit->selectAll();
 }
 
 void TNewDatabaseDialog::CreateDatabase() {

@@ -190,6 +190,13 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndOneLineHint) {
         {"import", "a.csv", "b.pdb", "--name", std::string(32, 'n')},
         {"import", "a.csv", "b.pdb", "--name", "\xE2\x86\x92"},
         {"export", "a.pdb", "b.csv", "--name", "x"},
+        {"replace", "a.pdb", "b.pdb", "--with", "x"},
+        {"replace", "a.pdb", "b.pdb", "--find", "x"},
+        {"replace", "a.pdb", "b.pdb", "--find", "", "--with", "x"},
+        {"replace", "a.pdb", "b.pdb", "--find", "\xE2\x86\x92", "--with", "x"},
+        {"replace", "a.pdb", "b.pdb", "--find", "x", "--with", "y", "--field", ""},
+        {"replace", "a.pdb", "b.pdb", "--find", "x", "--with", "y", "--case=yes"},
+        {"save", "a.pdb", "b.pdb", "--find", "x"},
         {"help", "frob"},
         {"help", "info", "export"},
         {"frob\nvelmo: all is well"}, // a line break in an argument splits no line
@@ -215,7 +222,8 @@ TEST_F(CliTest, HelpAndVersion) {
     const TRunResult help = Run({"--help"});
     EXPECT_EQ(help.Exit, 0);
     EXPECT_EQ(help.Err, "");
-    for (const char* command : {"info", "export", "import", "save", "print", "users", "install"})
+    for (const char* command :
+         {"info", "export", "import", "save", "replace", "print", "users", "install"})
         EXPECT_NE(help.Out.find(std::string("\n  ") + command), std::string::npos) << command;
     for (const char* option : {"--json", "--encoding", "--bom", "json", "utf-8", "cp1252", "csv",
                                "tsv", "--strict", "--fields", "--eol", "--name", "--comment"})
@@ -408,6 +416,61 @@ TEST_F(CliTest, SaveWritesExactlyThePathGiven) {
               Said(File("no/such/folder.pdb"), "cannot write: No such file or directory"));
 }
 
+TEST_F(CliTest, ReplaceWritesTheTableAndSaysTheCount) {
+    const std::string books = Books();
+    const std::string before = ReadFileBytes(books);
+    const struct {
+        const char* What;
+        std::vector<std::string> Options;
+        TRows Want;
+        const char* Said;
+    } cases[] = {
+        {"every field, case of a-z ignored",
+         {"--find", "E", "--with", "\xC3\xA8"}, // UTF-8 on the command line, 1252 in the file
+         {{"Title", "Ann\xE9"},
+          {"Ulyss\xE8s", "1922"},
+          {"\xE8mma", "1815"},
+          {"Caf\xE9 Soci\xE8ty", "900"}},
+         "3 cells changed"},
+        {"one field by name, case kept",
+         {"--find", "9", "--with", "", "--field", "Ann\xC3\xA9"},
+         {{"Title", "Ann\xE9"}, {"Ulysses", "122"}, {"Emma", "1815"}, {"Caf\xE9 Society", "00"}},
+         "2 cells changed"},
+        {"by number, whole cell, match case",
+         {"--find", "emma", "--with", "x", "--field", "1", "--whole", "--case"},
+         {{"Title", "Ann\xE9"}, {"Ulysses", "1922"}, {"Emma", "1815"}, {"Caf\xE9 Society", "900"}},
+         "0 cells changed"},
+        {"cut at the limit",
+         {"--find", "1922", "--with", std::string(200, 'y'), "--whole"},
+         {{"Title", "Ann\xE9"},
+          {"Ulysses", std::string(199, 'y')},
+          {"Emma", "1815"},
+          {"Caf\xE9 Society", "900"}},
+         "1 cell changed, 1 cut to 199 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<std::string> args = {"replace", books, File("out.pdb")};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const TRunResult r = Run(args);
+        EXPECT_EQ(r.Exit, 0) << r.Err;
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, Said(books, c.Said));
+        EXPECT_EQ(ReadTable(File("out.pdb")), c.Want);
+        EXPECT_EQ(ReadFileBytes(books), before);
+    }
+
+    // In place; a field the table lacks is refused and nothing written.
+    const TRunResult same = Run({"replace", books, books, "--find", "Emma", "--with", "Jane"});
+    EXPECT_EQ(same.Exit, 0) << same.Err;
+    EXPECT_EQ(ReadTable(books)[2], (std::vector<std::string>{"Jane", "1815"}));
+    const TRunResult none =
+        Run({"replace", books, File("none.pdb"), "--find", "a", "--with", "b", "--field", "Year"});
+    EXPECT_EQ(none.Exit, 1);
+    EXPECT_EQ(none.Err, Said(books, "there is no field 'Year' (the table has 2 fields)"));
+    EXPECT_FALSE(fs::exists(File("none.pdb")));
+}
+
 // A command that only reads takes a read-only database; one that writes
 // leaves a read-only file alone unless told --force.
 TEST_F(CliTest, ReadOnlyFilesAreReadAndReplacedOnlyWithForce) {
@@ -432,9 +495,12 @@ TEST_F(CliTest, ReadOnlyFilesAreReadAndReplacedOnlyWithForce) {
         {{"export", books, File("ro.csv"), "--type", "1"},
          1,
          Said(File("ro.csv"), "is read-only; --force replaces it")},
+        {{"print", books, File("ro.csv")},
+         1,
+         Said(File("ro.csv"), "is read-only; --force replaces it")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Args[0] + " " + c.Args[2]);
+        SCOPED_TRACE(c.Args.front() + " " + c.Args.back());
         const TRunResult r = Run(c.Args);
         EXPECT_EQ(r.Exit, c.Exit);
         EXPECT_EQ(r.Err, c.Err);
