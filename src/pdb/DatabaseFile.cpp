@@ -1,6 +1,7 @@
 #include "pdb/DatabaseFile.h"
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -98,18 +99,6 @@ private:
     std::unique_ptr<unsigned char[]> Whole_;
     std::size_t WholeSize_ = 0;
     std::vector<unsigned char> Piece_;
-};
-
-class TAtomicFileSink : public TByteSink {
-public:
-    explicit TAtomicFileSink(TAtomicFile& file) : File_(file) {}
-    bool Append(const char* data, std::size_t size) override { return File_.Write(data, size); }
-    bool Patch(std::uint64_t at, const char* data, std::size_t size) override {
-        return File_.WriteAt(at, data, size);
-    }
-
-private:
-    TAtomicFile& File_;
 };
 
 void ShowSaveError(TUserPort& port) {
@@ -352,13 +341,18 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
         doc.SetFileName(path);
     const TDateTime now = NowLocal();
     doc.SetDatabaseDate(now);
-    TAtomicFileSink sink(out);
-    if (!WriteDatabaseFile(doc.Table, doc.DatabaseName(), DateToHeaderCount(now), sink))
-        return fail();
-    if (!out.Finish() || !out.Replace())
+    // The whole file in memory, written in one piece; its stamp's hash is
+    // taken from these bytes while the disk takes them, not read back.
+    const std::string bytes =
+        BuildDatabaseFile(doc.Table, doc.DatabaseName(), DateToHeaderCount(now));
+    std::future<std::uint64_t> hash;
+    if (!pathForm)
+        hash = std::async(std::launch::async,
+                          [&bytes] { return ContentHash(bytes.data(), bytes.size()); });
+    if (!out.Write(bytes.data(), bytes.size()) || !out.Finish() || !out.Replace())
         return fail();
     if (!pathForm)
-        doc.OnDisk = StampOfFile(path);
+        doc.OnDisk = StampOfWrittenFile(path, static_cast<std::int64_t>(bytes.size()), hash.get());
     busy.reset();
     doc.SetModified(false);
     SayLostBackup(out, port, path);

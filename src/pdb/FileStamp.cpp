@@ -92,6 +92,16 @@ TFileStamp StampOfFile(const std::string& path) {
     return stamp;
 }
 
+TFileStamp StampOfWrittenFile(const std::string& path, std::int64_t size, std::uint64_t hash) {
+    TFileStamp stamp;
+    if (!Look(path, stamp))
+        return {};
+    if (stamp.Size != size)
+        return StampOfFile(path);
+    stamp.Hash = hash;
+    return stamp;
+}
+
 bool IsStampedFile(const TFileStamp& stamp, const std::string& path) {
     return !stamp.Path.empty() && Normal(stamp.Path) == Normal(path);
 }

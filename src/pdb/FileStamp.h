@@ -13,6 +13,9 @@ std::uint64_t ContentHash(const char* data, std::size_t size);
 // The stamp of the file at path as it is now; an empty Path when it cannot
 // be read.
 TFileStamp StampOfFile(const std::string& path);
+// The stamp of the file at path just written with size bytes whose
+// ContentHash is hash; read anew when the file is not of that size.
+TFileStamp StampOfWrittenFile(const std::string& path, std::int64_t size, std::uint64_t hash);
 
 // True when path names the file of the stamp (also through another spelling
 // of the same path).
