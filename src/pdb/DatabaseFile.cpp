@@ -1,7 +1,6 @@
 #include "pdb/DatabaseFile.h"
 
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -70,6 +69,9 @@ public:
     std::string ErrorText() const { return File_.ErrorText(); }
     // Once held whole in memory, no later read can fail.
     bool HeldWhole() const { return Size_ <= kWholeFileLimit; }
+    // The bytes held, once the first read has taken them.
+    const unsigned char* WholeData() const { return Whole_.get(); }
+    std::size_t WholeSize() const { return WholeSize_; }
 
 private:
     bool ReadFromWhole(std::uint64_t off, std::size_t n, TByteSpan& out) {
@@ -201,12 +203,13 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     const std::string oldName = doc.DatabaseName();
     const TDateTime oldDate = doc.DatabaseDate();
     const bool oldModified = doc.Modified();
-    // Taken before the file is read: a change made meanwhile counts as one
-    // made since.
-    TFileStamp stamp = StampOfFile(chosen);
+    TFileByteSource src(file);
+    // A file read in pieces is stamped before it is read: a change made
+    // meanwhile counts as one made since. One held whole is stamped with the
+    // bytes read, hashed while the table is filled.
+    TFileStamp stamp = src.HeldWhole() ? TFileStamp{} : StampOfFile(chosen);
     doc.SetFileName(ReplaceExtension(chosen, ".pdb"));
     std::optional<TBusyPointer> busy(std::in_place, port);
-    TFileByteSource src(file);
     auto refuse = [&](const std::string& text, const char* caption) {
         busy.reset();
         file.Close();
@@ -222,6 +225,10 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         refuse(refusal->Text, refusal->Caption);
         return false;
     }
+    std::future<std::uint64_t> hash;
+    if (src.HeldWhole())
+        hash =
+            ContentHashMeanwhile(reinterpret_cast<const char*>(src.WholeData()), src.WholeSize());
     doc.SetDatabaseName(HeaderName(info));
     doc.SetDatabaseDate(HeaderCountToDate(info.ModificationDate));
     doc.SetModified(false);
@@ -249,6 +256,8 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     }
 
     file.Close();
+    if (hash.valid())
+        stamp = StampOfFileHolding(chosen, static_cast<std::int64_t>(src.WholeSize()), hash.get());
     busy.reset();
     doc.Table.SetCurrent(1, 1);
     hooks.SetTableOpen(true);
@@ -347,12 +356,11 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
         BuildDatabaseFile(doc.Table, doc.DatabaseName(), DateToHeaderCount(now));
     std::future<std::uint64_t> hash;
     if (!pathForm)
-        hash = std::async(std::launch::async,
-                          [&bytes] { return ContentHash(bytes.data(), bytes.size()); });
+        hash = ContentHashMeanwhile(bytes.data(), bytes.size());
     if (!out.Write(bytes.data(), bytes.size()) || !out.Finish() || !out.Replace())
         return fail();
     if (!pathForm)
-        doc.OnDisk = StampOfWrittenFile(path, static_cast<std::int64_t>(bytes.size()), hash.get());
+        doc.OnDisk = StampOfFileHolding(path, static_cast<std::int64_t>(bytes.size()), hash.get());
     busy.reset();
     doc.SetModified(false);
     SayLostBackup(out, port, path);

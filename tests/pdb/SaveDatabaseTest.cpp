@@ -168,8 +168,9 @@ TEST_P(SaveTest, FullTableIsWrittenInPiecesAndReadBack) {
     EXPECT_EQ(Shot(back.Table).Cells, Shot(Doc.Table).Cells);
 }
 
-// The stamp kept after a save is that of the file as written: the same as
-// one read back, so that only a real change elsewhere is taken for one.
+// The stamp kept after a save or an open is that of the file as written or
+// read: the same as one read anew, so that only a real change elsewhere is
+// taken for one.
 TEST_P(SaveTest, SaveStampsTheFileAsWritten) {
     Doc = MakeDoc(20, 300);
     Doc.Table.SetCell(3, 7, std::string(199, 'q'));
@@ -178,6 +179,10 @@ TEST_P(SaveTest, SaveStampsTheFileAsWritten) {
     ASSERT_TRUE(Save(""));
     EXPECT_EQ(Doc.OnDisk, StampOfFile(path));
     EXPECT_FALSE(ChangedSinceStamp(Doc.OnDisk));
+    TDocument back; // and opened, with the stamp of the bytes read
+    TFakeMainHooks hooks;
+    ASSERT_TRUE(OpenDatabase(back, Port, hooks, path));
+    EXPECT_EQ(back.OnDisk, StampOfFile(path));
     std::string bytes = ReadFileBytes(path);
     bytes[bytes.size() / 2] ^= 1; // the same size, one bit else
     WriteFileBytes(path, bytes);
