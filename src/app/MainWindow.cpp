@@ -24,12 +24,14 @@
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
+#include "dialogs/ImportPreviewDialog.h"
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
 #include "dialogs/RecordView.h"
 #include "dialogs/ReplaceDialog.h"
 #include "files/AnsiText.h"
+#include "files/PathNames.h"
 #include "settings/WindowPlace.h"
 #include "widgets/Accessible.h"
 #include "widgets/AccessibleText.h"
@@ -136,7 +138,7 @@ void TMainWindow::RestoreSettings() {
 void TMainWindow::CreateDialogs() {
     // The other windows, each created once and kept to the end, in this
     // order: ReadMe_, About_, EditCell_, NewDatabase_, Find_, Properties_,
-    // Replace_, RecordView_.
+    // Replace_, RecordView_, ImportPreview_.
     if (ReadMe_)
         return;
     ReadMe_ = new TReadMeWindow(this);
@@ -154,6 +156,7 @@ void TMainWindow::CreateDialogs() {
     // Undo, Redo and the way back to the grid work from the view as well.
     for (const char* name : {"Undo1", "Redo1", "RecordView1"})
         RecordView_->addAction(Command(name));
+    ImportPreview_ = new TImportPreviewDialog(this);
 }
 
 // --- Building the window ---------------------------------------------------
@@ -189,7 +192,10 @@ void TMainWindow::BuildCommands() {
         BuildMenu(m, items.data(), items.size());
         return m;
     };
-    menu("&File", "File1", kFileMenu);
+    QMenu* file = menu("&File", "File1", kFileMenu);
+    // Whether the table's file has a backup to compare with is looked at
+    // as the menu opens.
+    connect(file, &QMenu::aboutToShow, this, &TMainWindow::UpdateCommandState);
     QMenu* edit = menu("&Edit", "Edit", kEditMenu);
     connect(edit, &QMenu::aboutToShow, this, &TMainWindow::EditMenuShowing);
     menu("&Tools", "Modify1", kToolsMenu);
@@ -221,8 +227,12 @@ QAction* TMainWindow::Command(const char* name) const {
 }
 
 void TMainWindow::UpdateCommandState() {
-    const TCommandContext context{TableOpen_, State_.Palm.CanInstall(), ClipboardHasText_,
-                                  History.CanUndo(), History.CanRedo()};
+    TCommandContext context{TableOpen_, State_.Palm.CanInstall(), ClipboardHasText_,
+                            History.CanUndo(), History.CanRedo()};
+    context.ReadOnly = Doc.ReadOnly();
+    context.BackupExists =
+        TableOpen_ && !Doc.FileName().empty() &&
+        QFileInfo::exists(PathToQString(ReplaceExtension(Doc.FileName(), ".pd_")));
     for (std::size_t i = 0; i < kCommands.size(); ++i)
         Actions_[i]->setEnabled(CommandEnabled(kCommands[i].Enable, context));
     // Undo and Redo say what they would do: "Undo Sort normal".
@@ -409,6 +419,7 @@ void TMainWindow::BuildStatusBar() {
 void TMainWindow::SetTableOpen(bool open) {
     if (!open)
         Doc.SetFileName(std::string());
+    Doc.SetReadOnly(false); // Open makes the table a view again where it is one
     TableOpen_ = open;
     ClipboardHasText_ = true;
     EndTyping();
@@ -456,9 +467,17 @@ private:
     void DatabaseNameChanged(const std::string&) override { Window_.ShowStatus(); }
     void DatabaseDateChanged(const TDateTime&) override { Window_.ShowStatus(); }
     void FileNameChanged(const std::string&) override { Window_.ShowStatus(); }
+    void ReadOnlyChanged(bool) override { Window_.FollowReadOnly(); }
 
     TMainWindow& Window_;
 };
+
+void TMainWindow::FollowReadOnly() {
+    Grid_->SetReadOnly(Doc.ReadOnly());
+    UpdateCommandState();
+    if (TableOpen_)
+        ShowStatus();
+}
 
 void TMainWindow::StartRecovery(const std::string& folder) {
     Recovery_ = std::make_unique<TRecoveryKeeper>(Doc, Port, *this, folder, StatusBar_);

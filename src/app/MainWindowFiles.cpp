@@ -8,13 +8,16 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include "dialogs/ImportPreviewDialog.h"
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "files/AnsiText.h"
+#include "files/PathNames.h"
 #include "palm/Install.h"
 #include "pdb/DatabaseFile.h"
 #include "print/printer/PrintPreview.h"
 #include "settings/WindowPlace.h"
+#include "textio/CompareFile.h"
 #include "textio/OpenNamedFile.h"
 
 const char kUnsavedChangesText[] =
@@ -73,9 +76,45 @@ void TMainWindow::Open() {
     OpenDatabase(Doc, Port, *this, std::string());
 }
 
+void TMainWindow::OpenReadOnly() {
+    FinishEditing();
+    OpenDatabase(Doc, Port, *this, std::string(), false, TOpenAccess::ReadOnly);
+}
+
+void TMainWindow::CompareWithFile() {
+    FinishEditing();
+    TFileDialogRequest request;
+    request.Title = "Compare with";
+    request.Filter = "Velmo database (*.pdb)|*.pdb|Backup (*.pd_)|*.pd_|Text (*.csv;*.tsv;*.tab;*."
+                     "txt;*.jsonl)|*.csv;*.tsv;*.tab;*.txt;*.jsonl|All Files (*.*)|*.*";
+    request.InitialDir = FolderOf(Doc.FileName());
+    if (request.InitialDir.empty())
+        request.InitialDir = State_.OpenMemory.Folder;
+    request.FileMustExist = true;
+    const auto answer = Port.OpenFileDialog(request);
+    if (!answer)
+        return;
+    TCompareSide other;
+    if (ReadCompareSide(Port, answer->Path, other))
+        Port.ShowChanges(Doc.Table, "this table", other.Doc.Table,
+                         ToAnsi(PathToQString(answer->Path)));
+}
+
+void TMainWindow::CompareWithBackup() {
+    FinishEditing();
+    if (Doc.FileName().empty())
+        return;
+    ShowChangesWithFile(Port, Doc.Table, "this table", ReplaceExtension(Doc.FileName(), ".pd_"),
+                        false);
+}
+
 void TMainWindow::OpenFile(const std::string& path) {
     FinishEditing();
-    OpenNamedFile(Doc, Port, *this, path);
+    const TImportPreviewer preview = [this](const std::string&, const std::string& bytes) {
+        CreateDialogs(); // only when the preview is needed
+        return ImportPreview_->Ask(bytes);
+    };
+    OpenNamedFile(Doc, Port, *this, path, &preview);
 }
 
 void TMainWindow::OpenRecentFile(int i) {
@@ -152,7 +191,11 @@ void TMainWindow::Install() {
 
 void TMainWindow::Import() {
     FinishEditing();
-    ImportText(Doc, Port, *this, State_.ImportState);
+    const TImportPreviewer preview = [this](const std::string&, const std::string& bytes) {
+        CreateDialogs();
+        return ImportPreview_->Ask(bytes);
+    };
+    ImportText(Doc, Port, *this, State_.ImportState, &preview);
 }
 
 void TMainWindow::Export() {

@@ -16,7 +16,9 @@ enum class TCliCommand {
     Replace,
     Print,
     Users,
-    Install
+    Install,
+    Diff,
+    Rescue
 };
 
 // What kind of text export and import read and write.
@@ -52,6 +54,8 @@ struct TCliOptions {
     bool WholeCell = false;          // --whole
     bool DryRun = false;             // import --dry-run: say the guess, write nothing
     bool Verbose = false;            // import --verbose: say the guess on standard error
+    bool Header = false;             // diff --header
+    bool Brief = false;              // info --brief
 };
 
 // Reads args (the arguments after the program name). False with a one-line
