@@ -24,6 +24,7 @@
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
+#include "dialogs/ImportPreviewDialog.h"
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
@@ -35,6 +36,7 @@
 #include "widgets/Accessible.h"
 #include "widgets/AccessibleText.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/ReadableStyle.h"
 #include "widgets/SpokenNote.h"
 
 namespace {
@@ -83,6 +85,7 @@ TMainWindow::TMainWindow(TAppState& state, QWidget* parent)
     setWindowIcon(DrawnIcon(TToolPicture::Application));
     NameMenuItemsWithoutKeys();
     ReadOwnTextBoxesWhole();
+    UseReadableStyle(FontScale());
     BuildCommands();
     BuildToolBar();
     BuildGrid();
@@ -137,7 +140,7 @@ void TMainWindow::RestoreSettings() {
 void TMainWindow::CreateDialogs() {
     // The other windows, each created once and kept to the end, in this
     // order: ReadMe_, About_, EditCell_, NewDatabase_, Find_, Properties_,
-    // Replace_, RecordView_.
+    // Replace_, RecordView_, ImportPreview_.
     if (ReadMe_)
         return;
     ReadMe_ = new TReadMeWindow(this);
@@ -155,6 +158,7 @@ void TMainWindow::CreateDialogs() {
     // Undo, Redo and the way back to the grid work from the view as well.
     for (const char* name : {"Undo1", "Redo1", "RecordView1"})
         RecordView_->addAction(Command(name));
+    ImportPreview_ = new TImportPreviewDialog(this);
 }
 
 // --- Building the window ---------------------------------------------------
@@ -166,7 +170,7 @@ void TMainWindow::BuildCommands() {
         if (c.Shortcut.key() != Qt::Key_unknown)
             a->setShortcut(QKeySequence(c.Shortcut));
         if (c.Button) {
-            a->setIcon(ToolIcon(c.Picture));
+            a->setIcon(ToolIcon(c.Picture, this));
             a->setIconVisibleInMenu(false);
             a->setToolTip(QString::fromLatin1(c.Hint));
         }
