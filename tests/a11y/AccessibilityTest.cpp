@@ -306,6 +306,12 @@ TEST_F(AccessibilityTest, EveryCommandThatChangesTheCellTellsItsText) {
              Action("Undo1")->trigger();
          },
          "before"},
+        {"Delete Row",
+         [this] {
+             Doc.Table.SetCell(2, 3, "below"); // moves up into the current cell
+             Action("Deleterow1")->trigger();
+         },
+         "below"},
     };
     for (const TCase& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -404,6 +410,22 @@ TEST_F(AccessibilityTest, RowAndFieldChangesAreToldAsTableChanges) {
         EXPECT_EQ(told->First, c.First);
         EXPECT_EQ(told->Last, c.Last);
     }
+}
+
+// While the cell's editor has the focus, it tells its own text: the cells
+// get no focus events, which would take a reader out of the editor.
+TEST_F(AccessibilityTest, TypingInTheCellEditorMovesNoFocus) {
+    OpenTable(3, 3);
+    SetCurrent(2, 2);
+    Key(Qt::Key_F2);
+    ASSERT_NE(Grid().Editor(), nullptr);
+    QTest::qWait(0);
+    Seen.clear();
+    Type(QStringLiteral("xy"));
+    QTest::qWait(0);
+    ASSERT_EQ(Cell(2, 2), "xy");
+    for (const TSeen& s : Seen)
+        EXPECT_NE(s.Type, QAccessible::Focus) << s.Name.toStdString();
 }
 
 TEST_F(AccessibilityTest, AfterADialogTheFocusIsOnTheCurrentCell) {
