@@ -4,12 +4,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyleOption>
 #include <cstdio>
 
 #include "../app/MainWindowFixture.h"
+#include "TableSupport.h"
 #include "dialogs/AboutDialog.h"
+#include "dialogs/CompareWindow.h"
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
@@ -39,7 +42,14 @@ protected:
         ResetFontScale();
     }
     std::vector<QWidget*> Windows() {
+        auto* compare = Window->findChild<TCompareWindow*>();
+        if (!compare) {
+            compare = new TCompareWindow(Window.get());
+            compare->Compare(Doc.Table, "this table", MakeDocument({{"Name"}, {"Ann"}}).Table,
+                             "other.pdb");
+        }
         return {Window.get(),
+                compare,
                 Window->findChild<TEditCellDialog*>(),
                 Window->findChild<TNewDatabaseDialog*>(),
                 Window->findChild<TFindDialog*>(),
@@ -112,6 +122,16 @@ TEST_P(UsualFontTest, KeepsTheDesign) {
     ShowAll(GetParam() == 9 ? "default" : "small", false);
 }
 INSTANTIATE_TEST_SUITE_P(Points, UsualFontTest, ::testing::Values(9.0, 7.0));
+
+// A desktop font given in pixels grows the windows by its size in points.
+TEST_F(LargeFontTest, APixelSizedFontCountsByItsPoints) {
+    QFont desktop = QApplication::font();
+    desktop.setPixelSize(40);
+    QApplication::setFont(desktop);
+    ResetFontScale();
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    EXPECT_NEAR(FontScale(), 40 * 72.0 / dpi / 9.0, 1e-9);
+}
 
 TEST_F(LargeFontTest, TwentyPointsGrowEverythingAndCutNoText) {
     Start(20);
