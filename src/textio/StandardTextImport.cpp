@@ -68,6 +68,12 @@ public:
                 p = SkipLineEnd(p, end);
                 continue;
             }
+            if (!table && !Blanks_ && !Options_.Comment && NamesDone() && Records_ >= kMaxRecords) {
+                if (const char* next = CountLeftOutRecords(p, end, report); next != p) {
+                    p = next;
+                    continue;
+                }
+            }
             p = ReadRecord(p, end);
             EndRecord(table ? nullptr : &report);
             if (table && NamesDone() && Records_ >= kMaxRecords)
@@ -220,6 +226,46 @@ private:
             }
             return SkipLineEnd(p, end);
         }
+    }
+
+    // Past the 5000th record only counting is left: records and their
+    // fields, 16 bytes at a time while no quote comes. Returns where the
+    // record it could not finish starts (p when none was counted).
+    const char* CountLeftOutRecords(const char* p, const char* end, TImportReport& report) {
+        const char* recordStart = p;
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128i sep = _mm_set1_epi8(Options_.Separator);
+        const __m128i quote = _mm_set1_epi8(kQuote);
+        const __m128i cr = _mm_set1_epi8(kCR);
+        const __m128i lf = _mm_set1_epi8(kLF);
+        std::size_t separators = 0;
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))
+                break;
+            unsigned seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sep)));
+            unsigned ends = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+            while (ends) {
+                const unsigned at = static_cast<unsigned>(std::countr_zero(ends));
+                const unsigned before = (1u << at) - 1;
+                separators += static_cast<std::size_t>(std::popcount(seps & before));
+                seps &= ~before;
+                if (p + at > recordStart) { // not an empty line, nor the LF of CR LF
+                    Widest_ = std::max(Widest_, separators + 1);
+                    ++report.RecordsLeftOut;
+                }
+                separators = 0;
+                recordStart = p + at + 1;
+                ends &= ends - 1;
+            }
+            separators += static_cast<std::size_t>(std::popcount(seps));
+        }
+#else
+        (void)end;
+        (void)report;
+#endif
+        return recordStart;
     }
 
     // Whether the current field is kept: in the table, or as a name said

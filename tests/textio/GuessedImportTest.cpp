@@ -279,12 +279,16 @@ TEST_F(GuessedImportTest, TextsCutCountOnlyWhereKept) {
     std::string text = names + "\n" + wide + "\n";
     for (int r = 1; r < 5000; ++r)
         text += "a\n";
-    text += std::string(250, 'y') + "\n"; // the 5001st record
+    text += std::string(250, 'y') + "\r\n\r\n"; // the 5001st record, an empty line
+    text += "\"q,\"\"x\",2\n";                  // one with quotes
+    for (int f = 1; f <= 22; ++f)               // and one wider than any before
+        text += (f > 1 ? ";," : "") + std::to_string(f);
+    text += "\n";
     TTextGuess guess;
     TImportReport report;
     ASSERT_TRUE(Import(text, guess, report)) << report.Refusal;
-    EXPECT_EQ(report.FieldsLeftOut, 1);
-    EXPECT_EQ(report.RecordsLeftOut, 1);
+    EXPECT_EQ(report.FieldsLeftOut, 2);
+    EXPECT_EQ(report.RecordsLeftOut, 3);
     EXPECT_EQ(report.TextsCut, 0);
 }
 
