@@ -3,6 +3,7 @@
 # it picks) beside --type csv, whole processes, by hyperfine.
 #   bash bench/import-guess.sh [BUILD_DIR]
 set -euo pipefail
+[[ -d ${1:-build} ]] || { echo "no build folder ${1:-build}: build the project first" >&2; exit 1; }
 build=$(cd "${1:-build}" && pwd)
 velmo="$build/velmo"
 [[ -x $velmo ]] || { echo "missing $velmo (build the project first)" >&2; exit 1; }

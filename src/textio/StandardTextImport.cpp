@@ -76,7 +76,7 @@ public:
             }
             p = ReadRecord(p, end);
             EndRecord(table ? nullptr : &report);
-            if (table && NamesDone() && Records_ >= kMaxRecords)
+            if (table && NamesDone() && Records_ >= Records())
                 break; // the rest was measured; nothing more is kept
         }
         if (table) {
@@ -346,6 +346,11 @@ private:
     // Where the current field goes: a cell of the table, a name beyond the
     // kept fields, or nowhere.
     std::string* Target() {
+        // The table's size is the first pass's; the second never writes past
+        // it, even where the two could see a line apart (blank-separated
+        // columns whose last field took the rest of a line with a quote).
+        if (Table_ && Field_ >= Fields())
+            return nullptr;
         if (!NamesDone()) {
             if (Field_ >= kMaxFields) {
                 if (Table_ || Field_ >= kMaxFields + kNamesShown)
@@ -356,7 +361,7 @@ private:
             }
             return Table_ ? &Table_->CellForRewrite(static_cast<int>(Field_) + 1, 0) : nullptr;
         }
-        if (!Table_ || Field_ >= kMaxFields || Records_ >= kMaxRecords)
+        if (!Table_ || Field_ >= kMaxFields || Records_ >= Records())
             return nullptr;
         return &Table_->CellForRewrite(static_cast<int>(Field_) + 1,
                                        static_cast<int>(Records_) + 1);
@@ -364,10 +369,10 @@ private:
 
     // report null on the second pass, which only fills.
     void EndRecord(TImportReport* report) {
-        Widest_ = std::max(Widest_, Field_);
         const bool names = !NamesDone();
-        const bool kept = names || Records_ < kMaxRecords;
+        const bool kept = names || Records_ < (Table_ ? Records() : kMaxRecords);
         if (report) {
+            Widest_ = std::max(Widest_, Field_);
             Least_ = Least_ ? std::min(Least_, Field_) : Field_;
             if (kept)
                 report->Replaced += RecordReplaced_;
