@@ -4,6 +4,6 @@ const TReaderCheck ReaderChecks[] = {
     {"database", CheckDatabaseBytes}, {"usersdat", CheckUsersDatBytes},
     {"import", CheckImportBytes},     {"registry", CheckRegistryBytes},
     {"settings", CheckSettingsBytes}, {"jsonlines", CheckJsonLinesBytes},
-    {"fontface", CheckFontFaceBytes},
+    {"fontface", CheckFontFaceBytes}, {"winereg", CheckWineRegistryBytes},
 };
 const std::size_t ReaderCheckCount = sizeof ReaderChecks / sizeof ReaderChecks[0];

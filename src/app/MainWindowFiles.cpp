@@ -8,14 +8,14 @@
 #include <QPrinter>
 #include <QTimer>
 
-#include "files/AnsiText.h"
-#include "pdb/DatabaseFile.h"
-#include "textio/OpenNamedFile.h"
-#include "settings/WindowPlace.h"
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
+#include "files/AnsiText.h"
 #include "palm/Install.h"
+#include "pdb/DatabaseFile.h"
 #include "print/render/PrintPreview.h"
+#include "settings/WindowPlace.h"
+#include "textio/OpenNamedFile.h"
 
 const char kUnsavedChangesText[] =
     "You have not saved the changes to this file and you will lose the changes if you close "
@@ -123,6 +123,8 @@ void TMainWindow::WriteSettingsAtClose() {
                             ToAnsi(PathToQString(State_.Profile->Location())) + ".",
                         "Warning", TMsgIcon::Warning, TMsgButtons::Ok);
     }
+    if (!PalmFoundToWrite_.empty())
+        State_.Profile->WriteString(kPalmSection, kPalmFoundKey, PalmFoundToWrite_);
     State_.Palm.Data.reset();
 }
 

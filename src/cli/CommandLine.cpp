@@ -25,6 +25,8 @@ enum TOption : unsigned {
     kEol = 1 << 13,
     kFields = 1 << 14,
     kHelp = 1 << 15,
+    kForce = 1 << 16,
+    kVerbose = 1 << 17,
 };
 // The options that only the standard text types take.
 constexpr unsigned kStandardOnly = kSeparator | kComment | kNoHeader | kStrict | kEol | kFields;
@@ -75,12 +77,15 @@ const TCommandEntry kCommands[] = {
     {"print", TCliCommand::Print, 2, 0, 0,
      "  print FILE.pdb OUT.pdf\n"
      "      print the table into a PDF file\n"},
-    {"users", TCliCommand::Users, 0, 0, 0,
-     "  users\n"
-     "      list the Palm Desktop users\n"},
-    {"install", TCliCommand::Install, 1, kUser, 0,
-     "  install FILE.pdb [--user INDEX]\n"
-     "      install for the next HotSync of a Palm user (default: the user used last)\n"},
+    {"users", TCliCommand::Users, 0, kVerbose, 0,
+     "  users [--verbose]\n"
+     "      list the Palm Desktop users (--verbose: also where Palm Desktop was found,\n"
+     "      or where it was looked for)\n"},
+    {"install", TCliCommand::Install, 1, kUser | kForce, 0,
+     "  install FILE.pdb [--user INDEX] [--force]\n"
+     "      install for the next HotSync of a Palm user (default: the user used last);\n"
+     "      refused when the handheld's last HotSync backup of the database is newer\n"
+     "      than FILE.pdb, unless --force\n"},
 };
 
 const char* const kCommonText =
@@ -110,6 +115,7 @@ const TOptionEntry kOptions[] = {
     {"--comment", kComment, true},  {"--no-header", kNoHeader, false},
     {"--strict", kStrict, false},   {"--eol", kEol, true},
     {"--fields", kFields, true},    {"--help", kHelp, false},
+    {"--force", kForce, false},     {"--verbose", kVerbose, false},
 };
 
 // "UTF-8" as well as "utf-8".
@@ -320,6 +326,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
             break;
         case kYes:
             options.Yes = true;
+            break;
+        case kForce:
+            options.Force = true;
+            break;
+        case kVerbose:
+            options.Verbose = true;
             break;
         case kName: {
             std::string ansi;

@@ -20,6 +20,8 @@ struct TCliOptions {
     std::optional<long long> Sort;   // --sort, any whole number
     bool Reverse = false;            // --reverse
     bool Yes = false;                // --yes
+    bool Force = false;              // --force
+    bool Verbose = false;            // --verbose
     std::optional<long long> User;   // --user, any whole number
     bool Json = false;               // --type json (export, import), --json (info)
     bool Utf8 = false;               // the text's encoding (UTF-8 unless cp1252 for csv and tsv)

@@ -78,6 +78,7 @@ TDocument::TDocument(const TDocument& other)
     : Table(other.Table), DatabaseName_(other.DatabaseName_), DatabaseDate_(other.DatabaseDate_),
       FileName_(other.FileName_), Modified_(other.Modified_) {
     OnDisk = other.OnDisk;
+    Opened = other.Opened;
 }
 
 TDocument& TDocument::operator=(const TDocument& other) {
@@ -89,6 +90,7 @@ TDocument& TDocument::operator=(const TDocument& other) {
     SetFileName(other.FileName_);
     SetModified(other.Modified_);
     OnDisk = other.OnDisk;
+    Opened = other.Opened;
     return *this;
 }
 

@@ -431,9 +431,3 @@ bool TRegistryFile::SetDword(Key key, const std::string& name, std::uint32_t val
 void TRegistryFile::CloseKey(Key key) {
     Open_.erase(key);
 }
-
-#ifndef _WIN32
-std::unique_ptr<TRegistry> MakePlatformRegistry() {
-    return std::make_unique<TRegistryFile>(RegistryFilePath());
-}
-#endif

@@ -264,6 +264,7 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     hooks.SetTableOpen(true);
     doc.SetModified(false);
     doc.OnDisk = std::move(stamp);
+    doc.Opened = {true, info.CreationDate, info.ModificationDate, info.LastBackupDate};
     return true;
 }
 

@@ -19,8 +19,8 @@
 #include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "app/TableGrid.h"
-#include "settings/Profile.h"
 #include "palm/Registry.h"
+#include "settings/Profile.h"
 
 // A registry hive in memory: keys by full path, string values by key.
 class TMemoryRegistry : public TRegistry {
@@ -71,6 +71,9 @@ protected:
     std::string IniPath() const { return Dir.File("Velmo_PC.ini"); }
     // The section that closing the window writes after the recent files,
     // for where the window stands now.
+    // ... and after it, at the first close without Palm Desktop, that it was
+    // missing.
+    static constexpr char kPalmMissingSection[] = "\n[Palm Desktop]\nFound=0\n";
     std::string WindowSection() const {
         return "\n[Window]\nLeft=" + std::to_string(Window->x()) +
                "\nTop=" + std::to_string(Window->y()) +
