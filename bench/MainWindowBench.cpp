@@ -12,9 +12,9 @@
 #include "app/MainWindow.h"
 #include "app/TableGrid.h"
 #include "files/AnsiText.h"
+#include "palm/RegistryFile.h"
 #include "pdb/DatabaseFile.h"
 #include "settings/Profile.h"
-#include "palm/RegistryFile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ native=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev lib
         libgmock-dev libbenchmark-dev libharfbuzz-dev libdeflate-dev pkg-config xvfb xauth xclip
         poppler-utils fonts-dejavu-core clang clang-format libclang-rt-dev dpkg-dev file
         desktop-file-utils python3 shared-mime-info libglib2.0-bin man-db appstream lintian
-        dbus-daemon dbus-bin at-spi2-core fonts-urw-base35)
+        dbus-daemon dbus-bin at-spi2-core python3-pyatspi fonts-urw-base35 qpdf ghostscript)
 cross=(g++-mingw-w64-x86-64 googletest wine wine64)
 case "${1-}" in
   "") need=("${native[@]}") ;;
@@ -29,7 +29,8 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo > /dev/null; then
   as_root=(sudo env)
 else
-  echo "Installing needs root or sudo; missing Debian packages: ${missing[*]}" >&2
+  echo "Installing needs root or sudo; missing Debian packages: ${missing[*]}" \
+    "(as root: apt-get install --no-install-recommends ${missing[*]})" >&2
   exit 1
 fi
 "${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get update

@@ -43,6 +43,8 @@ const TCommand kCommands[] = {
      P::Paste},
 
     {"Find1", "&Find", Qt::CTRL | Qt::Key_F, &M::Find, E::TableOpen, "B_Find1", "Find", P::Find},
+    {"Replace1", "R&eplace...", Qt::CTRL | Qt::Key_H, &M::Replace, E::TableOpen, "B_Replace1",
+     "Replace", P::Replace},
     {"Sortnormal", "Sort &normal", kNoKey, &M::SortAscending, E::TableOpen, "B_Sort_normal",
      "Sort normal", P::SortNormal},
     {"SortReverse", "Sort &reverse", kNoKey, &M::SortDescending, E::TableOpen, "B_Sort_reverse",
@@ -59,6 +61,8 @@ const TCommand kCommands[] = {
      "Insert Column", P::InsertColumn},
     {"DeleteColumn1", "Dele&te Column", kNoKey, &M::DeleteColumn, E::TableOpen, "B_Delete_column",
      "Delete Column", P::DeleteColumn},
+
+    {"RecordView1", "&Record View", Qt::CTRL | Qt::Key_R, &M::ShowRecordView, E::TableOpen},
 
     {"Readme1", "&Read me...", QKeyCombination(Qt::Key_F1), &M::ShowReadMe, E::Always, "B_Readme",
      "Read me!", P::ReadMe},
@@ -89,9 +93,11 @@ const char* const kFileMenu[] = {
     "F1",   "F2",      "F3",      "F4",   "F5",     "-N13",          "Exit1"};
 const char* const kEditMenu[] = {"Undo1",      "Redo1", "-N16", "Edit1", "-N8",
                                  "Properties", "-N15",  "Cut1", "Copy1", "Paste1"};
-const char* const kToolsMenu[] = {"Find1", "-N10",          "Sortnormal",    "SortReverse",
-                                  "-N11",  "Append_row",    "Insert_Row",    "Deleterow1",
-                                  "-N7",   "Append_Column", "Insert_Column", "DeleteColumn1"};
+const char* const kToolsMenu[] = {"Find1",        "Replace1", "-N10",          "Sortnormal",
+                                  "SortReverse",  "-N11",     "Append_row",    "Insert_Row",
+                                  "Deleterow1",   "-N7",      "Append_Column", "Insert_Column",
+                                  "DeleteColumn1"};
+const char* const kViewMenu[] = {"RecordView1"};
 const char* const kHelpMenu[] = {"Readme1", "-N2", "About1"};
 const char* const kPopupMenu[] = {"Cut2", "Copy2", "Paste2", "-N9", "Edit2", "Properties2"};
 const char* const kToolBar[] = {"New1",
@@ -109,6 +115,7 @@ const char* const kToolBar[] = {"New1",
                                 "|",
                                 "Edit1",
                                 "Find1",
+                                "Replace1",
                                 "|",
                                 "Sortnormal",
                                 "SortReverse",
@@ -134,6 +141,7 @@ const std::span<const char* const> kKeysOnly(lists::kKeysOnly);
 const std::span<const char* const> kFileMenu(lists::kFileMenu);
 const std::span<const char* const> kEditMenu(lists::kEditMenu);
 const std::span<const char* const> kToolsMenu(lists::kToolsMenu);
+const std::span<const char* const> kViewMenu(lists::kViewMenu);
 const std::span<const char* const> kHelpMenu(lists::kHelpMenu);
 const std::span<const char* const> kPopupMenu(lists::kPopupMenu);
 const std::span<const char* const> kToolBar(lists::kToolBar);

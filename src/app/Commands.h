@@ -56,6 +56,7 @@ extern const std::span<const char* const> kKeysOnly;
 extern const std::span<const char* const> kFileMenu;
 extern const std::span<const char* const> kEditMenu;
 extern const std::span<const char* const> kToolsMenu;
+extern const std::span<const char* const> kViewMenu;
 extern const std::span<const char* const> kHelpMenu;
 extern const std::span<const char* const> kPopupMenu;
 extern const std::span<const char* const> kToolBar;

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/TableGrid.h"
+#include "document/TableLimits.h"
 #include "widgets/Accessible.h"
 #include "widgets/AnsiInput.h"
 
@@ -20,10 +21,14 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                      const QModelIndex& index) const {
+    if (Grid)
+        Grid->EditorOpening(index);
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
-    editor->setMaxLength(INT_MAX); // pasted text is not held to any limit
-    MakeAnsiInput(editor);         // first, so that the cell gets the held text
+    // Typing stops at 199 characters elsewhere; a paste takes what a cell
+    // takes of any paste.
+    editor->setMaxLength(static_cast<int>(kPastedCellLimit));
+    MakeAnsiInput(editor); // first, so that the cell gets the held text
     NameCellEditor(editor, index);
     QPersistentModelIndex cell(index);
     TTableGrid* grid = Grid;
@@ -41,11 +46,17 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     // The cell follows the editor; only a text that differs (a new cell, or
     // characters code page 1252 cannot hold) goes back, cursor kept.
     const QString text = index.data(Qt::EditRole).toString();
-    if (line->text() == text)
-        return;
-    const int pos = line->cursorPosition();
-    line->setText(text);
-    line->setCursorPosition(std::min(pos, static_cast<int>(text.size())));
+    if (line->text() != text) {
+        const int pos = line->cursorPosition();
+        line->setText(text);
+        line->setCursorPosition(std::min(pos, static_cast<int>(text.size())));
+    }
+    // A screen reader takes the events of the first filling, which come
+    // before the editor has the focus, for the focus having moved there
+    // already, and then says nothing when it does: it is to meet the editor
+    // as a new object when the focus comes.
+    if (!line->isVisible())
+        ForgetAccessible(line);
 }
 
 void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,

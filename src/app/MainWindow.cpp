@@ -27,10 +27,14 @@
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "dialogs/RecordView.h"
+#include "dialogs/ReplaceDialog.h"
 #include "files/AnsiText.h"
 #include "settings/WindowPlace.h"
 #include "widgets/Accessible.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/SpokenNote.h"
 
 namespace {
 
@@ -77,6 +81,7 @@ TMainWindow::TMainWindow(TAppState& state, QWidget* parent)
     setFont(DialogFont(13, kDesignPpi));
     setWindowIcon(DrawnIcon(TToolPicture::Application));
     NameMenuItemsWithoutKeys();
+    ReadOwnTextBoxesWhole();
     BuildCommands();
     BuildToolBar();
     BuildGrid();
@@ -105,6 +110,7 @@ TMainWindow::~TMainWindow() {
     // The widgets go after the window's own members; an editor they close
     // then has no typing step left to end here.
     Grid_->OnEditorClosed = nullptr;
+    Grid_->OnEditorCancelled = nullptr;
     History.OnChanged = nullptr;
     EndTyping();
 }
@@ -112,6 +118,13 @@ TMainWindow::~TMainWindow() {
 void TMainWindow::RestoreSettings() {
     SetTableOpen(false);
     State_.RecentFiles.Read(*State_.Profile);
+    // A settings file that is not the user's own regular file (a pipe, a
+    // link) counts as none; the next write replaces it.
+    if (const std::string why = State_.Profile->Refusal(); !why.empty()) {
+        const std::string shown = ToAnsi(PathToQString(State_.Profile->Location()));
+        Port.PathMessageBox("The settings file " + shown + " was not read: " + why + ".", shown,
+                            "Warning", TMsgIcon::Warning, TMsgButtons::Ok);
+    }
     RebuildRecentMenu();
     if (const auto place = TWindowPlace::Read(*State_.Profile))
         RestoreWindowPlace(*place);
@@ -130,7 +143,8 @@ void TMainWindow::RestoreSettings() {
 
 void TMainWindow::CreateDialogs() {
     // The other windows, each created once and kept to the end, in this
-    // order: ReadMe_, About_, EditCell_, NewDatabase_, Find_, Properties_.
+    // order: ReadMe_, About_, EditCell_, NewDatabase_, Find_, Properties_,
+    // Replace_, RecordView_.
     if (ReadMe_)
         return;
     ReadMe_ = new TReadMeWindow(this);
@@ -142,6 +156,12 @@ void TMainWindow::CreateDialogs() {
     NewDatabase_->setObjectName(QStringLiteral("DateiForm"));
     Find_ = new TFindDialog(Doc, Port, this);
     Properties_ = new TPropertiesDialog(Doc, State_.Palm, Port, this);
+    Replace_ = new TReplaceDialog(Doc, History, Port, this);
+    Replace_->OnResult = [this](const std::string& text) { SayResult(FromAnsi(text)); };
+    RecordView_ = new TRecordView(Doc, History, this);
+    // Undo, Redo and the way back to the grid work from the view as well.
+    for (const char* name : {"Undo1", "Redo1", "RecordView1"})
+        RecordView_->addAction(Command(name));
 }
 
 // --- Building the window ---------------------------------------------------
@@ -181,6 +201,7 @@ void TMainWindow::BuildCommands() {
     QMenu* edit = menu("&Edit", "Edit", kEditMenu);
     connect(edit, &QMenu::aboutToShow, this, &TMainWindow::EditMenuShowing);
     menu("&Tools", "Modify1", kToolsMenu);
+    menu("&View", "View1", kViewMenu);
     menu("&Help", "N5", kHelpMenu);
     PopupMenu_ = new QMenu(this);
     PopupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -324,6 +345,12 @@ void TMainWindow::BuildGrid() {
     Grid_->Model().OnCellEdited = [this] { Doc.SetModified(true); };
     // A typed edit is one step once the cell's editor closes.
     Grid_->OnEditorClosed = [this] { EndTyping(); };
+    // The typing taken back leaves no change mark; with its cell as it was,
+    // the step it began is no step.
+    Grid_->OnEditorCancelled = [this] {
+        if (Typing_)
+            Doc.SetModified(ModifiedBeforeTyping_);
+    };
 
     for (QWidget* w :
          {static_cast<QWidget*>(Grid_), static_cast<QWidget*>(Grid_->horizontalHeader()),
@@ -382,6 +409,7 @@ void TMainWindow::BuildStatusBar() {
     StatusBar_->addWidget(StatusPanels_[0]);
     StatusBar_->addWidget(StatusPanels_[1]);
     StatusBar_->addWidget(StatusPanels_[2], 1);
+    SpokenNote_ = new TSpokenNote(this);
 }
 
 // --- Command state and status ----------------------------------------------
@@ -396,6 +424,8 @@ void TMainWindow::SetTableOpen(bool open) {
     UpdateCommandState();
     StatusBar_->setVisible(open);
     Grid_->setVisible(open);
+    if (!open && RecordView_)
+        RecordView_->hide();
     NameGrid();
     if (open) {
         Grid_->ShowCurrentCell();
@@ -437,7 +467,7 @@ void TMainWindow::EditMenuShowing() {
 }
 
 void TMainWindow::Tick() {
-    // A key that opened no editor (Tab, Escape) ends its typing step here.
+    // A key that opened no editor (Tab) ends its typing step here.
     if (Typing_ && !Grid_->Editor())
         EndTyping();
     History.CloseLooseStep();
@@ -450,6 +480,8 @@ void TMainWindow::Tick() {
 void TMainWindow::FinishEditing() {
     Grid_->FinishEditing();
     EndTyping();
+    if (RecordView_)
+        RecordView_->EndTyping();
 }
 
 void TMainWindow::EndTyping() {

@@ -27,6 +27,9 @@ class TEditCellDialog;
 class TNewDatabaseDialog;
 class TFindDialog;
 class TReadMeWindow;
+class TRecordView;
+class TReplaceDialog;
+class TSpokenNote;
 class TPropertiesDialog;
 class TRecoveryKeeper;
 class TTableGrid;
@@ -54,6 +57,9 @@ public:
     void RefreshStatus();
     // The caption and the status texts for the document as it is now.
     void ShowStatus();
+    // What a command did, for a while in the status bar and to a screen
+    // reader at once.
+    void SayResult(const QString& text);
     // Keeps recovery copies of the table in folder, and first offers those
     // that editors no longer running left there.
     void StartRecovery(const std::string& folder);
@@ -94,6 +100,10 @@ public:
     void PasteRange();
     void DeleteRange();
     void Find();
+    void Replace();
+    // Shows the record view beside the window, or from the view goes back
+    // to the grid.
+    void ShowRecordView();
     void SortAscending();
     void SortDescending();
     void AppendRow();
@@ -182,6 +192,9 @@ private:
     TNewDatabaseDialog* NewDatabase_ = nullptr;
     TFindDialog* Find_ = nullptr;
     TPropertiesDialog* Properties_ = nullptr;
+    TReplaceDialog* Replace_ = nullptr;
+    TRecordView* RecordView_ = nullptr;
+    TSpokenNote* SpokenNote_ = nullptr;
 
     bool TableOpen_ = false;
     bool ClipboardHasText_ = false; // as the Edit menu or F8..F10 found it last
@@ -190,6 +203,7 @@ private:
     // that differs from what the start before found; empty otherwise.
     std::string PalmFoundToWrite_;
     bool Typing_ = false; // a typing step is open
+    bool ModifiedBeforeTyping_ = false;
     QString TimeFormat_;
     class TMarkFollower;
     std::unique_ptr<TMarkFollower> MarkFollower_;

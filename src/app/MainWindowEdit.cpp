@@ -10,16 +10,18 @@
 
 #include "app/RangeClipboard.h"
 #include "app/TableGrid.h"
-#include "files/AnsiText.h"
-#include "settings/RegionalSettings.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "dialogs/RecordView.h"
+#include "dialogs/ReplaceDialog.h"
 #include "document/Cp1252.h"
 #include "document/Sort.h"
 #include "document/TableOps.h"
+#include "files/AnsiText.h"
+#include "settings/RegionalSettings.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Beep.h"
 #include "widgets/Contrast.h"
@@ -40,6 +42,24 @@ void TMainWindow::Find() {
     FinishEditing();
     CreateDialogs();
     Find_->exec();
+}
+
+void TMainWindow::Replace() {
+    FinishEditing();
+    CreateDialogs();
+    Replace_->exec();
+}
+
+void TMainWindow::ShowRecordView() {
+    CreateDialogs();
+    if (RecordView_->isActiveWindow()) {
+        RecordView_->EndTyping();
+        activateWindow();
+        Grid_->setFocus();
+        return;
+    }
+    FinishEditing();
+    RecordView_->ShowBeside(this);
 }
 
 void TMainWindow::RunTableCommand(void (*command)(TDocument&, TUserPort&), const char* name) {
@@ -107,6 +127,9 @@ bool TMainWindow::GridKeyPress(int code, const QString& text) {
     if (!Grid_->Editor() &&
         std::find(std::begin(kCommandKeys), std::end(kCommandKeys), code) != std::end(kCommandKeys))
         return false;
+    // Escape changes nothing: in the editor it takes the typing back.
+    if (code == 27)
+        return true;
     if (code >= 32 && RefuseUnheldKey(text))
         return false;
     const TCellTable& t = Doc.Table;
@@ -118,6 +141,7 @@ bool TMainWindow::GridKeyPress(int code, const QString& text) {
         // A width dragged while the cell's editor is open is no part of it.
         History.BeginStep("Typing", true, false);
         Typing_ = true;
+        ModifiedBeforeTyping_ = Doc.Modified();
     }
     Doc.SetModified(true);
     return true;
@@ -195,9 +219,15 @@ void TMainWindow::PasteCell() {
     FinishEditing();
     TUndoStep step(History, "Paste Cell");
     TCellTable& t = Doc.Table;
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const QString text = data && data->hasText() ? data->text() : QString();
-    t.SetCell(t.Col(), t.Row(), ToAnsi(text));
+    // The clipboard's text as it stands, tabs and line breaks too, as far as
+    // a cell takes of a paste.
+    const TClipboardFlavours clip = ReadClipboardFlavours(false);
+    t.SetCell(t.Col(), t.Row(),
+              clip.Text
+                  ? Utf8ToCp1252(std::string_view(clip.Text->constData(),
+                                                  static_cast<std::size_t>(clip.Text->size())),
+                                 kPastedCellLimit)
+                  : std::string());
     Doc.SetModified(true);
 }
 
@@ -224,21 +254,23 @@ void TMainWindow::CutRange() {
 
 void TMainWindow::PasteRange() {
     FinishEditing();
-    // An HTML table first; the plain text where there is none.
-    std::optional<TTextBlock> block = ClipboardTable();
-    std::optional<std::string> text;
-    if (!block) {
-        text = ClipboardTextUtf8();
-        if (!text)
-            return;
-        if (IsBlockText(*text))
-            block = ReadRangeText(*text);
-    }
+    const TClipboardFlavours clip = ReadClipboardFlavours();
+    TPasteSource source = clip.Source();
+    if (source.Empty())
+        return;
     TCellTable& t = Doc.Table;
-    if (!block || (block->Rows.size() == 1 && block->Cols() == 1)) {
-        // One cell: the current one, whole, as Paste Cell.
+    const TCellRange range = Grid_->SelectedRange();
+    const bool inRange = t.Col() >= range.Left && t.Col() <= range.Right && t.Row() >= range.Top &&
+                         t.Row() <= range.Bottom;
+    const bool several = inRange && (range.Cols() > 1 || range.Rows() > 1);
+    if (source.OneCell()) {
+        // One cell fills a selected range, as in spreadsheets, or goes
+        // whole into the current cell, as Paste Cell.
         TUndoStep step(History, "Paste");
-        t.SetCell(t.Col(), t.Row(), block ? block->Rows[0][0] : Utf8ToCp1252(*text));
+        if (several)
+            FillRange(t, range, source.CellText(MaxPastedText));
+        else
+            t.SetCell(t.Col(), t.Row(), source.CellText(kPastedCellLimit));
         Doc.SetModified(true);
         return;
     }
@@ -246,7 +278,8 @@ void TMainWindow::PasteRange() {
     {
         // The step ends before the box, so Undo is offered while it shows.
         TUndoStep step(History, "Paste");
-        result = PasteBlock(t, t.Col(), t.Row(), std::move(*block));
+        result = several ? source.PasteAt(t, range.Left, range.Top)
+                         : source.PasteAt(t, t.Col(), t.Row());
         Doc.SetModified(true);
     }
     Grid_->SelectRange(result.Filled);

@@ -7,8 +7,8 @@
 #include <QShowEvent>
 #include <QTimer>
 
-#include "settings/WindowPlace.h"
 #include "dialogs/DialogMetrics.h"
+#include "settings/WindowPlace.h"
 
 namespace {
 // How much of a restored window must lie on a screen, in each direction.
@@ -19,8 +19,9 @@ void TMainWindow::RestoreWindowPlace(const TWindowPlace& place) {
     // A place the screens have changed under (a monitor gone, a smaller
     // resolution) must not leave the window out of reach: unless a part of
     // it large enough to take hold of lies on a screen, it opens centred.
-    // Either way it is no larger than that screen's free area, so that its
-    // status bar stays in sight.
+    // Either way it is no larger than that screen's free area, and it lies
+    // on it whole, title bar and frame included, so that neither its menus
+    // nor its status bar are out of sight.
     const QRect wanted(place.Left, place.Top, place.Width, place.Height);
     const QScreen* onto = nullptr;
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -33,19 +34,16 @@ void TMainWindow::RestoreWindowPlace(const TWindowPlace& place) {
     const QScreen* fit = onto ? onto : QGuiApplication::primaryScreen();
     const QRect area = fit ? fit->availableGeometry() : QRect(wanted.topLeft(), wanted.size());
     resize(wanted.size().boundedTo(area.size()));
-    FitFrame_ = size() != wanted.size();
     if (!onto) {
+        FitFrame_ = size() != wanted.size();
         CentreOnScreen(*this);
         return;
     }
-    // Cut down to the screen, it may need to move to lie on it whole.
-    const int x = wanted.width() > width()
-                      ? std::clamp(wanted.x(), area.left(), area.right() - width() + 1)
-                      : wanted.x();
-    const int y = wanted.height() > height()
-                      ? std::clamp(wanted.y(), area.top(), area.bottom() - height() + 1)
-                      : wanted.y();
-    move(x, y);
+    move(std::clamp(wanted.x(), area.left(), area.right() - width() + 1),
+         std::clamp(wanted.y(), area.top(), area.bottom() - height() + 1));
+    // The frame's size is known once the window shows: then the frame, too,
+    // is moved onto the screen.
+    FitFrame_ = true;
 }
 
 void TMainWindow::showEvent(QShowEvent* event) {

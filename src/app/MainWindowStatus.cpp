@@ -3,10 +3,12 @@
 #include "app/MainWindow.h"
 
 #include <QFileInfo>
+#include <QStatusBar>
 #include <QTime>
 
 #include "files/AnsiText.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/SpokenNote.h"
 
 namespace {
 const int kMaxCurrentColumnWidth = 240;
@@ -70,4 +72,9 @@ void TMainWindow::ShowStatus() {
                                   .arg(t.RowCount() - 1)
                                   .arg(col)
                                   .arg(t.ColCount() - 1));
+}
+
+void TMainWindow::SayResult(const QString& text) {
+    StatusBar_->showMessage(text, 10000);
+    SpokenNote_->Say(text);
 }

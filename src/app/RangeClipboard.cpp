@@ -2,80 +2,80 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextFrame>
-#include <QTextTable>
 
-void PutRangeOnClipboard(const TCellTable& t, const TCellRange& range) {
-    auto* data = new QMimeData;
-    data->setText(QString::fromUtf8(RangeToText(t, range)));
-    data->setHtml(QString::fromUtf8(RangeToHtml(t, range)));
-    QGuiApplication::clipboard()->setMimeData(data);
-}
-
-std::optional<std::string> ClipboardTextUtf8() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasText())
-        return std::nullopt;
-    return data->text().toStdString();
-}
+#include "document/TabText.h"
 
 namespace {
+const QString kTextPlain = QStringLiteral("text/plain");
+const QString kTextHtml = QStringLiteral("text/html");
+// Owners that offer it hand over their UTF-8 bytes as they are; plain
+// text/plain is turned into a QString and back on the way.
+const QString kTextPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
 
-// Qt's HTML reader puts every outer table straight under the root frame; an
-// inner one lies in a table's cell, after its outer one.
-QTextTable* FirstTable(QTextFrame* root) {
-    for (QTextFrame* child : root->childFrames())
-        if (auto* table = qobject_cast<QTextTable*>(child))
-            return table;
-    return nullptr;
+std::string_view View(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-QString CellText(const QTextTableCell& cell) {
-    QTextCursor cursor = cell.firstCursorPosition();
-    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-    QString text = cursor.selectedText(); // paragraphs end in U+2029, <br> is U+2028
-    // One line break at the end shows no line (an office suite writes an
-    // empty cell as a lone <br>); a second one is a line of its own.
-    if (!text.isEmpty() &&
-        (text.back() == QChar::ParagraphSeparator || text.back() == QChar::LineSeparator))
-        text.chop(1);
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return text;
+std::optional<std::string_view> View(const std::optional<QByteArray>& bytes) {
+    if (!bytes)
+        return std::nullopt;
+    return View(*bytes);
 }
 
+// Some owners end their text with a zero byte.
+QByteArray WithoutTrailingZero(QByteArray bytes) {
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    return bytes;
+}
 } // namespace
 
-std::optional<TTextBlock> ReadHtmlTable(const QString& html) {
-    QTextDocument document;
-    document.setHtml(html);
-    QTextTable* table = FirstTable(document.rootFrame());
-    if (!table || table->rows() == 0 || table->columns() == 0)
-        return std::nullopt;
-    // Written out as copied text, every cell quoted, and read back by the
-    // one reader of pasted blocks, which keeps its limits and its bookkeeping.
-    QString text;
-    for (int r = 0; r < table->rows(); ++r) {
-        for (int c = 0; c < table->columns(); ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            const bool first = cell.row() == r && cell.column() == c;
-            QString value = first ? CellText(cell) : QString();
-            value.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            if (c > 0)
-                text += QLatin1Char('\t');
-            text += QLatin1Char('"') + value + QLatin1Char('"');
-        }
-        text += QLatin1Char('\n');
-    }
-    return ReadRangeText(text.toStdString());
+TRangeMimeData::TRangeMimeData(QByteArray text) : Text_(std::move(text)) {}
+
+QStringList TRangeMimeData::formats() const {
+    return {kTextPlain, kTextHtml};
 }
 
-std::optional<TTextBlock> ClipboardTable() {
+bool TRangeMimeData::hasFormat(const QString& mimeType) const {
+    return mimeType == kTextPlain || mimeType == kTextHtml;
+}
+
+QVariant TRangeMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
+    if (mimeType == kTextPlain)
+        return Text_;
+    if (mimeType == kTextHtml) {
+        if (Html_.isNull())
+            Html_ = QByteArray::fromStdString(TabTextToHtml(View(Text_)));
+        return Html_;
+    }
+    return QMimeData::retrieveData(mimeType, type);
+}
+
+void PutRangeOnClipboard(const TCellTable& t, const TCellRange& range) {
+    QGuiApplication::clipboard()->setMimeData(
+        new TRangeMimeData(QByteArray::fromStdString(RangeToText(t, range))));
+}
+
+TPasteSource TClipboardFlavours::Source() const {
+    return TPasteSource(View(Text), View(Html), Exact);
+}
+
+TClipboardFlavours ReadClipboardFlavours(bool withHtml) {
+    TClipboardFlavours flavours;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasHtml())
-        return std::nullopt;
-    return ReadHtmlTable(data->html());
+    if (!data)
+        return flavours;
+    if (const auto* own = dynamic_cast<const TRangeMimeData*>(data)) {
+        flavours.Text = own->Text();
+        flavours.Exact = true;
+        return flavours;
+    }
+    const QStringList formats = data->formats();
+    if (formats.contains(kTextPlainUtf8))
+        flavours.Text = WithoutTrailingZero(data->data(kTextPlainUtf8));
+    else if (data->hasText())
+        flavours.Text = WithoutTrailingZero(data->data(kTextPlain));
+    if (withHtml && formats.contains(kTextHtml))
+        flavours.Html = WithoutTrailingZero(data->data(kTextHtml));
+    return flavours;
 }

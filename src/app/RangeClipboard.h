@@ -1,25 +1,43 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
+#include <QMimeData>
 #include <optional>
-#include <string>
 
 #include "document/CellRange.h"
+#include "document/PasteSource.h"
 
 // The system clipboard's side of cell ranges.
 
-// Puts the range there as spreadsheets exchange it (text/plain) and as an
-// HTML table (text/html), replacing what it held.
+// What a copied range offers: its text as spreadsheets exchange it
+// (text/plain, made at the copy, which keeps the cells as they were), and
+// an HTML table of the same cells (text/html), made from that text only
+// when a program asks for it.
+class TRangeMimeData : public QMimeData {
+public:
+    explicit TRangeMimeData(QByteArray text);
+    const QByteArray& Text() const { return Text_; }
+    QStringList formats() const override;
+    bool hasFormat(const QString& mimeType) const override;
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+    QByteArray Text_;         // UTF-8
+    mutable QByteArray Html_; // once asked for
+};
+
+// Puts the range there, replacing what it held.
 void PutRangeOnClipboard(const TCellTable& t, const TCellRange& range);
-// The clipboard's text in UTF-8, or nothing when it holds no text.
-std::optional<std::string> ClipboardTextUtf8();
-// The first table of an HTML text, as Qt's own HTML reader sees it: a line
-// break in a cell (<br>, a new paragraph) as CR LF, one at the very end of
-// a cell dropped (it shows no line), characters code page 1252 cannot hold
-// as "?". A cell spanning several columns or rows fills the first of them
-// and leaves the others empty, so that the cells beside it keep their
-// places. Nothing when the text holds no table.
-std::optional<TTextBlock> ReadHtmlTable(const QString& html);
-// The clipboard's table: from its HTML when it offers a table there (office
-// suites and browsers do; their plain text loses line breaks and quotes).
-std::optional<TTextBlock> ClipboardTable();
+
+// The clipboard's flavours for a paste, each read once, as UTF-8 bytes.
+struct TClipboardFlavours {
+    std::optional<QByteArray> Text;
+    std::optional<QByteArray> Html;
+    bool Exact = false; // the program's own copy: the text holds every cell
+
+    TPasteSource Source() const;
+};
+// withHtml false: the plain text only (Paste Cell takes it as it is).
+TClipboardFlavours ReadClipboardFlavours(bool withHtml = true);

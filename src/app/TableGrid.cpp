@@ -110,7 +110,12 @@ void TTableGrid::changeEvent(QEvent* event) {
 QLineEdit* TTableGrid::Editor() const {
     if (state() != QAbstractItemView::EditingState)
         return nullptr;
-    return viewport()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    // An editor closed a moment ago lingers, hidden, until it is deleted.
+    for (QLineEdit* editor :
+         viewport()->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!editor->isHidden())
+            return editor;
+    return nullptr;
 }
 
 void TTableGrid::FinishEditing() {
@@ -291,8 +296,22 @@ void TTableGrid::SelectRange(const TCellRange& range) {
                              QItemSelectionModel::ClearAndSelect);
 }
 
+void TTableGrid::EditorOpening(const QModelIndex& index) {
+    EditedCol_ = index.column() + 1;
+    EditedRow_ = index.row() + 1;
+    TextBeforeEditing_ = Table_.Cells(EditedCol_, EditedRow_);
+}
+
 void TTableGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     QTableView::closeEditor(editor, hint);
+    // Escape: the cell has followed every key, so its text is put back.
+    if (hint == QAbstractItemDelegate::RevertModelCache && EditedCol_ < Table_.ColCount() &&
+        EditedRow_ < Table_.RowCount() && EditedCol_ >= 1 && EditedRow_ >= 1) {
+        if (Table_.Cells(EditedCol_, EditedRow_) != TextBeforeEditing_)
+            Table_.SetCell(EditedCol_, EditedRow_, TextBeforeEditing_);
+        if (OnEditorCancelled)
+            OnEditorCancelled();
+    }
     if (OnEditorClosed)
         OnEditorClosed();
 }

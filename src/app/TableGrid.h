@@ -39,6 +39,9 @@ public:
     std::function<void(int from, int to)> OnRowMoved;    // table row indexes
     // After the in-place editor has closed, whichever way.
     std::function<void()> OnEditorClosed;
+    // After Escape in the editor has put back the text the cell had when the
+    // editor opened; before OnEditorClosed.
+    std::function<void()> OnEditorCancelled;
     // Draws table cell (c, r); selected for data cells in the selected range.
     std::function<void(QPainter&, int c, int r, const QRect&, bool selected)> OnDrawCell;
 
@@ -50,6 +53,8 @@ public:
     static QColor OutsideColour(const QPalette& palette);
 
     void EditorTextEdited(class QLineEdit* editor, const QModelIndex& index);
+    // The editor of a cell is being made: its text is what Escape puts back.
+    void EditorOpening(const QModelIndex& index);
 
 protected:
     bool event(QEvent* event) override;
@@ -62,6 +67,9 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // The cell the editor was opened on (table coordinates) and its text then.
+    int EditedCol_ = 0, EditedRow_ = 0;
+    std::string TextBeforeEditing_;
     void ApplyOutsideColour();
     int Zoomed(int px) const;
     void ApplyWidths();

@@ -239,6 +239,15 @@ void Draw(QPainter& p, TToolPicture picture) {
         p.setBrush(kLightBlue);
         p.drawEllipse(QPointF(6.5, 6.5), 4.6, 4.6);
         break;
+    case TToolPicture::Replace:
+        // Find's lens, smaller, over an arrow to what takes the text's place.
+        p.setPen(Pen(kInk, 2.0));
+        p.drawLine(QPointF(8.4, 8.4), QPointF(11, 11));
+        p.setPen(Pen(kBlue, 1.4));
+        p.setBrush(kLightBlue);
+        p.drawEllipse(QPointF(5.5, 5.5), 3.8, 3.8);
+        Arrow(p, QPointF(1.5, 14), QPointF(13.5, 14), kGreen, 1.6);
+        break;
     case TToolPicture::SortNormal:
     case TToolPicture::SortReverse: {
         const bool normal = picture == TToolPicture::SortNormal;
@@ -391,6 +400,8 @@ const char* ThemeName(TToolPicture picture) {
         return "edit-paste";
     case TToolPicture::Find:
         return "edit-find";
+    case TToolPicture::Replace:
+        return "edit-find-replace";
     case TToolPicture::ReadMe:
         return "help-contents";
     case TToolPicture::Undo:

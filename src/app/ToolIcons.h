@@ -30,6 +30,7 @@ enum class TToolPicture {
     Application,
     Undo,
     Redo,
+    Replace,
 };
 
 QIcon ToolIcon(TToolPicture picture);

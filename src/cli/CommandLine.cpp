@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "textio/TextGuess.h"
 #include "textio/Utf8Text.h"
 
 namespace {
@@ -26,7 +27,13 @@ enum TOption : unsigned {
     kFields = 1 << 14,
     kHelp = 1 << 15,
     kForce = 1 << 16,
-    kVerbose = 1 << 17,
+    kDryRun = 1 << 17,
+    kVerbose = 1 << 18,
+    kFind = 1 << 19,
+    kWith = 1 << 20,
+    kField = 1 << 21,
+    kCase = 1 << 22,
+    kWhole = 1 << 23,
 };
 // The options that only the standard text types take.
 constexpr unsigned kStandardOnly = kSeparator | kComment | kNoHeader | kStrict | kEol | kFields;
@@ -46,7 +53,8 @@ const TCommandEntry kCommands[] = {
      "      show the name, date, fields and records (--json: as one JSON object;\n"
      "      control characters in names are shown as escapes such as \\n)\n"},
     {"export", TCliCommand::Export, 2,
-     kType | kEncoding | kBom | kSort | kReverse | kSeparator | kNoHeader | kEol | kFields, 3,
+     kType | kEncoding | kBom | kSort | kReverse | kSeparator | kNoHeader | kEol | kFields | kForce,
+     3,
      "  export FILE.pdb OUT [--type T] [--encoding E] [--bom] [--sort F] [--reverse]\n"
      "         [--separator C] [--no-header] [--eol lf|crlf] [--fields LIST]\n"
      "      write the table as text; OUT - is standard output\n"
@@ -58,22 +66,38 @@ const TCommandEntry kCommands[] = {
      "      (comma-separated, in that order); --separator C another separator\n"},
     {"import", TCliCommand::Import, 2,
      kType | kEncoding | kYes | kSort | kReverse | kName | kSeparator | kComment | kNoHeader |
-         kStrict,
+         kStrict | kForce | kDryRun | kVerbose,
      4,
      "  import IN OUT.pdb [--type T] [--encoding E] [--yes] [--sort F] [--reverse]\n"
      "         [--name NAME] [--separator C] [--comment C] [--no-header] [--strict]\n"
+     "         [--dry-run] [--verbose]\n"
      "      build a database from text; IN - is standard input, OUT - standard output\n"
-     "      T: csv, tsv, json, or the editor's own types 1 to 4 (comma, semicolon,\n"
-     "      tab; 4 comma); the editor's types end lines at CR, or at LF in a file\n"
-     "      without CR, and --yes goes on where the format looks wrong\n"
-     "      csv and tsv: ragged lines are filled, empty lines skipped; --comment C\n"
-     "      skips lines that start with C; --no-header: the first line is data;\n"
-     "      what does not fit (records after the 5000th, fields after the 20th,\n"
-     "      texts over 199 characters) is left out and said, or with --strict\n"
-     "      refused; --name NAME names the database (1 to 31 characters)\n"},
-    {"save", TCliCommand::Save, 2, kSort | kReverse, 0,
+     "      T: auto (the default), csv, tsv, json, or the editor's own types 1 to 4\n"
+     "      (comma, semicolon, tab; 4 comma); the editor's types end lines at CR, or\n"
+     "      at LF in a file without CR, and --yes goes on where the format looks wrong\n"
+     "      auto tells from the first 64 KiB the encoding (a byte-order mark, UTF-8,\n"
+     "      else cp1252), JSON Lines, the separator (comma, semicolon, tab, pipe,\n"
+     "      colon or blanks), the editor's own types, and leading # comment lines;\n"
+     "      where it cannot tell it says so: give --separator or --type\n"
+     "      --dry-run says what it took in one line and writes nothing; --verbose\n"
+     "      says the same line on standard error\n"
+     "      auto, csv and tsv: ragged lines are filled, empty lines skipped;\n"
+     "      --comment C skips lines that start with C; --no-header: the first line\n"
+     "      is data; --separator blanks: runs of blanks and tabs, the last field\n"
+     "      taking the rest of a longer line; what does not fit (records after the\n"
+     "      5000th, fields after the 20th, texts over 199 characters) is left out\n"
+     "      and said, or with --strict refused; --name NAME names the database\n"
+     "      (1 to 31 characters)\n"},
+    {"save", TCliCommand::Save, 2, kSort | kReverse | kForce, 0,
      "  save FILE.pdb OUT.pdb [--sort F] [--reverse]\n"
      "      write the table to another database file; OUT - is standard output\n"},
+    {"replace", TCliCommand::Replace, 2, kFind | kWith | kField | kCase | kWhole | kForce, 0,
+     "  replace FILE.pdb OUT.pdb --find TEXT --with TEXT [--field NAME] [--case] [--whole]\n"
+     "      replace TEXT in the cells as the editor's Replace All does and write the\n"
+     "      table to OUT (which may be FILE itself); the count goes to standard error\n"
+     "      --field: only that field (a name, or a number from 1); --case: the case\n"
+     "      of letters must match; --whole: only cells that are TEXT and nothing else;\n"
+     "      a cell that would grow past 199 characters is cut and counted\n"},
     {"print", TCliCommand::Print, 2, 0, 0,
      "  print FILE.pdb OUT.pdf\n"
      "      print the table into a PDF file\n"},
@@ -91,12 +115,16 @@ const TCommandEntry kCommands[] = {
 const char* const kCommonText =
     "--sort F sorts the records by field F (1 is the first field) before writing;\n"
     "--reverse sorts from large to small.\n"
-    "--encoding E is utf-8 or cp1252 (the editor's bytes): csv and tsv are UTF-8\n"
-    "unless told, the editor's types cp1252; --bom starts a UTF-8 export with a\n"
-    "byte-order mark, and one is skipped on import. JSON Lines are always UTF-8:\n"
-    "one object per record, keyed by field name (Field N for an empty or\n"
-    "repeated name), every value a string.\n"
-    "Options take their value as --type csv or --type=csv.\n"
+    "--encoding E is utf-8, utf16 or cp1252 (the editor's bytes): csv and tsv are\n"
+    "UTF-8 unless told, the editor's types cp1252; --bom starts a UTF-8 export\n"
+    "with a byte-order mark, and one is skipped on import; utf16 is written\n"
+    "little-endian with a byte-order mark, and read in the order its mark says.\n"
+    "JSON Lines are always UTF-8: one object per record, keyed by field name\n"
+    "(Field N for an empty or repeated name), every value a string; on import\n"
+    "numbers, true and false are their text and null an empty cell.\n"
+    "--force lets export, import, save and install replace a read-only file.\n"
+    "Options take their value as --type csv or --type=csv; -h is --help, and\n"
+    "-- ends the options (for a file name that begins with -).\n"
     "Messages go to standard error as 'velmo: FILE: what happened'.\n"
     "Exit status: 0 done, 1 refused or failed, 2 wrong command line.\n";
 
@@ -115,8 +143,25 @@ const TOptionEntry kOptions[] = {
     {"--comment", kComment, true},  {"--no-header", kNoHeader, false},
     {"--strict", kStrict, false},   {"--eol", kEol, true},
     {"--fields", kFields, true},    {"--help", kHelp, false},
-    {"--force", kForce, false},     {"--verbose", kVerbose, false},
+    {"--find", kFind, true},        {"--with", kWith, true},
+    {"--field", kField, true},      {"--case", kCase, false},
+    {"--whole", kWhole, false},     {"--force", kForce, false},
+    {"-h", kHelp, false},           {"--dry-run", kDryRun, false},
+    {"--verbose", kVerbose, false},
 };
+
+// The names the usage gives a command's files, in order.
+const char* ArgumentName(TCliCommand command, std::size_t index) {
+    switch (command) {
+    case TCliCommand::Import:
+        return index == 0 ? "IN" : "OUT";
+    case TCliCommand::Info:
+    case TCliCommand::Install:
+        return "FILE.pdb";
+    default:
+        return index == 0 ? "FILE.pdb" : "OUT";
+    }
+}
 
 // "UTF-8" as well as "utf-8".
 bool SameLetters(const std::string& a, const char* b) {
@@ -169,18 +214,21 @@ bool ParseType(const std::string& value, const TCommandEntry& command, TCliOptio
         int Type;
     } kNames[] = {{"comma", TTextKind::Editor, 1}, {"semicolon", TTextKind::Editor, 2},
                   {"tab", TTextKind::Editor, 3},   {"csv", TTextKind::Csv, 0},
-                  {"tsv", TTextKind::Tsv, 0},      {"json", TTextKind::Json, 0}};
+                  {"tsv", TTextKind::Tsv, 0},      {"json", TTextKind::Json, 0},
+                  {"auto", TTextKind::Auto, 0}};
     for (const auto& n : kNames)
-        if (SameLetters(value, n.Name)) {
+        if (SameLetters(value, n.Name) &&
+            (n.Kind != TTextKind::Auto || command.Command == TCliCommand::Import)) {
             options.Kind = n.Kind;
             options.Type = n.Type ? n.Type : 1;
             return true;
         }
     long long number = 0;
     if (!ParseWholeNumber(value, number) || number < 1 || number > command.MaxType) {
-        error = "--type of " + std::string(command.Name) + " must be csv, tsv, json, comma, " +
-                "semicolon, tab or 1 to " + std::to_string(command.MaxType) + ", not " +
-                Quoted(value);
+        error = "--type of " + std::string(command.Name) + " must be " +
+                (command.Command == TCliCommand::Import ? "auto, " : "") +
+                "csv, tsv, json, comma, semicolon, tab or 1 to " + std::to_string(command.MaxType) +
+                ", not " + Quoted(value);
         return false;
     }
     options.Kind = TTextKind::Editor;
@@ -193,6 +241,8 @@ bool ParseCharacter(const std::string& option, const std::string& value, char& c
                     std::string& error) {
     if (value == "\\t" || SameLetters(value, "tab"))
         c = '\t';
+    else if (option == "--separator" && SameLetters(value, "blanks"))
+        c = kBlanks;
     else if (value.size() == 1 && value[0] != '"' && value[0] != '\r' && value[0] != '\n')
         c = value[0];
     else {
@@ -236,6 +286,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         return false;
     }
     options.Command = command->Command;
+    if (command->Command == TCliCommand::Import)
+        options.Kind = TTextKind::Auto;
 
     bool onlyFiles = false; // after "--" every argument is a file
     bool encodingGiven = false;
@@ -267,6 +319,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
                 option = &entry;
         if (!option) {
             error = "unknown option " + Quoted(name) + " for " + command->Name;
+            if (arg[1] != '-')
+                error += "; use -- before a file name that begins with '-'";
             return false;
         }
         if (option->Flag == kHelp) {
@@ -299,10 +353,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         case kEncoding:
             if (SameLetters(value, "utf-8") || SameLetters(value, "utf8")) {
                 options.Utf8 = true;
+            } else if (SameLetters(value, "utf16") || SameLetters(value, "utf-16")) {
+                options.Utf8 = true;
+                options.Utf16 = true;
             } else if (SameLetters(value, "cp1252")) {
                 options.Utf8 = false;
             } else {
-                error = "--encoding must be utf-8 or cp1252, not " + Quoted(value);
+                error = "--encoding must be utf-8, utf16 or cp1252, not " + Quoted(value);
                 return false;
             }
             encodingGiven = true;
@@ -329,9 +386,6 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
             break;
         case kForce:
             options.Force = true;
-            break;
-        case kVerbose:
-            options.Verbose = true;
             break;
         case kName: {
             std::string ansi;
@@ -373,15 +427,57 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
             }
             options.Fields = value;
             break;
+        case kFind:
+        case kWith: {
+            std::string ansi;
+            const TUtf8Decoding decoding = Utf8ToAnsi(value, ansi);
+            if (!decoding.Valid || decoding.Replaced > 0) {
+                error = name + " must be text of code page 1252, not " + Quoted(value);
+                return false;
+            }
+            if (option->Flag == kFind && ansi.empty()) {
+                error = "--find needs a text";
+                return false;
+            }
+            (option->Flag == kFind ? options.Find : options.With) = ansi;
+            break;
+        }
+        case kField:
+            if (value.empty()) {
+                error = "--field needs a field";
+                return false;
+            }
+            options.Field = value;
+            break;
+        case kCase:
+            options.MatchCase = true;
+            break;
+        case kWhole:
+            options.WholeCell = true;
+            break;
+        case kDryRun:
+            options.DryRun = true;
+            break;
+        case kVerbose:
+            options.Verbose = true;
+            break;
         case kHelp:
             break;
         }
     }
     if (options.Files.size() < command->FileCount) {
-        error = "missing argument for " + std::string(command->Name);
+        error = "missing argument " +
+                std::string(ArgumentName(command->Command, options.Files.size())) + " for " +
+                command->Name;
         return false;
     }
-    const bool standard = options.Kind == TTextKind::Csv || options.Kind == TTextKind::Tsv;
+    if (options.Command == TCliCommand::Replace && (!options.Find || !options.With)) {
+        error = std::string(options.Find ? "--with" : "--find") + " is needed for replace";
+        return false;
+    }
+    options.EncodingGiven = encodingGiven;
+    const bool standard = options.Kind == TTextKind::Csv || options.Kind == TTextKind::Tsv ||
+                          options.Kind == TTextKind::Auto;
     options.Json = options.Json || options.Kind == TTextKind::Json;
     // Standard text is UTF-8 unless told; the editor's types are its bytes.
     if (standard && !encodingGiven)
@@ -389,7 +485,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
     if ((given & kStandardOnly) && !standard) {
         for (const TOptionEntry& entry : kOptions)
             if (given & kStandardOnly & entry.Flag) {
-                error = std::string(entry.Name) + " needs --type csv or tsv";
+                error = std::string(entry.Name) + " needs --type auto, csv or tsv";
                 return false;
             }
     }
@@ -398,8 +494,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         error = "--reverse needs --sort";
         return false;
     }
-    if (options.Bom && !options.Utf8) {
+    if (options.Bom && (!options.Utf8 || options.Utf16)) {
         error = "--bom needs --encoding utf-8";
+        return false;
+    }
+    if (options.Utf16 && options.Kind == TTextKind::Editor &&
+        command->Command == TCliCommand::Import) {
+        error = "--encoding utf16 needs --type auto, csv or tsv";
         return false;
     }
     if (options.Kind == TTextKind::Json && encodingGiven) {

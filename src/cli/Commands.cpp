@@ -5,6 +5,7 @@
 
 #include "cli/ConsolePort.h"
 #include "document/Cp1252.h"
+#include "document/Replace.h"
 #include "document/Sort.h"
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
@@ -16,13 +17,16 @@
 #include "palm/UserData.h"
 #include "pdb/DatabaseFile.h"
 #include "settings/RegionalSettings.h"
+#include "textio/GuessedImport.h"
 #include "textio/JsonLines.h"
 #include "textio/TextExchange.h"
 
 namespace {
 
 struct TRun {
-    explicit TRun(const TCliOptions& options) : Options(options), Port(options.Yes) {}
+    explicit TRun(const TCliOptions& options) : Options(options), Port(options.Yes) {
+        Port.SetForce(options.Force);
+    }
 
     // A refusal of velmo's own, on one line.
     bool Refuse(const std::string& utf8) {
@@ -71,19 +75,54 @@ struct TRun {
         }
         if (Options.Json)
             return ExportJsonLines(Doc, Port, Options.Files[1]);
-        const TTextEncoding encoding = !Options.Utf8 ? TTextEncoding::Ansi
-                                       : Options.Bom ? TTextEncoding::Utf8WithBom
-                                                     : TTextEncoding::Utf8;
+        const TTextEncoding encoding = !Options.Utf8   ? TTextEncoding::Ansi
+                                       : Options.Utf16 ? TTextEncoding::Utf16
+                                       : Options.Bom   ? TTextEncoding::Utf8WithBom
+                                                       : TTextEncoding::Utf8;
         return ExportTextFile(Doc, Port, Options.Files[1], Options.Type, encoding);
     }
     bool Import();
+    // What a --type other than auto takes, for --dry-run and --verbose.
+    TTextGuess GivenKind() const {
+        TTextGuess guess;
+        guess.Charset = Options.Utf16  ? TTextCharset::Utf16Le
+                        : Options.Utf8 ? TTextCharset::Utf8
+                                       : TTextCharset::Cp1252;
+        guess.Layout = Options.Json ? TTextLayout::JsonLines : TTextLayout::Separated;
+        guess.Header = !Options.NoHeader;
+        if (Options.Kind == TTextKind::Editor) {
+            guess.EditorType = Options.Type == 4 ? 1 : Options.Type;
+            guess.Separator = ImportFileTypes[Options.Type - 1].Separator;
+        } else {
+            guess.Separator = StandardOptions().Separator;
+        }
+        return guess;
+    }
+    TGuessedImportOptions GuessOptions() const {
+        TGuessedImportOptions guessed;
+        TTextChoices& given = guessed.Given;
+        if (Options.EncodingGiven)
+            given.Charset = Options.Utf16  ? TTextCharset::Utf16Le
+                            : Options.Utf8 ? TTextCharset::Utf8
+                                           : TTextCharset::Cp1252;
+        if (Options.Separator)
+            given.Separator = Options.Separator;
+        if (Options.NoHeader)
+            given.Header = false;
+        guessed.Comment = Options.Comment;
+        guessed.Strict = Options.Strict;
+        return guessed;
+    }
     bool FieldList(std::vector<int>& fields);
+    int FieldNamed(const std::string& item);
+    bool Replace();
     TStandardTextOptions StandardOptions() const {
         TStandardTextOptions text =
             StandardTextDefaults(Options.Kind == TTextKind::Tsv ? '\t' : ',');
         if (Options.Separator)
             text.Separator = Options.Separator;
         text.Utf8 = Options.Utf8;
+        text.Utf16 = Options.Utf16;
         text.Bom = Options.Bom;
         text.Header = !Options.NoHeader;
         text.Comment = Options.Comment;
@@ -116,8 +155,13 @@ bool TRun::Import() {
     }
     TImportReport report;
     Port.FormatCause = [&report] { return report.FormatCause; };
+    TTextGuess guess = GivenKind();
     bool imported;
-    if (Options.Json)
+    if (Options.Kind == TTextKind::Auto) {
+        imported = ImportGuessedText(Doc, Port, Hooks, in, GuessOptions(), guess, report);
+        if (!imported && !guess.Unsure.empty())
+            return Refuse(guess.Unsure + "; give --separator");
+    } else if (Options.Json)
         imported = ImportJsonLines(Doc, Port, Hooks, in, report);
     else if (Options.Kind == TTextKind::Csv || Options.Kind == TTextKind::Tsv)
         imported = ImportStandardText(Doc, Port, Hooks, in, StandardOptions(), report);
@@ -130,6 +174,12 @@ bool TRun::Import() {
             Refuse(report.Refusal);
         return false;
     }
+    if (Options.DryRun) {
+        PrintLine(GuessSummary(guess, Doc.Table, report));
+        return true;
+    }
+    if (Options.Verbose)
+        Port.Say(GuessSummary(guess, Doc.Table, report));
     for (const std::string& loss : ImportLosses(report))
         Port.Say(loss);
     if (Options.Name)
@@ -141,31 +191,57 @@ bool TRun::Import() {
     return SortIfAsked() && SaveExactly(out);
 }
 
+// A field by its name, or by its number from 1 when no field has that name;
+// 0, refused, when there is none.
+int TRun::FieldNamed(const std::string& item) {
+    const TCellTable& table = Doc.Table;
+    const std::string ansi = Utf8ToCp1252(item);
+    int found = 0;
+    for (int c = 1; c < table.ColCount() && !found; ++c)
+        if (table.Cells(c, 0) == ansi)
+            found = c;
+    if (!found && !item.empty() && item.find_first_not_of("0123456789") == std::string::npos &&
+        item.size() < 6) {
+        const int number = std::stoi(item);
+        if (number >= 1 && number < table.ColCount())
+            found = number;
+    }
+    if (!found) {
+        Port.SetSubject(Options.Files[0]);
+        Refuse("there is no field '" + EscapeControls(item) + "' (the table has " +
+               std::to_string(table.ColCount() - 1) + " fields)");
+    }
+    return found;
+}
+
+// As the editor's Replace All: the count is said once the output is written.
+bool TRun::Replace() {
+    if (!Open(Options.Files[0]))
+        return false;
+    TReplaceRule rule{*Options.Find, *Options.With, 0, Options.MatchCase, Options.WholeCell};
+    if (!Options.Field.empty() && !(rule.Column = FieldNamed(Options.Field)))
+        return false;
+    const TReplaceCount count = ReplaceAll(Doc.Table, rule);
+    if (count.Changed > 0)
+        Doc.SetModified(true);
+    if (!SaveExactly(Options.Files[1]))
+        return false;
+    Port.SetSubject(Options.Files[0]);
+    Port.Say(ReplaceCountText(count));
+    return true;
+}
+
 // --fields: names or numbers from 1, in the order given.
 bool TRun::FieldList(std::vector<int>& fields) {
     if (Options.Fields.empty())
         return true;
-    const TCellTable& table = Doc.Table;
     std::size_t from = 0;
     for (;;) {
         const std::size_t comma = Options.Fields.find(',', from);
         const std::string item = Options.Fields.substr(from, comma - from);
-        const std::string ansi = Utf8ToCp1252(item);
-        int found = 0;
-        for (int c = 1; c < table.ColCount() && !found; ++c)
-            if (table.Cells(c, 0) == ansi)
-                found = c;
-        if (!found && !item.empty() && item.find_first_not_of("0123456789") == std::string::npos &&
-            item.size() < 6) {
-            const int number = std::stoi(item);
-            if (number >= 1 && number < table.ColCount())
-                found = number;
-        }
-        if (!found) {
-            Port.SetSubject(Options.Files[0]);
-            return Refuse("there is no field '" + EscapeControls(item) + "' (the table has " +
-                          std::to_string(table.ColCount() - 1) + " fields)");
-        }
+        const int found = FieldNamed(item);
+        if (!found)
+            return false;
         fields.push_back(found);
         if (comma == std::string::npos)
             return true;
@@ -288,6 +364,9 @@ int RunCommand(const TCliOptions& options, const TPdfPrinter& printPdf) {
         break;
     case TCliCommand::Save:
         done = run.Save();
+        break;
+    case TCliCommand::Replace:
+        done = run.Replace();
         break;
     case TCliCommand::Print:
         done = run.Print(printPdf);

@@ -11,6 +11,8 @@
 
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
+#include "files/InputFile.h"
+#include "files/OutputFile.h"
 #include "files/PathNames.h"
 #include "textio/TextExchange.h"
 
@@ -48,20 +50,12 @@ std::string ConsoleText(const std::string& ansi) {
 }
 
 namespace {
-// Why a file cannot be opened, in the system's words, found by trying.
+// Why a file cannot be opened, in the words of the open that failed.
 std::string OpenFailure(const std::string& path) {
     if (path.empty() || path == kStandardStream)
         return "standard input cannot be read";
-    const QString name = PathToQString(path);
-    if (QFileInfo(name).isDir())
-        return "Is a directory";
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString().toStdString();
-    file.close();
-    if (QFileInfo(name).isFile() && !file.open(QIODevice::ReadWrite))
-        return file.errorString().toStdString() + " (it is opened for writing too)";
-    return "in use by another program";
+    const std::string& why = TInputFile::LastFailure();
+    return why.empty() ? std::string("in use by another program") : why;
 }
 
 // Why a file cannot be written: the folder tells most; else the system's
@@ -153,6 +147,17 @@ bool StandardOutputWritten(std::string& why) {
 
 TMsgResult TConsolePort::MessageBox(const std::string& text, const std::string&, TMsgIcon icon,
                                     TMsgButtons buttons, TMsgResult) {
+    // A read-only file is replaced only when told so on the command line.
+    const std::string_view end = kReadOnlyQuestionEnd;
+    if (buttons == TMsgButtons::YesNo && text.size() > end.size() &&
+        text.compare(text.size() - end.size(), end.size(), end) == 0) {
+        if (Force_)
+            return TMsgResult::Yes;
+        Say("is read-only; --force replaces it");
+        ++Shown_;
+        ++Errors_;
+        return TMsgResult::No;
+    }
     Say(Wording(text));
     ++Shown_;
     if (icon == TMsgIcon::Error)

@@ -26,6 +26,9 @@ public:
         return std::nullopt;
     }
 
+    // force: a read-only file is replaced without a word; otherwise its
+    // question is answered No and said as a refusal.
+    void SetForce(bool force) { Force_ = force; }
     // The file the next messages are about, as given; "" for none.
     void SetSubject(const std::string& path) { Subject_ = path; }
     // Says utf8 as a message about the subject.
@@ -40,6 +43,7 @@ private:
     std::string Wording(const std::string& text) const;
 
     bool GoOn_;
+    bool Force_ = false;
     int Shown_ = 0;
     int Errors_ = 0;
     std::string Subject_;
@@ -52,6 +56,8 @@ public:
     void AddRecentFile(const std::string&) override {}
     void SetTableOpen(bool open) override { TableOpen = open; }
     TOpenMemory& OpenMemory() override { return Memory_; }
+    // Every command only reads its databases.
+    bool ReadsOnly() const override { return true; }
 
     bool TableOpen = false;
 

@@ -65,7 +65,11 @@ int Run(int argc, char** argv, TCliOptions& options) {
         return 2;
     }
     if (options.Command == TCliCommand::Help) {
-        std::fputs(UsageText(options.HelpTopic).c_str(), stdout);
+        // Longer than the output's buffer: a failing write is told by its
+        // own cause, not as a mere error of the stream at the end.
+        std::string usage = UsageText(options.HelpTopic);
+        usage.pop_back(); // its last line break, which PrintLine adds
+        PrintLine(usage);
         return FinishCommand(0);
     }
     if (options.Command == TCliCommand::Version) {

@@ -14,9 +14,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "files/AnsiText.h"
 #include "dialogs/DialogMetrics.h"
 #include "document/TableLimits.h"
+#include "files/AnsiText.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Beep.h"
 

@@ -10,13 +10,10 @@
 #include <QShowEvent>
 #include <cmath>
 
-#include "files/AnsiText.h"
 #include "dialogs/DialogMetrics.h"
+#include "dialogs/FieldChoice.h"
+#include "files/AnsiText.h"
 #include "widgets/AnsiInput.h"
-
-namespace {
-const char* const AllFields = "All Fields";
-}
 
 TFindDialog::TFindDialog(TDocument& doc, TUserPort& port, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -57,18 +54,7 @@ TFindDialog::TFindDialog(TDocument& doc, TUserPort& port, QWidget* parent)
 
     C_FindFields = new QComboBox(GroupBox1);
     C_FindFields->setObjectName("C_FindFields");
-    // When typing ends (Enter, or the focus leaves) the box itself makes the
-    // entry whose name equals the typed text current. That is no choice
-    // from the list: these two handlers, one before and one after the box's
-    // own, tell it apart.
-    auto* typedField = new QLineEdit(C_FindFields);
-    connect(typedField, &QLineEdit::editingFinished, this, [this] { SettlingTyped_ = true; });
-    C_FindFields->setLineEdit(typedField);
-    connect(typedField, &QLineEdit::editingFinished, this, [this] { SettlingTyped_ = false; });
-    // Typed text stays typed text: no new entries, no completion into a
-    // field name the user did not choose.
-    C_FindFields->setInsertPolicy(QComboBox::NoInsert);
-    C_FindFields->setCompleter(nullptr);
+    Field_ = new TFieldChoice(C_FindFields);
     place(C_FindFields, 112, 66, 164, 24);
 
     CB_Find = new QCheckBox("Field must begin with String", GroupBox1);
@@ -92,18 +78,6 @@ TFindDialog::TFindDialog(TDocument& doc, TUserPort& port, QWidget* parent)
     setTabOrder(C_FindFields, B_FindNext);
     setTabOrder(B_FindNext, B_Close);
 
-    // Only an entry chosen from the list (popup, arrow keys, wheel) narrows
-    // the search.
-    connect(C_FindFields, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!Filling_ && !SettlingTyped_)
-            ChosenEntry_ = index;
-    });
-    connect(C_FindFields, &QComboBox::activated, this, [this](int index) {
-        if (!SettlingTyped_)
-            ChosenEntry_ = index;
-    });
-    connect(C_FindFields->lineEdit(), &QLineEdit::textEdited, this,
-            [this](const QString&) { ChosenEntry_ = -1; });
     connect(B_FindNext, &QPushButton::clicked, this, &TFindDialog::FindNext);
     connect(B_Close, &QPushButton::clicked, this, &TFindDialog::Dismiss);
 
@@ -121,20 +95,11 @@ void TFindDialog::showEvent(QShowEvent* event) {
 }
 
 void TFindDialog::Fill() {
-    // Entry k stands for column k; entry 0 for every field.
-    Filling_ = true;
-    C_FindFields->clear();
-    C_FindFields->addItem(AllFields);
-    const TCellTable& t = Doc_.Table;
-    for (int c = 1; c < t.ColCount(); ++c)
-        C_FindFields->addItem(FromAnsi(t.Cells(c, 0)));
-    C_FindFields->setEditText(AllFields);
-    Filling_ = false;
-    ChosenEntry_ = -1;
+    Field_->Fill(Doc_.Table);
 }
 
 void TFindDialog::FindNext() {
-    int column = ChosenEntry_ > 0 ? ChosenEntry_ : 0;
+    const int column = Field_->Column();
     TCellTable& t = Doc_.Table;
     if (FindNextCell(t, ToAnsi(E_Find->text()), column, CB_Find->isChecked(), State_)) {
         t.SetRow(State_.SearchRow);

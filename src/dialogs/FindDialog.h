@@ -12,6 +12,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TFieldChoice;
 
 // The Find dialog: made once and kept, so the search text, the check box
 // and the search state last from one showing to the next. A match becomes
@@ -48,8 +49,5 @@ private:
     TDocument& Doc_;
     TUserPort& Port_;
     TSearchState State_;
-    // The entry chosen in the field box, -1 when the text was typed over.
-    int ChosenEntry_ = -1;
-    bool Filling_ = false;
-    bool SettlingTyped_ = false; // the box matches a typed text to an entry
+    TFieldChoice* Field_;
 };

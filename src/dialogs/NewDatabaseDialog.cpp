@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "dialogs/DialogMetrics.h"
 #include "files/AnsiText.h"
 #include "pdb/NewDatabase.h"
-#include "dialogs/DialogMetrics.h"
 #include "widgets/AnsiInput.h"
 
 TNewDatabaseDialog::TNewDatabaseDialog(TDocument& doc, TUserPort& port, TMainHooks& hooks,
@@ -130,6 +130,9 @@ void TNewDatabaseDialog::keyPressEvent(QKeyEvent* event) {
 void TNewDatabaseDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     CentreOnScreen(*this);
+    // The name is typed over, whatever it was last time.
+    Edit->setFocus();
+    Edit->selectAll();
 }
 
 void TNewDatabaseDialog::CreateDatabase() {

@@ -18,11 +18,7 @@ TCellRange ClipToData(const TCellRange& range, const TCellTable& t);
 // every row ended by a line break; a cell holding a tab, a line break or a
 // double quote goes in double quotes, its quotes doubled.
 std::string RangeToText(const TCellTable& t, const TCellRange& range);
-// The same cells as an HTML table, in UTF-8, so that an office suite keeps
-// them apart.
-std::string RangeToHtml(const TCellTable& t, const TCellRange& range);
-
-// Rows of cells read from such text; cells are code page 1252 bytes.
+// Rows of cells, code page 1252 bytes, read from the clipboard (HtmlTable.h).
 // Only as many rows and cells as a table can hold from its first cell on
 // are kept; the rest is counted, so that a flood of empty cells in a large
 // text costs no memory.
@@ -32,12 +28,6 @@ struct TTextBlock {
     long long Width = 0;  // cells of the widest row, those not kept included
     long long Cols() const { return Width; }
 };
-// CR LF, LF and CR each end a row; a line break at the very end ends the
-// last row and starts none. A cell that begins with a double quote runs to
-// the next quote not doubled and may hold tabs and line breaks; text after
-// its closing quote is kept as it stands.
-TTextBlock ReadRangeText(std::string_view utf8);
-
 // Whether pasted text fills a block (it holds a tab or a line break) rather
 // than the one current cell.
 bool IsBlockText(std::string_view text);
@@ -53,6 +43,9 @@ struct TPasteResult {
     long long LeftOut = 0; // cells of the block that did not fit
 };
 TPasteResult PasteBlock(TCellTable& t, int col, int row, TTextBlock block);
+// Where a block of cols x rows cells goes from (col, row) on, and how many
+// of its cells are left out.
+TPasteResult FitBlock(const TCellTable& t, int col, int row, long long cols, long long rows);
 
 // Empties the data cells of range, as one change.
 void ClearRange(TCellTable& t, const TCellRange& range);

@@ -1,5 +1,7 @@
 #include "document/Cp1252.h"
 
+#include <algorithm>
+
 void AppendCp1252AsUtf8(std::string& out, std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -23,18 +25,22 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 }
 
 std::size_t AppendUtf8AsCp1252(std::string& out, std::string_view utf8, TUtf8Mode mode,
-                               long long& replaced) {
+                               long long& replaced, std::size_t limit) {
     const char* const begin = utf8.data();
     const char* p = begin;
     const char* const end = p + utf8.size();
     while (p < end) {
+        if (limit == 0)
+            return static_cast<std::size_t>(p - begin);
         // Runs of ASCII go across as they are.
         const char* from = p;
-        while (p < end && static_cast<unsigned char>(*p) < 0x80)
+        const char* const stop = p + std::min(limit, static_cast<std::size_t>(end - p));
+        while (p < stop && static_cast<unsigned char>(*p) < 0x80)
             ++p;
         out.append(from, p);
-        if (p == end)
-            break;
+        limit -= static_cast<std::size_t>(p - from);
+        if (p == end || limit == 0 || static_cast<unsigned char>(*p) < 0x80)
+            continue;
         char32_t ch;
         if (!DecodeUtf8(p, end, ch, mode))
             return static_cast<std::size_t>(p - begin);
@@ -42,14 +48,19 @@ std::size_t AppendUtf8AsCp1252(std::string& out, std::string_view utf8, TUtf8Mod
         if (byte < 0)
             ++replaced;
         out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+        --limit;
     }
     return std::string_view::npos;
 }
 
 std::string Utf8ToCp1252(std::string_view utf8) {
+    return Utf8ToCp1252(utf8, std::string_view::npos);
+}
+
+std::string Utf8ToCp1252(std::string_view utf8, std::size_t limit) {
     std::string out;
-    out.reserve(utf8.size());
+    out.reserve(std::min(utf8.size(), limit));
     long long replaced = 0;
-    AppendUtf8AsCp1252(out, utf8, TUtf8Mode::Lenient, replaced);
+    AppendUtf8AsCp1252(out, utf8, TUtf8Mode::Lenient, replaced, limit);
     return out;
 }

@@ -139,10 +139,13 @@ inline bool DecodeUtf8(const char*& p, const char* end, char32_t& ch, TUtf8Mode 
 
 void AppendCp1252AsUtf8(std::string& out, std::string_view bytes);
 std::string Cp1252ToUtf8(std::string_view bytes);
-// The one loop from UTF-8 to code page 1252: appends utf8 to out, counting
-// in replaced the characters that became '?'. npos when all was read; in
-// strict mode, where it is not UTF-8, the offset of the first bad byte.
+// The one loop from UTF-8 to code page 1252: appends utf8 to out, at most
+// limit characters, counting in replaced the characters that became '?'.
+// npos when all was read; otherwise the offset where it stopped: in strict
+// mode where it is not UTF-8 (the first bad byte), or at the limit.
 std::size_t AppendUtf8AsCp1252(std::string& out, std::string_view utf8, TUtf8Mode mode,
-                               long long& replaced);
-// Lenient: what is not UTF-8 becomes '?' as well.
+                               long long& replaced, std::size_t limit = std::string_view::npos);
+// Lenient: what is not UTF-8 becomes '?' as well. With a limit, only the
+// first limit characters.
 std::string Utf8ToCp1252(std::string_view utf8);
+std::string Utf8ToCp1252(std::string_view utf8, std::size_t limit);

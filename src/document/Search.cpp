@@ -57,42 +57,12 @@ std::string FoldAtoZ(const std::string& text) {
 bool FindNextCell(const TCellTable& table, const std::string& text, int column, bool mustBegin,
                   TSearchState& st) {
     const std::string needle = FoldAtoZ(text);
-    const int lastRow = table.RowCount() - 1;
-    const int lastCol = table.ColCount() - 1;
-
-    int row = st.SearchRow;
-    int col = st.SearchCol; // the last examined column of row
-    if (!st.SearchActive) {
-        row = 0;
-        col = lastCol; // row 0 is never searched: go on with row 1
-    }
-    // Cells outside the table are never examined: a row that has gone ends
-    // the search, a column that has gone goes on with the next row. An
-    // empty text never matches, so it runs straight to the end.
-    if (row > lastRow || needle.empty()) {
+    // An empty text never matches, so it runs straight to the end.
+    if (needle.empty()) {
         st.SearchActive = false;
         return false;
     }
-    for (;;) {
-        // The columns of this row after col: every field, or just one.
-        int from = col + 1, to = lastCol;
-        if (column != 0) {
-            from = std::max(from, column);
-            to = std::min(to, column);
-        }
-        for (int c = from; c <= to; ++c) {
-            if (Matches(table.Cells(c, row), needle, mustBegin)) {
-                st.SearchRow = row;
-                st.SearchCol = c;
-                st.SearchActive = true;
-                return true;
-            }
-        }
-        if (row >= lastRow) {
-            st.SearchActive = false;
-            return false;
-        }
-        ++row;
-        col = 0;
-    }
+    return FindNextCellWhere(table, column, st, [&](const std::string& cell) {
+        return Matches(cell, needle, mustBegin);
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "document/CellTable.h"
@@ -23,3 +24,47 @@ bool FindNextCell(const TCellTable& table, const std::string& text, int column, 
 
 // a..z to A..Z, every other byte unchanged.
 std::string FoldAtoZ(const std::string& text);
+
+// The scan of Find Next with any test of a cell: matches(text) for each
+// cell in turn, from the top or after the last match, in every field
+// (column 0) or field column only. The caller has ruled out a search that
+// can match nothing.
+template <class Matches>
+bool FindNextCellWhere(const TCellTable& table, int column, TSearchState& st, Matches&& matches) {
+    const int lastRow = table.RowCount() - 1;
+    const int lastCol = table.ColCount() - 1;
+    int row = st.SearchRow;
+    int col = st.SearchCol; // the last examined column of row
+    if (!st.SearchActive) {
+        row = 0;
+        col = lastCol; // row 0 is never searched: go on with row 1
+    }
+    // Cells outside the table are never examined: a row that has gone ends
+    // the search, a column that has gone goes on with the next row.
+    if (row > lastRow) {
+        st.SearchActive = false;
+        return false;
+    }
+    for (;;) {
+        // The columns of this row after col: every field, or just one.
+        int from = col + 1, to = lastCol;
+        if (column != 0) {
+            from = std::max(from, column);
+            to = std::min(to, column);
+        }
+        for (int c = from; c <= to; ++c) {
+            if (matches(table.Cells(c, row))) {
+                st.SearchRow = row;
+                st.SearchCol = c;
+                st.SearchActive = true;
+                return true;
+            }
+        }
+        if (row >= lastRow) {
+            st.SearchActive = false;
+            return false;
+        }
+        ++row;
+        col = 0;
+    }
+}

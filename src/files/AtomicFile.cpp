@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "files/PathNames.h"
 
@@ -89,18 +90,15 @@ bool WriteAll(int fd, const char* data, std::size_t size, long long off = -1) {
     return true;
 }
 
-int OpenFolder(const std::string& folder) {
-    return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
 // Some file systems cannot bring a folder to the disk, and some systems
 // refuse it on a folder opened for reading.
 bool SyncFolderAt(int folder) {
     return ::fsync(folder) == 0 || errno == EINVAL || errno == EBADF;
 }
 
-bool SyncFolder(const std::string& folder) {
-    const int fd = OpenFolder(folder);
+// The folder at may be open only to be looked at, which cannot be synced.
+bool SyncFolderOf(int at) {
+    const int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = SyncFolderAt(fd);
@@ -152,24 +150,12 @@ void RemoveLeftTempFilesAt(int at, const std::string& name) {
     ::closedir(dir);
 }
 
-void RemoveLeftTempFiles(const std::string& folder, const std::string& name) {
-    const int fd = OpenFolder(folder);
-    if (fd < 0)
-        return;
-    RemoveLeftTempFilesAt(fd, name);
-    ::close(fd);
-}
-
 // Whether path (not followed, relative to the folder at) names the file
 // that file describes.
 bool NamesFileAt(int at, const std::string& path, const struct stat& file) {
     struct stat st;
     return ::fstatat(at, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == file.st_dev &&
            st.st_ino == file.st_ino;
-}
-
-bool NamesFile(const std::string& path, const struct stat& file) {
-    return NamesFileAt(AT_FDCWD, path, file);
 }
 
 // Creates a temporary file for name in folder (relative to the folder at;
@@ -199,6 +185,21 @@ int CreateTempFileAt(int at, const std::string& folder, const std::string& name,
     return -1;
 }
 
+// Gives the temporary file temp the name to in the folder at. Where to
+// already names the same file (another write made the same backup a moment
+// before), rename does nothing and leaves both names: the temporary one goes
+// then too.
+bool RenameOverAt(int at, const std::string& temp, const std::string& to) {
+    struct stat made;
+    const bool known = ::fstatat(at, temp.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool ok = ::renameat(at, temp.c_str(), at, to.c_str()) == 0;
+    const int error = errno;
+    if (!ok || (known && NamesFileAt(at, temp, made)))
+        ::unlinkat(at, temp.c_str(), 0);
+    errno = error;
+    return ok;
+}
+
 // Gives the finished temporary file from its name to in the folder at;
 // without replace, only a name that is free.
 bool RenameTempAt(int at, const std::string& from, const std::string& to, bool replace) {
@@ -207,48 +208,97 @@ bool RenameTempAt(int at, const std::string& from, const std::string& to, bool r
     return RenameNoReplaceAt(at, from, to);
 }
 
-// Gives the temporary file temp the name to. Where to already names the
-// same file (another write made the same backup a moment before), rename
-// does nothing and leaves both names: the temporary one goes then too.
-bool RenameTemp(const std::string& temp, const std::string& to) {
-    struct stat made;
-    const bool known = ::lstat(temp.c_str(), &made) == 0;
-    const bool ok = ::rename(temp.c_str(), to.c_str()) == 0;
-    if (!ok || (known && NamesFile(temp, made)))
-        ::unlink(temp.c_str());
-    return ok;
+// A sticky folder that others may write to, where the system guards what
+// one user leaves for another: links where anyone may write (as the system
+// does), named pipes, devices and files also where a group may.
+bool GuardsLinks(const struct stat& folder) {
+    return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
 }
 
-// The file that path ends at once its symbolic links are followed (it may
-// not exist yet). throughProc: a link led into /proc, whose links name open
-// files rather than paths.
-bool FollowLinks(const std::string& path, std::string& target, bool& throughProc) {
-    std::string at = path;
-    throughProc = false;
-    for (int hop = 0; hop < kMaxLinks; ++hop) {
-        struct stat st;
-        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            target = at;
-            return true;
-        }
-        // The size lstat gives may be 0 (links of /proc) or old.
-        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        ssize_t n;
-        while ((n = ::readlink(at.c_str(), link.data(), link.size())) >= 0 &&
-               static_cast<std::size_t>(n) == link.size())
-            link.resize(2 * link.size());
+bool GuardsEntries(const struct stat& folder) {
+    return (folder.st_mode & S_ISVTX) && (folder.st_mode & (S_IWOTH | S_IWGRP));
+}
+
+// Neither the user's own nor the folder owner's.
+bool OfAnotherUser(const struct stat& entry, const struct stat& folder) {
+    return entry.st_uid != ::geteuid() && entry.st_uid != folder.st_uid;
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string EntryKind(const struct stat& st) {
+    if (S_ISLNK(st.st_mode))
+        return "a link";
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe (FIFO)";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "a device";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    return "a file";
+}
+
+std::vector<std::string> PathLevels(const std::string& path) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        if (end > at)
+            out.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// A level is looked at, not opened for reading: passing through a folder
+// needs no more than the right to search it.
+#ifdef O_PATH
+constexpr int kLookOnly = O_PATH;
+#else
+constexpr int kLookOnly = O_RDONLY;
+#endif
+
+// The text of the link open as fd (named name in the folder at).
+bool LinkText(int fd, int at, const std::string& name, std::string& text) {
+    text.assign(256, '\0');
+    for (;;) {
+#ifdef O_PATH
+        (void)at;
+        (void)name;
+        const ssize_t n = ::readlinkat(fd, "", text.data(), text.size());
+#else
+        (void)fd;
+        const ssize_t n = ::readlinkat(at, name.c_str(), text.data(), text.size());
+#endif
         if (n < 0)
             return false;
-        link.resize(static_cast<std::size_t>(n));
-        at = !link.empty() && link[0] == '/' ? link : JoinPath(FolderOf(at), link);
-        if (at.rfind("/proc/", 0) == 0) {
-            throughProc = true;
-            target = path;
+        if (static_cast<std::size_t>(n) < text.size()) {
+            text.resize(static_cast<std::size_t>(n));
             return true;
         }
+        text.resize(2 * text.size());
     }
-    errno = ELOOP;
-    return false;
+}
+
+int PipeWaitMs = 10000;
+
+std::string Seconds(int milliseconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, milliseconds % 1000 ? "%.1f s" : "%.0f s",
+                  milliseconds / 1000.0);
+    return text;
+}
+
+// Whether the user may not write to the file: an administrator may write to
+// any, so for one only a file that no one may write to counts.
+bool IsReadOnly(int at, const std::string& name, const struct stat& st) {
+    if (::geteuid() == 0)
+        return (st.st_mode & 0222) == 0;
+    return ::faccessat(at, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 } // namespace
 
@@ -279,6 +329,10 @@ void TAtomicFile::SetSyncForTesting(bool on) {
     SyncToDisk = on;
 }
 
+void TAtomicFile::SetPipeWaitForTesting(int milliseconds) {
+    PipeWaitMs = milliseconds;
+}
+
 TAtomicFile::TAtomicFile(std::string path) : Path_(std::move(path)) {}
 
 TAtomicFile::~TAtomicFile() {
@@ -296,46 +350,224 @@ bool TAtomicFile::Fail(int error) {
     return false;
 }
 
+bool TAtomicFile::Refuse(std::string why) {
+    Refusal_ = std::move(why);
+    return Fail(EPERM);
+}
+
 void TAtomicFile::Discard() {
     if (Fd_ >= 0)
         ::close(Fd_);
     Fd_ = -1;
     if (!TempPath_.empty()) {
-        ::unlink(TempPath_.c_str());
+        ::unlinkat(FolderFd_, TempPath_.c_str(), 0);
         TempPath_.clear();
     }
+    if (FolderFd_ >= 0)
+        ::close(FolderFd_);
+    FolderFd_ = -1;
     Held_.clear();
+}
+
+// Walks the path one level at a time, each opened without following a
+// link, so that what was looked at is what is used; a link is followed by
+// its text, where the rule of sticky shared folders allows it. Found: the
+// target's folder is open and the target's name known (it may not exist).
+TAtomicFile::TWalk TAtomicFile::Walk() {
+    std::vector<std::string> rest = PathLevels(Path_);
+    std::reverse(rest.begin(), rest.end()); // the next level at the back
+    const bool absolute = !Path_.empty() && Path_.front() == '/';
+    int fd = ::open(absolute ? "/" : ".", kLookOnly | O_DIRECTORY | O_CLOEXEC);
+    std::string at = absolute ? "/" : "";
+    auto fail = [&](int error) {
+        if (fd >= 0)
+            ::close(fd);
+        Fail(error);
+        return TWalk::Failed;
+    };
+    if (fd < 0)
+        return fail(errno);
+    if (rest.empty())
+        return fail(Path_.empty() ? ENOENT : EISDIR);
+    int hops = 0;
+    std::string name;
+    while (!rest.empty()) {
+        std::string level = std::move(rest.back());
+        rest.pop_back();
+        const bool last = rest.empty();
+        if (level == ".") {
+            if (last)
+                return fail(EISDIR);
+            continue;
+        }
+        const std::string here = JoinPath(at, level);
+        const int next = ::openat(fd, level.c_str(), kLookOnly | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            if (errno == ENOENT && last) {
+                name = std::move(level); // a new file
+                break;
+            }
+            return fail(errno);
+        }
+        struct stat st, folder;
+        if (::fstat(next, &st) != 0 || ::fstat(fd, &folder) != 0) {
+            const int error = errno;
+            ::close(next);
+            return fail(error);
+        }
+        if (S_ISLNK(st.st_mode)) {
+            std::string text;
+            const bool read = LinkText(next, fd, level, text);
+            const int error = errno;
+            ::close(next);
+            if (++hops > kMaxLinks)
+                return fail(ELOOP);
+            if (GuardsLinks(folder) && OfAnotherUser(st, folder)) {
+                ::close(fd);
+                std::string why = "a link of another user in a shared folder";
+                if (here != Path_)
+                    why += " (" + here + ")";
+                Refuse(why + "; not followed");
+                return TWalk::Refused;
+            }
+            if (!read)
+                return fail(error);
+            if (text.empty())
+                return fail(ENOENT);
+            // The open files that /proc shows are links only the system
+            // can follow: from there, the path is the system's to walk.
+            if (text.rfind("/proc/", 0) == 0 || here.rfind("/proc/", 0) == 0) {
+                std::string through = here.rfind("/proc/", 0) == 0 ? here : text;
+                for (auto it = rest.rbegin(); it != rest.rend(); ++it)
+                    through = JoinPath(through, *it);
+                ::close(fd);
+                Target_ = std::move(through);
+                return TWalk::ThroughProc;
+            }
+            const std::vector<std::string> more = PathLevels(text);
+            rest.insert(rest.end(), more.rbegin(), more.rend());
+            if (text.front() == '/') {
+                ::close(fd);
+                fd = ::open("/", kLookOnly | O_DIRECTORY | O_CLOEXEC);
+                at = "/";
+                if (fd < 0)
+                    return fail(errno);
+            }
+            if (rest.empty()) // a link to "/"
+                return fail(EISDIR);
+            continue;
+        }
+        if (last) {
+            ::close(next);
+            name = std::move(level);
+            break;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            ::close(next);
+            return fail(ENOTDIR);
+        }
+        ::close(fd);
+        fd = next;
+        at = here;
+    }
+    if (name == "..") {
+        ::close(fd);
+        Fail(EISDIR);
+        return TWalk::Failed;
+    }
+    FolderFd_ = fd;
+    Name_ = std::move(name);
+    Folder_ = at;
+    Target_ = JoinPath(at, Name_);
+    return TWalk::Found;
 }
 
 bool TAtomicFile::Open() {
     Discard();
     Failed_ = false;
     Error_.clear();
+    Refusal_.clear();
+    BackupLost_.clear();
     Into_ = false;
     Unnamed_ = false;
+    ReadOnly_ = false;
+    HasFormer_ = false;
     if (Path_ == kStandardStream) {
         Into_ = true;
         Target_ = Path_;
         return true;
     }
-    bool throughProc = false;
-    if (!FollowLinks(Path_, Target_, throughProc))
+    switch (Walk()) {
+    case TWalk::Refused:
+    case TWalk::Failed:
+        return false;
+    case TWalk::ThroughProc:
+        // Written into by the system's own path, when complete.
+        Into_ = true;
+        return true;
+    case TWalk::Found:
+        break;
+    }
+    struct stat st, folder;
+    if (::fstat(FolderFd_, &folder) != 0)
         return Fail();
-    Folder_ = FolderOf(Target_);
-    struct stat st;
-    if (::stat(Target_.c_str(), &st) == 0) {
+    if (::fstatat(FolderFd_, Name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode))
             return Fail(EISDIR);
-        // A device, pipe or socket is written into, as are the open files
-        // that the links in /proc name.
-        Into_ = throughProc || !S_ISREG(st.st_mode);
-        if (Into_)
-            return true;
+        if (S_ISLNK(st.st_mode)) // put there since the walk
+            return Fail(EAGAIN);
+        if (GuardsEntries(folder) && OfAnotherUser(st, folder))
+            return Refuse(EntryKind(st) + " of another user in a shared folder; " +
+                          (S_ISREG(st.st_mode) ? "not replaced" : "not written into"));
+        if (!S_ISREG(st.st_mode))
+            return OpenInto(st);
+        if (!AllowReadOnly_ && IsReadOnly(FolderFd_, Name_, st)) {
+            ReadOnly_ = true;
+            return Refuse("is read-only");
+        }
+        HasFormer_ = true;
+        FormerUid_ = st.st_uid;
+        FormerGid_ = st.st_gid;
+        FormerMode_ = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return Fail();
     }
-    RemoveLeftTempFiles(Folder_, FileNameOf(Target_));
+    RemoveLeftTempFilesAt(FolderFd_, Name_);
     if (!OpenUnnamed() && !OpenNamed())
         return Fail();
     TakeOverOwner();
+    return true;
+}
+
+// A device or named pipe is written into. A pipe that no program reads yet
+// is waited for a while, never for ever.
+bool TAtomicFile::OpenInto(const struct stat& st) {
+    if (S_ISSOCK(st.st_mode))
+        return Fail(ENXIO);
+    Into_ = true;
+    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int waited = 0;
+    int fd;
+    while ((fd = ::openat(FolderFd_, Name_.c_str(), flags)) < 0 && errno == ENXIO &&
+           S_ISFIFO(st.st_mode) && waited < PipeWaitMs) {
+        const int step = std::min(50, PipeWaitMs - waited);
+        ::usleep(static_cast<useconds_t>(step) * 1000);
+        waited += step;
+    }
+    if (fd < 0) {
+        if (errno == ENXIO && S_ISFIFO(st.st_mode))
+            return Refuse("no program reads from the named pipe (waited " + Seconds(PipeWaitMs) +
+                          "); nothing was written");
+        return Fail();
+    }
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !SameInode(opened, st)) {
+        ::close(fd);
+        return Fail(EAGAIN);
+    }
+    // Written as any other writer writes to it: waiting while it is full.
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    Fd_ = fd;
     return true;
 }
 
@@ -345,8 +577,7 @@ bool TAtomicFile::OpenUnnamed() {
 #if defined(__linux__) && defined(O_TMPFILE)
     if (!UnnamedAllowed || ::access("/proc/self/fd", X_OK) != 0)
         return false;
-    const int fd =
-        ::open(Folder_.empty() ? "." : Folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    const int fd = ::openat(FolderFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     (void)::flock(fd, LOCK_EX | LOCK_NB);
@@ -359,23 +590,27 @@ bool TAtomicFile::OpenUnnamed() {
 }
 
 bool TAtomicFile::OpenNamed() {
-    Fd_ = CreateTempFileAt(AT_FDCWD, Folder_, FileNameOf(Target_), 0666, TempPath_);
+    Fd_ = CreateTempFileAt(FolderFd_, std::string(), Name_, 0666, TempPath_);
     return Fd_ >= 0;
 }
 
-// The new file gets the owner, group and permissions of the one it
-// replaces. Only an administrator may give a file away; anyone may give it
-// a group of their own. The permissions come last: a change of owner clears
-// some of them.
+// A file of the user's own keeps its group and permissions. Another user's
+// gets the permissions a new file gets (the umask's), no wider than its
+// own: they were that user's choice, not this one's. An administrator gives
+// it back to its owner (only an administrator may give a file away), anyone
+// the group, where they belong to it. The permissions come last: a change
+// of owner clears some of them.
 void TAtomicFile::TakeOverOwner() {
-    struct stat old, now;
-    if (::stat(Target_.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || ::fstat(Fd_, &now) != 0)
+    struct stat now;
+    if (!HasFormer_ || ::fstat(Fd_, &now) != 0)
         return;
-    if (old.st_uid != now.st_uid || old.st_gid != now.st_gid) {
-        if (::fchown(Fd_, old.st_uid, old.st_gid) != 0 && old.st_gid != now.st_gid)
-            (void)::fchown(Fd_, static_cast<uid_t>(-1), old.st_gid);
+    const bool own = FormerUid_ == now.st_uid;
+    if (FormerUid_ != now.st_uid || FormerGid_ != now.st_gid) {
+        if (::fchown(Fd_, FormerUid_, FormerGid_) != 0 && FormerGid_ != now.st_gid)
+            (void)::fchown(Fd_, static_cast<uid_t>(-1), FormerGid_);
     }
-    (void)::fchmod(Fd_, old.st_mode & 07777);
+    const mode_t mode = own ? FormerMode_ & 0777 : (now.st_mode & 0777) & FormerMode_;
+    (void)::fchmod(Fd_, mode);
 }
 
 bool TAtomicFile::Write(const char* data, std::size_t size) {
@@ -408,14 +643,16 @@ bool TAtomicFile::Finish() {
     if (Failed_)
         return false;
     if (Into_) {
-        int fd = STDOUT_FILENO;
-        if (Path_ != kStandardStream) {
+        int fd = Fd_ >= 0 ? Fd_ : STDOUT_FILENO;
+        if (Fd_ < 0 && Path_ != kStandardStream) {
             fd = ::open(Target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
             if (fd < 0)
                 return Fail();
         }
         const bool ok = WriteAll(fd, Held_.data(), Held_.size());
         const int error = errno;
+        if (fd == Fd_)
+            Fd_ = -1;
         if (fd != STDOUT_FILENO && ::close(fd) != 0 && ok)
             return Fail();
         Held_.clear();
@@ -442,8 +679,8 @@ bool TAtomicFile::Replace() {
     if (Unnamed_) {
         const std::string self = "/proc/self/fd/" + std::to_string(Fd_);
         for (int attempt = 0; attempt < kTempAttempts && TempPath_.empty(); ++attempt) {
-            std::string temp = MakeTempName(Folder_, FileNameOf(Target_));
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            std::string temp = MakeTempName(std::string(), Name_);
+            if (::linkat(AT_FDCWD, self.c_str(), FolderFd_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 TempPath_ = std::move(temp);
             else if (errno != EEXIST)
                 return Fail();
@@ -453,79 +690,122 @@ bool TAtomicFile::Replace() {
     }
     if (TempPath_.empty())
         return Fail(EBADF);
-    if (::rename(TempPath_.c_str(), Target_.c_str()) != 0)
+    // Whatever took the name since the walk (a link, a pipe) is replaced,
+    // never written through.
+    if (::renameat(FolderFd_, TempPath_.c_str(), FolderFd_, Name_.c_str()) != 0)
         return Fail();
     TempPath_.clear();
     // The lock goes only once the file has its name.
     ::close(Fd_);
     Fd_ = -1;
-    if (SyncToDisk && !SyncFolder(Folder_))
+    if (SyncToDisk && !SyncFolderOf(FolderFd_))
         return Fail();
     return true;
+}
+
+bool TAtomicFile::LoseBackup(std::string why) {
+    BackupLost_ = std::move(why);
+    return false;
 }
 
 // The file now at the target becomes the backup: a second name for it where
 // the file system allows, else a copy, made complete under a temporary name
 // and then given the backup's name, so that whoever looks at the backup
 // finds the earlier backup or the new one. Without a file at the target, an
-// earlier backup is removed. Failures cost only the backup.
-bool TAtomicFile::MakeBackup() {
-    const std::string backup = ReplaceExtension(Target_, BackupExt_);
-    struct stat from, to;
-    const bool hasTo = ::lstat(backup.c_str(), &to) == 0;
-    if (::stat(Target_.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) {
-        if (hasTo && !S_ISDIR(to.st_mode))
-            ::unlink(backup.c_str());
-        return false;
+// earlier backup is removed. Failures cost only the backup, and are told.
+void TAtomicFile::MakeBackup() {
+    BackupName_ = ReplaceExtension(Name_, BackupExt_);
+    struct stat folder, from, to;
+    if (::fstat(FolderFd_, &folder) != 0) {
+        LoseBackup(SystemText(errno));
+        return;
     }
-    if (hasTo && from.st_dev == to.st_dev && from.st_ino == to.st_ino)
-        return true; // the backup is that file already, or the names are one
-    const std::string name = FileNameOf(backup);
-    RemoveLeftTempFiles(Folder_, name);
+    const bool hasTo = ::fstatat(FolderFd_, BackupName_.c_str(), &to, AT_SYMLINK_NOFOLLOW) == 0;
+    // Another user's entry in a shared folder is theirs, whatever its name.
+    const bool theirs = hasTo && GuardsEntries(folder) && OfAnotherUser(to, folder);
+    if (::fstatat(FolderFd_, Name_.c_str(), &from, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(from.st_mode)) {
+        if (hasTo && !S_ISDIR(to.st_mode) && !theirs)
+            ::unlinkat(FolderFd_, BackupName_.c_str(), 0);
+        return;
+    }
+    if (hasTo && SameInode(from, to))
+        return; // the backup is that file already, or the names are one
+    if (hasTo && S_ISDIR(to.st_mode)) {
+        LoseBackup("a folder has that name");
+        return;
+    }
+    if (theirs) {
+        LoseBackup(EntryKind(to) + " of another user in a shared folder has that name");
+        return;
+    }
+    RemoveLeftTempFilesAt(FolderFd_, BackupName_);
     // The second name is made of the file held open here, under a shared
     // lock, so that another write's clean-up does not take it for a killed
     // write's leftover, nor is it a file that took the target's name since.
-    const int held =
-        ::open(Target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (held >= 0)
-        (void)::flock(held, LOCK_SH | LOCK_NB);
-    const bool ok = MakeBackupFrom(held, backup, name);
-    if (held >= 0)
-        ::close(held);
-    return ok;
+    int held = ::openat(FolderFd_, Name_.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (held < 0)
+        held = ::openat(FolderFd_, Name_.c_str(), kLookOnly | O_NOFOLLOW | O_CLOEXEC);
+    struct stat opened;
+    if (held < 0 || ::fstat(held, &opened) != 0 || !SameInode(opened, from)) {
+        LoseBackup(SystemText(held < 0 ? errno : EAGAIN));
+        if (held >= 0)
+            ::close(held);
+        return;
+    }
+    (void)::flock(held, LOCK_SH | LOCK_NB);
+    MakeBackupFrom(held, from);
+    ::close(held);
 }
 
-bool TAtomicFile::MakeBackupFrom(int held, const std::string& backup, const std::string& name) {
-    const std::string self = held >= 0 ? "/proc/self/fd/" + std::to_string(held) : std::string();
+bool TAtomicFile::MakeBackupFrom(int held, const struct stat& former) {
+    const std::string self = "/proc/self/fd/" + std::to_string(held);
+    const bool viaProc = ::access("/proc/self/fd", X_OK) == 0;
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        const std::string temp = MakeTempName(Folder_, name);
+        const std::string temp = MakeTempName(std::string(), BackupName_);
         const bool linked =
-            held >= 0 && ::access("/proc/self/fd", X_OK) == 0
-                ? ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0
-                : ::link(Target_.c_str(), temp.c_str()) == 0;
-        if (!linked) {
+            viaProc
+                ? ::linkat(AT_FDCWD, self.c_str(), FolderFd_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0
+                : ::linkat(FolderFd_, Name_.c_str(), FolderFd_, temp.c_str(), 0) == 0;
+        if (linked)
+            return RenameOverAt(FolderFd_, temp, BackupName_) || LoseBackup(SystemText(errno));
+        if (errno == EEXIST)
+            continue;
+        // No second names on this file system (or none for another user's
+        // file): a copy, the user's own, no more open than the former file.
+        std::string bytes;
+        char buf[65536];
+        for (off_t off = 0;;) {
+            const ssize_t n = ::pread(held, buf, sizeof buf, off);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return LoseBackup(SystemText(errno));
+            if (n == 0)
+                break;
+            bytes.append(buf, static_cast<std::size_t>(n));
+            off += n;
+        }
+        const int fd = ::openat(FolderFd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                0666 & former.st_mode);
+        if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            // No second names on this file system: a copy.
-            std::string bytes, error;
-            if (!ReadWholeFile(Target_, UINT64_MAX, bytes, error))
-                return false;
-            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST)
-                    continue;
-                return false;
-            }
-            (void)::flock(fd, LOCK_EX | LOCK_NB);
-            const bool written =
-                WriteAll(fd, bytes.data(), bytes.size()) && (!SyncToDisk || ::fsync(fd) == 0);
-            const bool ok = written ? RenameTemp(temp, backup) : (::unlink(temp.c_str()), false);
-            ::close(fd);
-            return ok;
+            return LoseBackup(SystemText(errno));
         }
-        return RenameTemp(temp, backup);
+        (void)::flock(fd, LOCK_EX | LOCK_NB);
+        const bool written =
+            WriteAll(fd, bytes.data(), bytes.size()) && (!SyncToDisk || ::fsync(fd) == 0);
+        const int error = errno;
+        const bool ok = written && RenameOverAt(FolderFd_, temp, BackupName_);
+        const int renameError = errno;
+        if (!ok)
+            ::unlinkat(FolderFd_, temp.c_str(), 0);
+        ::close(fd);
+        return ok || LoseBackup(SystemText(written ? renameError : error));
     }
-    return false;
+    return LoseBackup(SystemText(EEXIST));
 }
 
 // The same steps as TAtomicFile's, each relative to the folder's descriptor,
@@ -568,6 +848,6 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     TAtomicFile out(path);
     const bool ok =
         out.Open() && out.Write(bytes.data(), bytes.size()) && out.Finish() && out.Replace();
-    error = out.ErrorText();
+    error = out.Refusal().empty() ? out.ErrorText() : out.Refusal();
     return ok;
 }

@@ -1,10 +1,12 @@
 #include "files/InputFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #ifndef _WIN32 // the Windows side is InputFileWin32.cpp
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +27,44 @@ std::string KindText(const struct stat& st) {
         return "a socket";
     return "no regular file";
 }
+
+// Whether a program opens the pipe for writing (and writes or goes) within
+// the time.
+bool WaitForWriter(int fd, int milliseconds) {
+    pollfd p{fd, POLLIN, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, milliseconds);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0;
+    }
+}
 } // namespace
+
+// A file that no one may write to cannot be opened for writing, whoever
+// asks (an administrator included). The file opened again must be the one
+// looked at.
+bool TInputFile::ReopenWritable(const std::string& path, const struct stat& st) {
+    int error = EACCES;
+    if (st.st_mode & 0222) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat again;
+        error = errno;
+        if (fd >= 0 && ::fstat(fd, &again) == 0 && again.st_dev == st.st_dev &&
+            again.st_ino == st.st_ino) {
+            ::close(Fd_);
+            Fd_ = fd;
+            return true;
+        }
+        if (fd >= 0) {
+            error = EAGAIN;
+            ::close(fd);
+        }
+    }
+    Error_ = SystemText(error);
+    Close();
+    return false;
+}
 
 TInputFile::~TInputFile() {
     Close();
@@ -41,7 +80,7 @@ void TInputFile::Close() {
     Size_ = 0;
 }
 
-bool TInputFile::Open(const std::string& path, const TOptions& options) {
+bool TInputFile::OpenFile(const std::string& path, const TOptions& options) {
     Close();
     Error_.clear();
     WhatItIs_.clear();
@@ -50,27 +89,31 @@ bool TInputFile::Open(const std::string& path, const TOptions& options) {
     const bool standard = path == kStandardStream;
     struct stat st;
     if (!standard) {
-        if (::stat(path.c_str(), &st) != 0) {
+        // Opened without waiting: a named pipe that no program writes to
+        // would hold the open for ever.
+        Fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (Fd_ < 0 || ::fstat(Fd_, &st) != 0) {
             Error_ = SystemText(errno);
+            Close();
             return false;
         }
         if (S_ISDIR(st.st_mode) || (options.RegularOnly && !S_ISREG(st.st_mode))) {
             WhatItIs_ = KindText(st);
             Error_ = SystemText(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+            Close();
             return false;
         }
-        // A file that no one may write to cannot be opened for writing,
-        // whoever asks (an administrator included).
-        if (options.Writable && S_ISREG(st.st_mode) && !(st.st_mode & 0222)) {
-            Error_ = SystemText(EACCES);
+        if (options.Writable && S_ISREG(st.st_mode) && !ReopenWritable(path, st))
+            return false;
+        if (S_ISFIFO(st.st_mode) && !WaitForWriter(Fd_, options.PipeWaitMs)) {
+            char waited[32];
+            std::snprintf(waited, sizeof waited, options.PipeWaitMs % 1000 ? "%.1f" : "%.0f",
+                          options.PipeWaitMs / 1000.0);
+            Error_ = "no program writes into the named pipe (waited " + std::string(waited) + " s)";
+            Close();
             return false;
         }
-        const int mode = options.Writable && S_ISREG(st.st_mode) ? O_RDWR : O_RDONLY;
-        Fd_ = ::open(path.c_str(), mode | O_NOCTTY | O_CLOEXEC);
-        if (Fd_ < 0) {
-            Error_ = SystemText(errno);
-            return false;
-        }
+        (void)::fcntl(Fd_, F_SETFL, ::fcntl(Fd_, F_GETFL) & ~O_NONBLOCK);
     } else {
         Fd_ = STDIN_FILENO;
     }
@@ -147,16 +190,31 @@ bool SameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
+namespace {
+std::string LastFailureText;
+} // namespace
+
+bool TInputFile::Open(const std::string& path, const TOptions& options) {
+    const bool ok = OpenFile(path, options);
+    LastFailureText = ok ? std::string() : WhatItIs_.empty() ? Error_ : "it is " + WhatItIs_;
+    return ok;
+}
+
+const std::string& TInputFile::LastFailure() {
+    return LastFailureText;
+}
 #endif
 
 bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
-                   std::string& error) {
+                   std::string& error, bool regularOnly) {
     TInputFile in;
     TInputFile::TOptions options;
     options.StreamLimit = limit;
+    options.RegularOnly = regularOnly;
     bytes.clear();
     if (!in.Open(path, options)) {
-        error = in.WhatItIs().empty() ? in.ErrorText() : "it is " + in.WhatItIs();
+        error = in.WhatItIs().empty() ? in.ErrorText()
+                                      : "it is " + in.WhatItIs() + ", not a regular file";
         return false;
     }
     if (in.Size() > limit) {

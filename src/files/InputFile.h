@@ -7,6 +7,8 @@
 
 #include "files/AtomicFile.h" // kStandardStream
 
+struct stat;
+
 // Reads every file of the program. A regular file is read where it lies; a
 // pipe, named pipe, device or standard input is read once, from start to
 // end, into memory, so that it can be read again like a file. Nothing beyond
@@ -21,6 +23,8 @@ public:
         bool RegularOnly = false;
         // The most that is read of anything but a regular file.
         std::uint64_t StreamLimit = 64u << 20;
+        // How long a named pipe is waited for when no program writes to it.
+        int PipeWaitMs = 10000;
     };
 
     TInputFile() = default;
@@ -43,8 +47,15 @@ public:
     // For a path Open refused because of what it is: e.g. "a folder".
     const std::string& WhatItIs() const { return WhatItIs_; }
     bool TooLarge() const { return TooLarge_; }
+    // Why the last Open of any input failed, in words ("it is a folder",
+    // the system's); empty after one that succeeded. For messages shown
+    // later, where only the path is known.
+    static const std::string& LastFailure();
 
 private:
+    bool OpenFile(const std::string& path, const TOptions& options);
+    bool ReopenWritable(const std::string& path, const struct stat& st);
+
     int Fd_ = -1;
     bool Held_ = false;
     std::string Bytes_; // all of a stream
@@ -55,10 +66,10 @@ private:
     bool TooLarge_ = false;
 };
 
-// The whole file at path, if it holds at most limit bytes; false with the
-// reason in error otherwise.
+// The whole file at path, if it holds at most limit bytes (and, with
+// regularOnly, is a regular file); false with the reason in error otherwise.
 bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes,
-                   std::string& error);
+                   std::string& error, bool regularOnly = false);
 
 // When the regular file at path was last changed; 0 for anything else
 // (standard input, a pipe, a missing file).

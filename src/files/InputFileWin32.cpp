@@ -23,7 +23,21 @@ void TInputFile::Close() {
     Size_ = 0;
 }
 
+namespace {
+std::string LastFailureText;
+} // namespace
+
 bool TInputFile::Open(const std::string& path, const TOptions& options) {
+    const bool ok = OpenFile(path, options);
+    LastFailureText = ok ? std::string() : WhatItIs_.empty() ? Error_ : "it is " + WhatItIs_;
+    return ok;
+}
+
+const std::string& TInputFile::LastFailure() {
+    return LastFailureText;
+}
+
+bool TInputFile::OpenFile(const std::string& path, const TOptions& options) {
     Close();
     Error_.clear();
     WhatItIs_.clear();

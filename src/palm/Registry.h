@@ -27,6 +27,10 @@ public:
                             std::size_t capacity) = 0;
     virtual bool SetDword(Key key, const std::string& name, std::uint32_t value) = 0;
     virtual void CloseKey(Key key) = 0;
+    // Why the settings behind it could not be read, as "PATH: reason" (a
+    // stand-in file that is no regular file of the user's own); empty when
+    // nothing was refused.
+    virtual std::string Refusal() const { return std::string(); }
 
     // Folder paths stored in the registry, in this system's form: the same
     // path here. Empty, with the reason in why, when it leads nowhere.

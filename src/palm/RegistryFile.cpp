@@ -13,8 +13,7 @@
 #endif
 
 #include "files/AnsiText.h"
-#include "files/AtomicFile.h"
-#include "files/InputFile.h"
+#include "files/PrivateFolder.h"
 
 namespace {
 const char kHeader[] = "Windows Registry Editor Version 5.00";
@@ -397,9 +396,14 @@ const TRegFileText* TRegistryFile::Load() const {
     }
     // Far beyond any settings file; a larger (or endless) one is refused.
     constexpr std::uint64_t kRegistryFileLimit = 16u << 20;
-    std::string bytes, error;
-    if (!ReadWholeFile(QStringToPath(Path_), kRegistryFileLimit, bytes, error))
+    const std::string path = QStringToPath(Path_);
+    std::string bytes, why;
+    // A file that is not the user's own regular one is neither read nor
+    // written: its keys count as missing, and Refusal says why.
+    if (!ReadStateFile(path, kRegistryFileLimit, bytes, why)) {
+        Refusal_ = path + ": " + why;
         return nullptr;
+    }
     // Every line is kept with its parts, some hundred bytes even for an
     // empty one: a file of millions of empty lines would cost a hundred
     // times its size. No settings file comes near this many lines.
@@ -455,10 +459,9 @@ bool TRegistryFile::SetDword(Key key, const std::string& name, std::uint32_t val
         return false;
     TRegFileText file = *loaded;
     SetRegDword(file, it->second, QFile::decodeName(QByteArray::fromStdString(name)), value);
-    QDir().mkpath(QFileInfo(Path_).absolutePath());
     std::string error;
     Cache_.reset();
-    return WriteWholeFile(QStringToPath(Path_), SerializeRegistryFile(file).toStdString(), error);
+    return WriteStateFile(QStringToPath(Path_), SerializeRegistryFile(file).toStdString(), error);
 }
 
 void TRegistryFile::CloseKey(Key key) {

@@ -72,6 +72,7 @@ public:
     bool ReadString(Key key, const std::string& name, char* buffer, std::size_t capacity) override;
     bool SetDword(Key key, const std::string& name, std::uint32_t value) override;
     void CloseKey(Key key) override;
+    std::string Refusal() const override { return Refusal_; }
 
 private:
     // The file as read, again only when it changed since; null when it
@@ -88,6 +89,7 @@ private:
     mutable TVersion Version_;
 
     QString Path_;
+    mutable std::string Refusal_;
     std::map<Key, QString> Open_; // handle -> full key path
     Key Next_ = 1;
 };

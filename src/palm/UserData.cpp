@@ -137,6 +137,9 @@ std::optional<TUsersFile> ParseUsersFile(std::string_view bytes, const std::stri
 TUserData::TUserData(TRegistry& registry, TUserPort& port, bool sayWhenMissing)
     : Registry_(registry), Port_(port) {
     const TRegistry::Key base = OpenBaseKey();
+    // A refused settings file counts as none, after saying why.
+    if (const std::string refusal = Registry_.Refusal(); !refusal.empty())
+        Port_.MessageBox(PlatformToAnsi(refusal), "Velmo-PC", TMsgIcon::Error, TMsgButtons::Ok);
     if (!base) {
         if (sayWhenMissing)
             Port_.MessageBox(kNotInstalled, "Velmo-PC", TMsgIcon::Error, TMsgButtons::Ok);
@@ -202,7 +205,9 @@ void TUserData::ReadUsersFile() {
     constexpr std::uint64_t kUsersFileLimit = 1u << 20;
     const std::string path = DesktopFolder_ + kPathSeparator + "users.dat";
     std::string bytes, error;
-    if (!ReadWholeFile(path, kUsersFileLimit, bytes, error)) {
+    // Read only when it is a regular file: a named pipe in its place would
+    // hold the start-up for ever.
+    if (!ReadWholeFile(path, kUsersFileLimit, bytes, error, true)) {
         ReportIoError(path, error);
         return;
     }

@@ -315,7 +315,7 @@ bool TWineRegistry::Load(std::string& why) {
         return true;
     Text_.reset();
     std::string bytes, error;
-    if (!ReadWholeFile(path, kUserRegLimit, bytes, error)) {
+    if (!ReadWholeFile(path, kUserRegLimit, bytes, error, true)) {
         why = "user.reg: " + error;
         return false;
     }

@@ -8,6 +8,7 @@
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
 #include "files/InputFile.h"
+#include "files/OutputFile.h"
 #include "files/PathNames.h"
 #include "pdb/DatabaseLayout.h"
 #include "pdb/FileStamp.h"
@@ -133,13 +134,13 @@ struct TRefusal {
     const char* Caption = "Information";
 };
 
-// Opens a database file to be read. Opened for writing too: a file that
-// another program holds, or that no one may write to, is refused. Standard
-// input is read whole, anything else that is no regular file refused with
-// what it is.
-bool OpenToRead(TInputFile& file, TUserPort& port, const std::string& path) {
+// Opens a database file to be read. Unless only read, opened for writing
+// too: a file that another program holds, or that no one may write to, is
+// refused. Standard input is read whole, anything else that is no regular
+// file refused with what it is.
+bool OpenToRead(TInputFile& file, TUserPort& port, const std::string& path, bool readsOnly) {
     TInputFile::TOptions options;
-    options.Writable = true;
+    options.Writable = !readsOnly;
     options.RegularOnly = path != kStandardStream;
     options.StreamLimit = kWholeFileLimit;
     if (file.Open(path, options))
@@ -202,7 +203,7 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     hooks.OpenMemory().Folder = FolderOf(chosen);
 
     TInputFile file;
-    if (!OpenToRead(file, port, chosen))
+    if (!OpenToRead(file, port, chosen, hooks.ReadsOnly()))
         return false;
     // A refused file leaves the document as it was: the table still open
     // must keep its own name, date and changes, or a later Save would write
@@ -271,7 +272,7 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
 bool ReadDatabaseSummary(TUserPort& port, TMainHooks& hooks, const std::string& path,
                          TDatabaseSummary& summary) {
     TInputFile file;
-    if (!OpenToRead(file, port, path))
+    if (!OpenToRead(file, port, path, hooks.ReadsOnly()))
         return false;
     std::optional<TBusyPointer> busy(std::in_place, port);
     TFileByteSource src(file);
@@ -343,8 +344,11 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
     // under its own name too until the new file replaces it.
     if (!pathForm)
         out.KeepBackup(".pd_");
-    if (!out.Open())
-        return fail();
+    bool said = false;
+    if (!OpenOutputFile(out, port, path, said)) {
+        busy.reset();
+        return said ? false : fail();
+    }
     if (!pathForm)
         doc.SetFileName(path);
     const TDateTime now = NowLocal();
@@ -358,6 +362,7 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
         doc.OnDisk = StampOfFile(path);
     busy.reset();
     doc.SetModified(false);
+    SayLostBackup(out, port, path);
     return true;
 }
 

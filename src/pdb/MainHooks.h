@@ -24,4 +24,8 @@ public:
     virtual void AddRecentFile(const std::string& path) = 0;
     virtual void SetTableOpen(bool open) = 0;
     virtual TOpenMemory& OpenMemory() = 0;
+    // Whether a database is opened only to be read: a read-only file is then
+    // read. The editor asks for write access too, and so refuses one that
+    // no one may write to.
+    virtual bool ReadsOnly() const { return false; }
 };

@@ -1,6 +1,7 @@
 #include "print/PagePacker.h"
 
 #include <QThread>
+#include <atomic>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -44,6 +45,14 @@ std::string DeflateStream(std::string_view data, int level) {
     }
 }
 
+namespace {
+std::atomic<bool> FailPacking{false};
+} // namespace
+
+void TPagePacker::SetFailForTesting(bool fail) {
+    FailPacking = fail;
+}
+
 struct TPagePacker::TState {
     std::mutex Lock;
     std::condition_variable Wake, Packed;
@@ -76,7 +85,7 @@ struct TPagePacker::TState {
             hold.unlock();
             std::string packed;
             try {
-                if (compressor)
+                if (compressor && !FailPacking)
                     packed = Deflate(compressor.get(), content);
             } catch (const std::bad_alloc&) {
                 // Left empty: the writer then gives no file rather than a blank page.

@@ -26,6 +26,9 @@ public:
     // not be.
     std::vector<std::string> Take();
 
+    // Tests: every page stream then fails to pack, as when memory runs out.
+    static void SetFailForTesting(bool fail);
+
 private:
     struct TState;
     std::unique_ptr<TState> State_;

@@ -4,8 +4,7 @@
 #include <QFileInfo>
 
 #include "files/AnsiText.h"
-#include "files/AtomicFile.h"
-#include "files/InputFile.h"
+#include "files/PrivateFolder.h"
 #include "settings/IniText.h"
 
 namespace {
@@ -23,28 +22,26 @@ public:
         TIniText ini = Load();
         if (!ini.Set(section, key, value))
             return false;
-        const QString path = PathToQString(Path_);
-        const QString dir = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(dir))
-            return false;
         std::string error;
-        return WriteWholeFile(Path_, ini.Serialize(), error);
+        return WriteStateFile(Path_, ini.Serialize(), error);
     }
 
     std::string Location() const override { return Path_; }
+    std::string Refusal() const override { return Refusal_; }
 
 private:
     TIniText Load() const {
         // Far beyond any settings file; a larger (or endless) one reads as
         // no settings.
         constexpr std::uint64_t kProfileLimit = 1u << 20;
-        std::string bytes, error;
-        if (!ReadWholeFile(Path_, kProfileLimit, bytes, error))
+        std::string bytes;
+        if (!ReadStateFile(Path_, kProfileLimit, bytes, Refusal_))
             return TIniText();
         return TIniText::Parse(bytes);
     }
 
     std::string Path_;
+    mutable std::string Refusal_;
 };
 
 } // namespace

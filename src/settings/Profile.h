@@ -20,6 +20,9 @@ public:
                              const std::string& value) = 0;
     // Where the file lives, for messages (a path in the platform's encoding).
     virtual std::string Location() const = 0;
+    // Why the file was not read when last asked (it is no regular file of
+    // the user's own, say); empty when it was, or is missing.
+    virtual std::string Refusal() const { return std::string(); }
 };
 
 // The settings file of that bare name: on Windows in the Windows folder, as
@@ -27,8 +30,9 @@ public:
 // ~/.config when that is unset or not an absolute path).
 std::unique_ptr<TProfile> MakePlatformProfile(const std::string& fileName);
 
-// An INI file at exactly this path. Each write rewrites the file atomically
-// and keeps every other line; the folder is made when missing.
+// An INI file at exactly this path, a state file of the program's own (see
+// files/PrivateFolder.h). Each write rewrites the file atomically and keeps
+// every other line; the folder is made when missing.
 std::unique_ptr<TProfile> MakeIniFileProfile(const std::string& path);
 
 // Where MakePlatformProfile puts fileName on this system.

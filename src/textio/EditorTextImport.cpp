@@ -435,8 +435,11 @@ const char* SeparatorName(char separator) {
 
 // The import proper: both passes read from offset 0 on with read; path
 // names the document.
+// decoded: the bytes are a decoded text, whose zero bytes stand for the
+// characters code page 1252 lacks; they become '?', counted in report.
 bool ImportFrom(TDocument& doc, TUserPort& port, TMainHooks& hooks, const TReadAt& read,
-                const std::string& path, int fileType, TImportReport* report) {
+                const std::string& path, int fileType, TImportReport* report,
+                bool decoded = false) {
     const char separator =
         ImportFileTypes[ValidFileType(fileType, ImportFileTypeCount) - 1].Separator;
     TBusyPointer busy(port);
@@ -488,6 +491,15 @@ bool ImportFrom(TDocument& doc, TUserPort& port, TMainHooks& hooks, const TReadA
         ShowImportError(port, ImportReadErrorText);
         return false;
     }
+    if (decoded)
+        for (int r = 0; r < table.RowCount(); ++r)
+            for (int c = 1; c < table.ColCount(); ++c)
+                if (table.Cells(c, r).find('\0') != std::string::npos) {
+                    std::string& cell = table.CellForRewrite(c, r);
+                    if (report)
+                        report->Replaced += std::count(cell.begin(), cell.end(), '\0');
+                    std::replace(cell.begin(), cell.end(), '\0', '?');
+                }
     replace.reset();
     FinishImportedDocument(doc, hooks, path);
     return true;
@@ -500,10 +512,16 @@ bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const st
     if (IsStandardImportType(fileType))
         return ImportStandardInEditor(doc, port, hooks, path, fileType, ',');
     // Read once: a pipe or standard input is held whole, so that both
-    // passes see the same bytes.
+    // passes see the same bytes. No table comes from more than a text read
+    // whole may hold, and a larger file would take seconds to be refused.
     TInputFile file;
-    if (!file.Open(path, TInputFile::TOptions())) {
-        ShowImportError(port, ImportOpenErrorText);
+    TInputFile::TOptions options;
+    options.StreamLimit = kMaxWholeFile;
+    if (!file.Open(path, options) || file.Size() > kMaxWholeFile) {
+        if ((file.TooLarge() || file.Size() > kMaxWholeFile) && report)
+            report->Refusal = "larger than " + std::to_string(kMaxWholeFile >> 20) + " MiB";
+        else
+            ShowImportError(port, ImportOpenErrorText);
         return false;
     }
     return ImportFrom(
@@ -512,18 +530,8 @@ bool ImportTextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const st
         path, fileType, report);
 }
 
-bool ImportUtf8TextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
-                        int fileType, TImportReport& report) {
-    std::string utf8;
-    if (!ReadImportFile(port, path, utf8, report.Refusal))
-        return false;
-    std::string ansi;
-    const TUtf8Decoding decoding = Utf8ToAnsi(utf8, ansi);
-    if (!decoding.Valid) {
-        report.Refusal = "not valid UTF-8 (line " + std::to_string(decoding.BadLine) + ")";
-        return false;
-    }
-    report.Replaced = decoding.Replaced;
+bool ImportEditorText(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& ansi,
+                      const std::string& path, int fileType, TImportReport& report) {
     return ImportFrom(
         doc, port, hooks,
         [&ansi](std::uint64_t off, char* buf, std::size_t n) -> long long {
@@ -533,5 +541,18 @@ bool ImportUtf8TextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, cons
             std::memcpy(buf, ansi.data() + off, count);
             return static_cast<long long>(count);
         },
-        path, fileType, &report);
+        path, fileType, &report, true);
+}
+
+bool ImportUtf8TextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
+                        int fileType, TImportReport& report) {
+    std::string text;
+    if (!ReadImportFile(port, path, text, report.Refusal))
+        return false;
+    long long badLine = 0;
+    if (!DecodeToAnsiInPlace(text, TUnicodeForm::Utf8, badLine)) {
+        report.Refusal = "not valid UTF-8 (line " + std::to_string(badLine) + ")";
+        return false;
+    }
+    return ImportEditorText(doc, port, hooks, text, path, fileType, report);
 }

@@ -101,50 +101,6 @@ bool ReadImportFile(TUserPort& port, const std::string& path, std::string& bytes
     return true;
 }
 
-int SuggestedImportType(const std::string& path, char* separator) {
-    const std::string ext = LowerExtension(path);
-    TInputFile file;
-    if (!file.Open(path, TInputFile::TOptions()))
-        return ext == ".txt" ? 3 : 1;
-    std::string bytes;
-    std::string head;
-    bool standard = true;
-    {
-        // Only what tells the two apart is kept: the first line, and
-        // whether the bytes hold a CR and any UTF-8 beyond ASCII.
-        constexpr std::size_t kPiece = 64 * 1024;
-        std::string piece(kPiece, '\0');
-        bool cr = false;
-        bool high = false;
-        for (std::uint64_t off = 0;;) {
-            const long long got = file.ReadAt(off, piece.data(), piece.size());
-            if (got <= 0)
-                break;
-            const std::string_view part(piece.data(), static_cast<std::size_t>(got));
-            if (off == 0)
-                head = part.substr(0, part.find_first_of("\r\n"));
-            cr = cr || part.find('\r') != std::string_view::npos;
-            high = high || std::any_of(part.begin(), part.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) > 127; });
-            // Only a file with high bytes needs them all, to see it is UTF-8.
-            if (high)
-                bytes.append(part);
-            off += static_cast<std::uint64_t>(got);
-            if (off > kMaxWholeFile)
-                break;
-        }
-        std::string ansi;
-        standard = !cr || (high && Utf8ToAnsi(bytes, ansi).Valid);
-    }
-    const auto semicolons = std::count(head.begin(), head.end(), ';');
-    const auto commas = std::count(head.begin(), head.end(), ',');
-    if (!standard)
-        return ext == ".txt" ? 3 : semicolons > commas ? 2 : 1;
-    if (separator)
-        *separator = semicolons > commas ? ';' : ',';
-    return ext == ".tsv" || ext == ".tab" || ext == ".txt" ? ImportTsvType : ImportCsvType;
-}
-
 void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state) {
     if (doc.Modified() && hooks.KeepUnsavedChanges())
         return;

@@ -25,10 +25,15 @@ void AppendJsonString(std::string& out, std::string_view ansi);
 // is complete (no backup). False after the export's error message.
 bool ExportJsonLines(const TDocument& doc, TUserPort& port, const std::string& path);
 
-// Builds the table from path: every line one object of strings (blank lines
-// are skipped). The fields are the keys in the order first met; a record
-// lacking a key has it empty. Texts are cut to 199 characters, a character
-// code page 1252 cannot hold becomes '?'. A file that is not such JSON is
-// refused in report with the line at fault, before the table is touched.
+// Builds the table from path: every line one object (blank lines are
+// skipped) whose values are strings, numbers, true or false (as their JSON
+// text) or null (an empty cell). The fields are the keys in the order first
+// met; a record lacking a key has it empty. Texts are cut to 199
+// characters, a character code page 1252 cannot hold becomes '?'. A file
+// that is not such JSON (a nested object or array, say) is refused in
+// report with the line at fault, before the table is touched.
 bool ImportJsonLines(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                      TImportReport& report);
+// The same over UTF-8 bytes already read; path names the document.
+bool ImportJsonBytes(TDocument& doc, TMainHooks& hooks, std::string_view text,
+                     const std::string& path, TImportReport& report);

@@ -15,6 +15,7 @@
 #include "document/TableOps.h"
 #include "files/AtomicFile.h"
 #include "files/BufferedOutput.h"
+#include "files/OutputFile.h"
 #include "textio/Utf8Text.h"
 
 namespace {
@@ -167,8 +168,8 @@ bool ExportJsonLines(const TDocument& doc, TUserPort& port, const std::string& p
         return false;
     };
     TAtomicFile out(path);
-    if (!out.Open())
-        return fail();
+    if (bool said = false; !OpenOutputFile(out, port, path, said))
+        return said ? false : fail();
 
     const TCellTable& table = doc.Table;
     // Each field's "key": with its comma before, ready to copy.

@@ -32,12 +32,13 @@ constexpr std::size_t kMaxCellText = kCellTextLimit; // as a text import cuts
 class TLineParser {
 public:
     struct TMember {
-        std::string Key;     // UTF-8, as the file has it once unescaped
-        std::string KeyAnsi; // code page 1252
-        std::string Value;   // code page 1252, cut to the cell limit
+        std::string Key;           // UTF-8, as the file has it once unescaped
+        std::string KeyAnsi;       // code page 1252
+        std::string Value;         // code page 1252, cut to the cell limit
+        long long KeyReplaced = 0; // characters of the key that became '?'
     };
 
-    enum class TResult { Ok, Blank, BadJson, BadUtf8, NotTexts, RepeatedKey, TooManyKeys };
+    enum class TResult { Ok, Blank, BadJson, BadUtf8, NotObject, Nested, RepeatedKey, TooManyKeys };
 
     TLineParser(const char* begin, const char* end, long long& replaced)
         : P_(begin), End_(end), Replaced_(replaced) {}
@@ -50,7 +51,7 @@ public:
         if (P_ == End_)
             return TResult::Blank;
         if (*P_ != '{')
-            return TResult::NotTexts;
+            return TResult::NotObject;
         ++P_;
         SkipSpace();
         if (P_ < End_ && *P_ == '}') {
@@ -69,8 +70,10 @@ public:
             m.Key.clear();
             m.KeyAnsi.clear();
             m.Value.clear();
+            Pending_ = 0;
             if (const TResult r = String(&m.Key, m.KeyAnsi, SIZE_MAX); r != TResult::Ok)
                 return r;
+            m.KeyReplaced = Pending_;
             SkipSpace();
             if (P_ == End_ || *P_ != ':')
                 return TResult::BadJson;
@@ -78,10 +81,10 @@ public:
             SkipSpace();
             if (P_ == End_)
                 return TResult::BadJson;
-            if (*P_ != '"')
-                return TResult::NotTexts;
-            if (const TResult r = String(nullptr, m.Value, kMaxCellText); r != TResult::Ok)
+            Pending_ = 0;
+            if (const TResult r = Value(m.Value); r != TResult::Ok)
                 return r;
+            Replaced_ += Pending_;
             for (std::size_t i = 0; i < count; ++i)
                 if (members[i].Key == m.Key)
                     return TResult::RepeatedKey;
@@ -141,10 +144,56 @@ private:
         if (utf8)
             AppendUtf8(*utf8, ch);
         const int b = ch == 0 ? -1 : UnicodeToCp1252(ch);
-        if (b < 0)
-            ++Replaced_;
-        if (ansi.size() < limit)
+        if (ansi.size() < limit) { // only what a cell keeps counts
             ansi.push_back(b < 0 ? '?' : static_cast<char>(b));
+            Pending_ += b < 0;
+        }
+    }
+
+    // A value: a string; a number, true or false as their JSON text; null
+    // as an empty cell. An object or an array has no cell to go in.
+    TResult Value(std::string& ansi) {
+        const char c = *P_;
+        if (c == '"')
+            return String(nullptr, ansi, kMaxCellText);
+        if (c == '{' || c == '[')
+            return TResult::Nested;
+        for (const std::string_view word : {"true", "false", "null"})
+            if (static_cast<std::size_t>(End_ - P_) >= word.size() &&
+                std::string_view(P_, word.size()) == word) {
+                P_ += word.size();
+                if (word != "null")
+                    ansi.assign(word);
+                return TResult::Ok;
+            }
+        const char* const start = P_;
+        auto digits = [this] {
+            const char* from = P_;
+            while (P_ < End_ && *P_ >= '0' && *P_ <= '9')
+                ++P_;
+            return P_ > from;
+        };
+        if (P_ < End_ && *P_ == '-')
+            ++P_;
+        if (P_ < End_ && *P_ == '0')
+            ++P_;
+        else if (!digits())
+            return TResult::BadJson;
+        if (P_ < End_ && *P_ == '.') {
+            ++P_;
+            if (!digits())
+                return TResult::BadJson;
+        }
+        if (P_ < End_ && (*P_ == 'e' || *P_ == 'E')) {
+            ++P_;
+            if (P_ < End_ && (*P_ == '+' || *P_ == '-'))
+                ++P_;
+            if (!digits())
+                return TResult::BadJson;
+        }
+        ansi.assign(start,
+                    std::min<std::size_t>(static_cast<std::size_t>(P_ - start), kMaxCellText));
+        return TResult::Ok;
     }
 
     // A string from its opening quote on; ansi keeps up to limit bytes.
@@ -228,6 +277,7 @@ private:
     const char* P_;
     const char* End_;
     long long& Replaced_;
+    long long Pending_ = 0; // replaced within the string being read
 };
 
 std::string Cut(const std::string& text) {
@@ -244,6 +294,11 @@ bool ImportJsonLines(TDocument& doc, TUserPort& port, TMainHooks& hooks, const s
     std::string text;
     if (!ReadImportFile(port, path, text, report.Refusal))
         return false;
+    return ImportJsonBytes(doc, hooks, text, path, report);
+}
+
+bool ImportJsonBytes(TDocument& doc, TMainHooks& hooks, std::string_view text,
+                     const std::string& path, TImportReport& report) {
     std::string_view rest = text;
     if (rest.substr(0, kUtf8Bom.size()) == kUtf8Bom)
         rest.remove_prefix(kUtf8Bom.size());
@@ -270,8 +325,11 @@ bool ImportJsonLines(TDocument& doc, TUserPort& port, TMainHooks& hooks, const s
         case TLineParser::TResult::BadUtf8:
             report.Refusal = AtLine("not valid UTF-8", line);
             return false;
-        case TLineParser::TResult::NotTexts:
-            report.Refusal = AtLine("not an object of strings", line);
+        case TLineParser::TResult::NotObject:
+            report.Refusal = AtLine("not a JSON object", line);
+            return false;
+        case TLineParser::TResult::Nested:
+            report.Refusal = AtLine("a nested object or array, which no cell holds", line);
             return false;
         case TLineParser::TResult::RepeatedKey:
             report.Refusal = AtLine("a key repeated within one object", line);
@@ -295,6 +353,7 @@ bool ImportJsonLines(TDocument& doc, TUserPort& port, TMainHooks& hooks, const s
                     return false;
                 }
                 names.push_back(Cut(m.KeyAnsi));
+                replaced += m.KeyReplaced; // a name is kept once, whatever its lines
             }
             const std::size_t field = static_cast<std::size_t>(it->second);
             if (record.size() <= field)

@@ -2,7 +2,7 @@
 
 #include "files/PathNames.h"
 #include "pdb/DatabaseFile.h"
-#include "textio/TextExchange.h"
+#include "textio/GuessedImport.h"
 
 bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path) {
     const std::string ext = LowerExtension(path);
@@ -10,9 +10,18 @@ bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std
         return OpenDatabase(doc, port, hooks, path, true);
     if (doc.Modified() && hooks.KeepUnsavedChanges())
         return false;
-    char separator = ',';
-    const int type = SuggestedImportType(path, &separator);
-    if (IsStandardImportType(type))
-        return ImportStandardInEditor(doc, port, hooks, path, type, separator);
-    return ImportTextFile(doc, port, hooks, path, type);
+    TTextGuess guess;
+    TImportReport report;
+    if (!ImportGuessedText(doc, port, hooks, path, TGuessedImportOptions(), guess, report)) {
+        if (!guess.Unsure.empty())
+            port.MessageBox("Velmo-PC " + guess.Unsure +
+                                " of this file.\rChoose it in File > Import.",
+                            "Information", TMsgIcon::Warning, TMsgButtons::Ok, TMsgResult::Ok);
+        else if (!report.Refusal.empty())
+            port.MessageBox("The file cannot be imported: " + report.Refusal + ".", "Error",
+                            TMsgIcon::Error, TMsgButtons::Ok, TMsgResult::Ok);
+        return false;
+    }
+    ShowImportLosses(port, report);
+    return true;
 }

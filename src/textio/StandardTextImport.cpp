@@ -19,6 +19,7 @@
 #include "files/PathNames.h"
 #include "textio/ImportSupport.h"
 #include "textio/TextExchange.h"
+#include "textio/TextGuess.h"
 #include "textio/Utf8Text.h"
 
 namespace {
@@ -28,11 +29,13 @@ namespace {
 class TStandardReader {
 public:
     TStandardReader(std::string_view text, const TStandardTextOptions& options)
-        : Text_(text), Options_(options) {
+        : Text_(text), Options_(options), Blanks_(options.Separator == kBlanks) {
         for (unsigned char c :
              {static_cast<unsigned char>(options.Separator), static_cast<unsigned char>(kQuote),
               static_cast<unsigned char>(kCR), static_cast<unsigned char>(kLF)})
             Special_[c] = true;
+        if (Blanks_)
+            Special_[static_cast<unsigned char>('\t')] = true;
     }
 
     // table null: measure only; else the table has Fields()+1 columns and
@@ -44,7 +47,17 @@ public:
         Records_ = 0;
         const char* p = Text_.data();
         const char* const end = p + Text_.size();
+        for (int skip = 0; skip < Options_.SkipLines && p < end; ++skip) {
+            while (p < end && *p != kCR && *p != kLF)
+                ++p;
+            p = SkipLineEnd(p, end);
+        }
         while (p < end) {
+            if (Blanks_)
+                while (p < end && IsBlank(*p))
+                    ++p;
+            if (p == end)
+                break;
             if (*p == kCR || *p == kLF) { // an empty line
                 p = SkipLineEnd(p, end);
                 continue;
@@ -69,6 +82,8 @@ public:
             return;
         }
         Measured_ = Records_;
+        if (Blanks_) // the fewest fields of a line is the table's; see ReadRecord
+            Widest_ = Least_;
         // Fields beyond the kept ones: their names, as far as known.
         for (std::size_t f = kMaxFields; f < Widest_; ++f) {
             ++report.FieldsLeftOut;
@@ -85,6 +100,24 @@ public:
 private:
     static constexpr std::size_t kNamesShown = 10;
 
+    static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+    bool IsSeparator(char c) const { return Blanks_ ? IsBlank(c) : c == Options_.Separator; }
+
+    // Past a run of quotes, 8 at a time: a file of nothing but quotes
+    // costs no more than any other.
+    static const char* PastQuotes(const char* p, const char* end) {
+        constexpr std::uint64_t kQuotes = 0x2222222222222222u;
+        for (std::uint64_t w; end - p >= 8; p += 8) {
+            std::memcpy(&w, p, 8);
+            if (w != kQuotes)
+                break;
+        }
+        while (p < end && *p == kQuote)
+            ++p;
+        return p;
+    }
+
     static const char* SkipLineEnd(const char* p, const char* end) {
         if (p < end && *p == kCR)
             ++p;
@@ -97,13 +130,15 @@ private:
     const char* ReadRecord(const char* p, const char* end) {
         Field_ = 0;
         RecordCut_ = 0;
-        const char separator = Options_.Separator;
+        RecordReplaced_ = 0;
         for (;;) {
             std::string* cell = Target();
             if (cell)
                 cell->clear();
             std::size_t length = 0;
             bool cut = false;
+            // A zero byte (a character the code page lacks, or a zero in
+            // the file) becomes '?', counted only where it is kept.
             auto put = [&](const char* from, const char* to) {
                 const std::size_t room = kMaxCellText - length;
                 std::size_t n = static_cast<std::size_t>(to - from);
@@ -111,10 +146,33 @@ private:
                     cut = true;
                     n = room;
                 }
-                if (cell)
+                if (Field_ < kMaxFields && std::memchr(from, '\0', n))
+                    RecordReplaced_ += std::count(from, from + n, '\0');
+                if (cell) {
+                    const std::size_t at = cell->size();
                     cell->append(from, n);
+                    std::replace(cell->begin() + static_cast<std::ptrdiff_t>(at), cell->end(), '\0',
+                                 '?');
+                }
                 length += n;
             };
+            // Blank-separated columns: the last field takes the rest of a
+            // longer line, blanks and all (a command line, "Mounted on").
+            if (Blanks_ && Table_ && Field_ + 1 == Widest_) {
+                const char* lineEnd = p;
+                while (lineEnd < end && *lineEnd != kCR && *lineEnd != kLF)
+                    ++lineEnd;
+                const char* last = lineEnd;
+                while (last > p && IsBlank(last[-1]))
+                    --last;
+                if (std::find_if(p, last, IsBlank) != last) {
+                    put(p, last);
+                    if (cut && Field_ < kMaxFields)
+                        ++RecordCut_;
+                    ++Field_;
+                    return SkipLineEnd(lineEnd, end);
+                }
+            }
             if (p < end && *p == kQuote) {
                 ++p;
                 for (;;) { // inside quotes up to a quote not doubled
@@ -125,24 +183,35 @@ private:
                         p = end;
                         break;
                     }
-                    const bool doubled = q + 1 < end && q[1] == kQuote;
-                    put(p, q + (doubled ? 1 : 0));
-                    p = q + (doubled ? 2 : 1);
-                    if (!doubled)
+                    // A run of k quotes is k / 2 quotes of text; an odd one
+                    // closes the field with its last.
+                    const char* run = PastQuotes(q, end);
+                    const std::size_t k = static_cast<std::size_t>(run - q);
+                    put(p, q);
+                    put(q, q + k / 2);
+                    p = run;
+                    if (k % 2 == 1)
                         break;
                 }
             }
             // Bare text, or what follows a closing quote, up to the field's end;
             // a quote there is text.
             const char* from = p;
-            for (p = FindSpecial(p, end); p < end && *p == kQuote; p = FindSpecial(p + 1, end)) {
+            for (p = FindSpecial(p, end); p < end && *p == kQuote;
+                 p = FindSpecial(PastQuotes(p, end), end)) {
             }
             put(from, p);
             if (cut && Field_ < kMaxFields)
                 ++RecordCut_;
             ++Field_;
-            if (p < end && *p == separator) {
+            if (p < end && IsSeparator(*p)) {
                 ++p;
+                if (Blanks_) {
+                    while (p < end && IsBlank(*p))
+                        ++p;
+                    if (p == end || *p == kCR || *p == kLF) // trailing blanks end no field
+                        return SkipLineEnd(p, end);
+                }
                 continue;
             }
             return SkipLineEnd(p, end);
@@ -152,11 +221,13 @@ private:
     // The first separator, quote, CR or LF from p on, or end.
     const char* FindSpecial(const char* p, const char* end) const {
 #if defined(__SSE2__) || defined(_M_X64)
+        // Blanks and tabs both separate: byte by byte below.
+        const char* const fastEnd = Blanks_ ? p : end;
         const __m128i sep = _mm_set1_epi8(Options_.Separator);
         const __m128i quote = _mm_set1_epi8(kQuote);
         const __m128i cr = _mm_set1_epi8(kCR);
         const __m128i lf = _mm_set1_epi8(kLF);
-        for (; end - p >= 16; p += 16) {
+        for (; fastEnd - p >= 16; p += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const __m128i hit =
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, sep), _mm_cmpeq_epi8(v, quote)),
@@ -198,6 +269,11 @@ private:
         Widest_ = std::max(Widest_, Field_);
         const bool names = !NamesDone();
         const bool kept = names || Records_ < kMaxRecords;
+        if (report) {
+            Least_ = Least_ ? std::min(Least_, Field_) : Field_;
+            if (kept)
+                report->Replaced += RecordReplaced_;
+        }
         if (Table_ && kept) { // the rest of a short row is empty
             const int row = names ? 0 : static_cast<int>(Records_) + 1;
             for (std::size_t f = Field_; f < Fields(); ++f)
@@ -225,6 +301,9 @@ private:
     std::size_t Measured_ = 0;
     bool HaveNames_ = false;
     long long RecordCut_ = 0;
+    long long RecordReplaced_ = 0;
+    const bool Blanks_;
+    std::size_t Least_ = 0; // blanks: the fewest fields of a line
     std::vector<std::string> ExtraNames_;
 };
 
@@ -272,22 +351,23 @@ std::vector<std::string> ImportLosses(const TImportReport& report) {
     return losses;
 }
 
-bool ImportStandardBytes(TDocument& doc, TMainHooks& hooks, std::string_view bytes,
+bool ImportStandardBytes(TDocument& doc, TMainHooks& hooks, std::string& bytes,
                          const std::string& path, const TStandardTextOptions& options,
                          TImportReport& report) {
-    std::string ansi;
     std::string_view text = bytes;
+    const bool utf16 = options.Utf16 || (options.Utf8 && HasUtf16Bom(bytes));
     const bool ascii = std::all_of(bytes.begin(), bytes.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (options.Utf8 && !ascii) {
-        const TUtf8Decoding decoding = Utf8ToAnsi(bytes, ansi);
-        if (!decoding.Valid) {
-            report.Refusal = "not valid UTF-8 (line " + std::to_string(decoding.BadLine) +
-                             "); --encoding cp1252 reads it as code page 1252";
+    if (utf16 || (options.Utf8 && !ascii)) {
+        long long badLine = 0;
+        if (!DecodeToAnsiInPlace(bytes, utf16 ? TUnicodeForm::Utf16 : TUnicodeForm::Utf8,
+                                 badLine)) {
+            report.Refusal = utf16 ? "not valid UTF-16 (line " + std::to_string(badLine) + ")"
+                                   : "not valid UTF-8 (line " + std::to_string(badLine) +
+                                         "); --encoding cp1252 reads it as code page 1252";
             return false;
         }
-        report.Replaced = decoding.Replaced;
-        text = ansi;
+        text = bytes;
     } else if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
         text.remove_prefix(kUtf8Bom.size());
     }
@@ -332,20 +412,23 @@ bool ImportStandardInEditor(TDocument& doc, TUserPort& port, TMainHooks& hooks,
             return false;
         }
         // Text from an older program is often code page 1252 itself.
-        std::string ansi;
-        options.Utf8 = Utf8ToAnsi(bytes, ansi).Valid;
+        options.Utf8 = (HasUtf16Bom(bytes) && bytes.size() % 2 == 0) || IsUtf8(bytes);
         imported = ImportStandardBytes(doc, hooks, bytes, path, options, report);
     }
     if (!imported) {
         ShowImportError(port, ImportOpenErrorText);
         return false;
     }
-    const std::vector<std::string> losses = ImportLosses(report);
-    if (!losses.empty()) {
-        std::string text = "Not all of the file fits the table:";
-        for (const std::string& loss : losses)
-            text += "\r" + loss + ".";
-        port.MessageBox(text, "Information", TMsgIcon::Warning, TMsgButtons::Ok, TMsgResult::Ok);
-    }
+    ShowImportLosses(port, report);
     return true;
+}
+
+void ShowImportLosses(TUserPort& port, const TImportReport& report) {
+    const std::vector<std::string> losses = ImportLosses(report);
+    if (losses.empty())
+        return;
+    std::string text = "Not all of the file fits the table:";
+    for (const std::string& loss : losses)
+        text += "\r" + loss + ".";
+    port.MessageBox(text, "Information", TMsgIcon::Warning, TMsgButtons::Ok, TMsgResult::Ok);
 }

@@ -56,16 +56,6 @@ extern const char* const ExportSaveErrorText;
 // imports the chosen file.
 void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state);
 
-// The import type a file's name and bytes suggest. A file the editor's own
-// export could have written (it holds a CR, and no UTF-8 beyond ASCII) is
-// taken as 3 (tab) for a ".txt" name, otherwise as 2 (semicolon) when the
-// first line holds more semicolons than commas, else 1 (comma). Any other
-// file is standard text: ImportTsvType for ".tsv", ".tab" and ".txt", else
-// ImportCsvType, and separator says ';' when the first line holds more
-// semicolons than commas. A file that cannot be read is taken as 1; the
-// import then says what is wrong with it.
-int SuggestedImportType(const std::string& path, char* separator = nullptr);
-
 // Imports path as the given import type (1..6) without a dialog. True when
 // the table was replaced; otherwise the failure or refusal has been shown
 // and the document is as that step leaves it. report, when given, learns
@@ -93,16 +83,21 @@ struct TImportReport {
     std::string FormatCause;
 };
 
+// The editor's box of what did not fit; none when everything did.
+void ShowImportLosses(TUserPort& port, const TImportReport& report);
+
 // What did not fit, each as one phrase ("127 records after the 5000th left
 // out"); empty when everything did.
 std::vector<std::string> ImportLosses(const TImportReport& report);
 
 // The choices of the standard text types beyond the separator.
 struct TStandardTextOptions {
-    char Separator = ',';
+    char Separator = ',';    // kBlanks (TextGuess.h): runs of blanks and tabs
     bool Utf8 = true;        // else code page 1252, the table's own bytes
+    bool Utf16 = false;      // UTF-16 (little-endian with a byte-order mark when written)
     bool Header = true;      // the first line holds the field names
     char Comment = 0;        // import: lines that start with it are skipped; 0 none
+    int SkipLines = 0;       // import: lines skipped first (the guess's comment lines)
     bool Strict = false;     // import: refuse what does not fit instead of leaving it out
     bool CrLf = false;       // export: CR LF line ends instead of LF
     bool Bom = false;        // export: a UTF-8 byte-order mark first
@@ -121,13 +116,17 @@ TStandardTextOptions StandardTextDefaults(char separator);
 bool ImportStandardText(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                         const TStandardTextOptions& options, TImportReport& report);
 // The same over bytes already read; path names the document.
-bool ImportStandardBytes(TDocument& doc, TMainHooks& hooks, std::string_view bytes,
+bool ImportStandardBytes(TDocument& doc, TMainHooks& hooks, std::string& bytes,
                          const std::string& path, const TStandardTextOptions& options,
                          TImportReport& report);
 
 // Imports path, a UTF-8 text (a leading byte-order mark is skipped), as the
 // given import type. A file that is not UTF-8 is refused in report before
 // the table is touched; otherwise as ImportTextFile.
+// The editor's type over a text decoded by DecodeToAnsiInPlace (its zero
+// bytes become '?', counted in report); path names the document.
+bool ImportEditorText(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& ansi,
+                      const std::string& path, int fileType, TImportReport& report);
 bool ImportUtf8TextFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                         int fileType, TImportReport& report);
 
@@ -145,9 +144,10 @@ bool ReadImportFile(TUserPort& port, const std::string& path, std::string& bytes
 // file.
 void ExportText(TDocument& doc, TUserPort& port, TTextDialogState& state);
 
-// The bytes of an exported text: the table's own (code page 1252), or UTF-8
-// with or without a byte-order mark (the command-line tool's choice).
-enum class TTextEncoding { Ansi, Utf8, Utf8WithBom };
+// The bytes of an exported text: the table's own (code page 1252), UTF-8
+// with or without a byte-order mark, or UTF-16 little-endian with one (the
+// command-line tool's choice).
+enum class TTextEncoding { Ansi, Utf8, Utf8WithBom, Utf16 };
 
 // Writes the table to path as the given export type (1..3); an existing file
 // of that name is kept under the backup name. The file under path is

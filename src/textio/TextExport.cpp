@@ -7,6 +7,7 @@
 #include "document/Cp1252.h"
 #include "files/AtomicFile.h"
 #include "files/BufferedOutput.h"
+#include "files/OutputFile.h"
 #include "files/PathNames.h"
 #include "textio/ImportSupport.h"
 #include "textio/TextExchange.h"
@@ -24,6 +25,7 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
         TStandardTextOptions options =
             StandardTextDefaults(ExportFileTypes[fileType - 1].Separator);
         options.Bom = encoding == TTextEncoding::Utf8WithBom;
+        options.Utf16 = encoding == TTextEncoding::Utf16;
         return ExportStandardText(doc, port, path, options);
     }
     const TTextFileType& type = ExportFileTypes[ValidFileType(fileType, ExportFileTypeCount) - 1];
@@ -39,8 +41,8 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
     // The file now under path becomes the backup just before the new one
     // takes the name, so that path itself is never missing.
     out.KeepBackup(type.BackupExt);
-    if (!out.Open())
-        return fail();
+    if (bool said = false; !OpenOutputFile(out, port, path, said))
+        return said ? false : fail();
 
     const TCellTable& table = doc.Table;
     const char quote = *type.Quote;
@@ -48,8 +50,10 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
     const char separator = type.Separator;
     TBufferedOutput buffer(out);
     // A UTF-8 character takes up to 3 bytes for one of the table's.
-    const bool utf8 = encoding != TTextEncoding::Ansi;
+    const bool utf8 = encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::Utf8WithBom;
     const size_t perByte = utf8 ? 3 : 1;
+    if (encoding == TTextEncoding::Utf16)
+        buffer.WriteAsUtf16();
     if (encoding == TTextEncoding::Utf8WithBom) {
         char* at = buffer.Reserve(kUtf8Bom.size());
         std::memcpy(at, kUtf8Bom.data(), kUtf8Bom.size());
@@ -87,6 +91,7 @@ bool ExportTextFile(TDocument& doc, TUserPort& port, const std::string& path, in
 
     doc.SetFileName(FileNameOf(path));
     doc.SetModified(false);
+    SayLostBackup(out, port, path);
     return true;
 }
 
@@ -107,14 +112,16 @@ bool ExportStandardText(TDocument& doc, TUserPort& port, const std::string& path
             return fail();
 
     TAtomicFile out(path);
-    if (!out.Open())
-        return fail();
+    if (bool said = false; !OpenOutputFile(out, port, path, said))
+        return said ? false : fail();
     bool special[256] = {};
     for (char c : {options.Separator, '"', '\r', '\n'})
         special[static_cast<unsigned char>(c)] = true;
-    const bool utf8 = options.Utf8;
+    const bool utf8 = options.Utf8 && !options.Utf16;
     const size_t perByte = utf8 ? 3 : 1;
     TBufferedOutput buffer(out);
+    if (options.Utf16)
+        buffer.WriteAsUtf16();
     if (utf8 && options.Bom) {
         char* at = buffer.Reserve(kUtf8Bom.size());
         std::memcpy(at, kUtf8Bom.data(), kUtf8Bom.size());

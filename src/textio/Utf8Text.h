@@ -34,3 +34,19 @@ struct TUtf8Decoding {
 // A character code page 1252 cannot hold becomes '?'. When the text is not
 // UTF-8, ansi is left incomplete and BadLine tells where.
 TUtf8Decoding Utf8ToAnsi(std::string_view utf8, std::string& ansi);
+
+// A whole text as code page 1252, in place: UTF-8, or UTF-16 in the order
+// its byte-order mark says (little-endian without one), the mark dropped.
+// Code page 1252 is never longer than either, so the text is held once. A
+// character code page 1252 cannot hold, and a zero character, becomes a
+// zero byte, for the reader to turn into '?' and count where it keeps it.
+// False when the text is not of that encoding; badLine then tells the line
+// (from 1) and the text is left half done.
+enum class TUnicodeForm { Utf8, Utf16 };
+bool DecodeToAnsiInPlace(std::string& text, TUnicodeForm form, long long& badLine);
+
+// Whether the text starts with a UTF-16 byte-order mark.
+bool HasUtf16Bom(std::string_view text);
+
+// Whether the whole text is strict UTF-8 (a byte-order mark or not).
+bool IsUtf8(std::string_view text);

@@ -132,6 +132,13 @@ void NameCellEditor(QWidget* editor, const QModelIndex& index) {
     editor->setAccessibleName(CellPlace(index));
 }
 
+void ForgetAccessible(QObject* object) {
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(object))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+}
+
 namespace {
 
 QMenu* MenuOf(const QAction* action) {

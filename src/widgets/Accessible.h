@@ -29,6 +29,10 @@ void AnnounceCurrentCell(QAbstractItemView* view);
 // The in-place editor of a cell is named by the cell's place.
 void NameCellEditor(QWidget* editor, const QModelIndex& index);
 
+// Drops what a screen reader knew of the object: it meets it as a new one
+// the next time.
+void ForgetAccessible(QObject* object);
+
 // Menu items whose caption shows their key after a tab ("Cu&t Cell\tF8")
 // are named without it, the key given as their shortcut instead. Once for
 // the program.

@@ -15,6 +15,8 @@
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "dialogs/RecordView.h"
+#include "dialogs/ReplaceDialog.h"
 
 namespace {
 
@@ -96,7 +98,9 @@ std::vector<QWidget*> OwnWindows(TMainWindow& form) {
             form.findChild<TFindDialog*>(),
             form.findChild<TPropertiesDialog*>(),
             form.findChild<TAboutDialog*>(),
-            form.findChild<TReadMeWindow*>()};
+            form.findChild<TReadMeWindow*>(),
+            form.findChild<TReplaceDialog*>(),
+            form.findChild<TRecordView*>()};
 }
 
 bool IsTextBox(QWidget* w) {
@@ -139,6 +143,10 @@ TEST_F(AccessibilityTest, EveryControlHasANameWithoutTabAndEveryTextBoxALabel) {
         {Window->findChild<TNewDatabaseDialog*>()->RowBox, "Rows"},
         {Window->findChild<TFindDialog*>()->E_Find, "Find  String"},
         {Window->findChild<TFindDialog*>()->C_FindFields, "in Field"},
+        {Window->findChild<TReplaceDialog*>()->E_Find, "Find String"},
+        {Window->findChild<TReplaceDialog*>()->E_Replace, "Replace With"},
+        {Window->findChild<TReplaceDialog*>()->C_Fields, "in Field"},
+        {Window->findChild<TRecordView*>()->Box(2), "Field2"},
         {Window->findChild<TPropertiesDialog*>()->E_Name, "DB Name"},
         {Window->findChild<TPropertiesDialog*>()->CB_User, "User"},
         {Window->findChild<TEditCellDialog*>()->E_FieldName, "Name"},
@@ -157,6 +165,28 @@ TEST_F(AccessibilityTest, EveryControlHasANameWithoutTabAndEveryTextBoxALabel) {
         Of(Window->findChild<TNewDatabaseDialog*>()->RowBox)->relations(QAccessible::Label);
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_EQ(labels.first().first->object(), Window->findChild<TNewDatabaseDialog*>()->Label3);
+}
+
+// What Replace All did is shown to a screen reader as a notification, read
+// wherever the focus is; each result anew, the same text too.
+TEST_F(AccessibilityTest, ReplaceAllIsToldAsANotification) {
+    OpenTable(2, 2);
+    Doc.Table.SetCell(1, 1, "Ann");
+    Doc.Table.SetCell(2, 2, "ann");
+    auto* replace = Window->findChild<TReplaceDialog*>();
+    replace->E_Find->setText("ann");
+    replace->E_Replace->setText("Bo");
+    const auto told = [] {
+        std::vector<std::string> names;
+        for (const TSeen& seen : Seen)
+            if (seen.Type == QAccessible::ObjectShow && seen.Role == QAccessible::Notification)
+                names.push_back(seen.Name.toStdString());
+        return names;
+    };
+    replace->ReplaceAllMatches();
+    EXPECT_EQ(told(), std::vector<std::string>{"2 cells changed"});
+    replace->ReplaceAllMatches();
+    EXPECT_EQ(told(), (std::vector<std::string>{"2 cells changed", "0 cells changed"}));
 }
 
 TEST_F(AccessibilityTest, MenuItemsAreNamedWithoutTheirKeys) {
@@ -297,6 +327,29 @@ TEST_F(AccessibilityTest, CellEditorIsNamedByItsPlace) {
     Key(Qt::Key_F2);
     ASSERT_NE(Grid().Editor(), nullptr);
     EXPECT_EQ(NameOf(Grid().Editor()), QStringLiteral("Field3, record 0002"));
+}
+
+// F2 is read as the cell's editor with its place and text: a reader meets
+// the editor first by its focus. Told of its caret or text before (its
+// filling), it takes the focus for moved already and says nothing of it.
+TEST_F(AccessibilityTest, TheCellEditorIsMetFirstByItsFocus) {
+    OpenTable(3, 3);
+    SetCurrent(3, 2);
+    Doc.Table.SetCell(3, 2, "Smith");
+    Seen.clear();
+    Key(Qt::Key_F2);
+    ASSERT_NE(Grid().Editor(), nullptr);
+    const QAccessible::Id editor = QAccessible::uniqueId(Of(Grid().Editor()));
+    const auto first = std::find_if(Seen.begin(), Seen.end(), [&](const TSeen& s) {
+        return s.Id == editor &&
+               (s.Type == QAccessible::Focus || s.Type == QAccessible::TextCaretMoved ||
+                s.Type == QAccessible::TextUpdated || s.Type == QAccessible::TextInserted ||
+                s.Type == QAccessible::NameChanged);
+    });
+    ASSERT_NE(first, Seen.end());
+    EXPECT_EQ(first->Type, QAccessible::Focus);
+    EXPECT_EQ(first->Name, QStringLiteral("Field3, record 0002"));
+    EXPECT_EQ(Of(Grid().Editor())->text(QAccessible::Value), QStringLiteral("Smith"));
 }
 
 TEST_F(AccessibilityTest, AfterADialogTheFocusIsOnTheCurrentCell) {

@@ -16,7 +16,7 @@ TEST(CommandTableTest, EveryListedNameIsACommand) {
         const char* List;
         std::span<const char* const> Names;
     } lists[] = {{"File", kFileMenu}, {"Edit", kEditMenu},    {"Tools", kToolsMenu},
-                 {"Help", kHelpMenu}, {"Pop-up", kPopupMenu}, {"Tool bar", kToolBar},
+                 {"View", kViewMenu}, {"Help", kHelpMenu}, {"Pop-up", kPopupMenu}, {"Tool bar", kToolBar},
                  {"Keys", kKeysOnly}};
     for (const auto& list : lists) {
         std::set<std::string> seen;

@@ -7,11 +7,11 @@
 #include <QPushButton>
 
 #include "MainWindowFixture.h"
-#include "files/AnsiText.h"
-#include "pdb/DatabaseFile.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
 #include "dialogs/NewDatabaseDialog.h"
+#include "files/AnsiText.h"
+#include "pdb/DatabaseFile.h"
 
 // The grid follows the table through its announcements alone: the refresh
 // timer is stopped, no command tells the grid anything, and after each one

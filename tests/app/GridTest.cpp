@@ -29,7 +29,7 @@ TEST_F(MainWindowTest, TypingEditsTheCellAtOnceAndSetsModified) {
 
 TEST_F(MainWindowTest, KeysThatChangeNothingStillSetModified) {
     OpenTable(3, 3);
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Escape}) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
         Doc.SetModified(false);
         Key(key);
         EXPECT_TRUE(Doc.Modified()) << key;
@@ -37,6 +37,51 @@ TEST_F(MainWindowTest, KeysThatChangeNothingStillSetModified) {
     Doc.SetModified(false);
     Key(Qt::Key_Down); // no character: nothing
     EXPECT_FALSE(Doc.Modified());
+    Key(Qt::Key_Escape); // nor Escape, which takes typing back
+    EXPECT_FALSE(Doc.Modified());
+}
+
+// Escape in the cell's editor puts back the text the cell had when the
+// editor opened, with the change mark as it was and no step to undo.
+TEST_F(MainWindowTest, EscapeTakesTheTypingBack) {
+    const struct {
+        const char* What;
+        bool ModifiedBefore;
+        std::function<void()> Keys;
+    } cases[] = {
+        {"typed over", false, [this] { Type("abc"); }},
+        {"F2, typed at the end", false, [this] { Key(Qt::Key_F2), Type("xy"), Key(Qt::Key_Left); }},
+        {"Enter, all erased", true,
+         [this] {
+             Key(Qt::Key_Return);
+             for (int i = 0; i < 3; ++i)
+                 Key(Qt::Key_Backspace);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        OpenTable(3, 3);
+        Doc.Table.SetCell(2, 2, "Ann");
+        SetCurrent(2, 2);
+        Window->Tick(); // the cell written above is a step of its own
+        const std::string undoBefore = Action("Undo1")->text().toStdString();
+        Doc.SetModified(c.ModifiedBefore);
+        c.Keys();
+        ASSERT_NE(Grid().Editor(), nullptr);
+        EXPECT_NE(Cell(2, 2), "Ann") << "the cell follows the typing";
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(Grid().Editor(), nullptr);
+        EXPECT_EQ(Cell(2, 2), "Ann");
+        EXPECT_EQ(Grid().model()->index(1, 1).data().toString(), "Ann");
+        EXPECT_EQ(Doc.Modified(), c.ModifiedBefore);
+        Window->Tick();
+        EXPECT_EQ(Action("Undo1")->text().toStdString(), undoBefore) << "no step of its own";
+        // Typing again afterwards is kept as ever.
+        Type("q");
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Cell(2, 2), "q");
+        EXPECT_TRUE(Doc.Modified());
+    }
 }
 
 TEST_F(MainWindowTest, A199CharacterCellRefusesLettersButNotBackspace) {

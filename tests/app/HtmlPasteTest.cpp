@@ -2,7 +2,6 @@
 #include <QMimeData>
 
 #include "MainWindowFixture.h"
-#include "app/RangeClipboard.h"
 
 namespace {
 
@@ -84,35 +83,6 @@ protected:
 };
 
 } // namespace
-
-TEST(HtmlTable, ReadsCellsLineBreaksEntitiesAndSpansAsTheSuiteWroteThem) {
-    const auto block = ReadHtmlTable(QString::fromUtf8(kOfficeHtml));
-    ASSERT_TRUE(block);
-    EXPECT_EQ(block->Rows, kOfficeCells);
-
-    const struct {
-        const char* Name;
-        const char* Html;
-        TRows Rows;
-    } cases[] = {
-        {"paragraphs and a second line break",
-         "<table><tr><td><p>a</p><p>b</p></td><td>c<br><br></td></tr></table>",
-         {{"a\r\nb", "c\r\n"}}},
-        {"a cell spanning two rows",
-         "<table><tr><td rowspan=2>tall</td><td>x</td></tr><tr><td>y</td></tr></table>",
-         {{"tall", "x"}, {"", "y"}}},
-        {"the first table of a page",
-         "<p>before</p><table><tr><td>1</td></tr></table><table><tr><td>2</td></tr></table>",
-         {{"1"}}},
-    };
-    for (const auto& c : cases) {
-        const auto rows = ReadHtmlTable(QString::fromUtf8(c.Html));
-        ASSERT_TRUE(rows) << c.Name;
-        EXPECT_EQ(rows->Rows, c.Rows) << c.Name;
-    }
-    EXPECT_FALSE(ReadHtmlTable(QStringLiteral("<p>no table <b>here</b></p>")));
-    EXPECT_FALSE(ReadHtmlTable(QString()));
-}
 
 TEST_F(HtmlPasteTest, TheHtmlTableIsPastedWhereTheClipboardOffersOne) {
     Open();

@@ -4,7 +4,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <functional>
 #include <set>
+#include <sys/stat.h>
 
 #include "MainWindowFixture.h"
 #include "files/AnsiText.h"
@@ -42,7 +44,7 @@ std::vector<std::string> MenuNames(QMenuBar* bar) {
 
 TEST_F(MainWindowTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
     EXPECT_EQ(MenuNames(Window->menuBar()),
-              (std::vector<std::string>{"&File", "&Edit", "&Tools", "&Help"}));
+              (std::vector<std::string>{"&File", "&Edit", "&Tools", "&View", "&Help"}));
     EXPECT_EQ(Describe(Menu("File1")->actions()), (std::vector<std::string>{"&New... [Ctrl+N]",
                                                                             "&Open... [Ctrl+O]",
                                                                             "&Close off",
@@ -74,9 +76,11 @@ TEST_F(MainWindowTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
     EXPECT_EQ(Describe(Menu("Modify1")->actions()),
               (std::vector<std::string>{
-                  "&Find [Ctrl+F] off", "-", "Sort &normal off", "Sort &reverse off", "-",
-                  "&Append Row off", "&Insert Row off", "&Delete Row off", "-",
-                  "A&ppend Column off", "I&nsert Column off", "Dele&te Column off"}));
+                  "&Find [Ctrl+F] off", "R&eplace... [Ctrl+H] off", "-", "Sort &normal off",
+                  "Sort &reverse off", "-", "&Append Row off", "&Insert Row off", "&Delete Row off",
+                  "-", "A&ppend Column off", "I&nsert Column off", "Dele&te Column off"}));
+    EXPECT_EQ(Describe(Menu("View1")->actions()),
+              (std::vector<std::string>{"&Record View [Ctrl+R] off"}));
     EXPECT_EQ(Describe(Menu("N5")->actions()),
               (std::vector<std::string>{"&Read me... [F1]", "-", "&About..."}));
     EXPECT_EQ(Describe(Menu("PopupMenu1")->actions()),
@@ -102,6 +106,7 @@ TEST_F(MainWindowTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
                                                "|",
                                                "Edit Cell off",
                                                "Find off",
+                                               "Replace off",
                                                "|",
                                                "Sort normal off",
                                                "Sort reverse off",
@@ -142,7 +147,7 @@ TEST_F(MainWindowTest, TableOpenEnablesTheTableCommandsButInstallNeedsAPalmUser)
     }
     // Undo and Redo wait for something to undo.
     const std::set<QAction*> waiting{Action("Undo1"), Action("Redo1")};
-    for (QMenu* m : {Menu("Edit"), Menu("Modify1"), Menu("N5")})
+    for (QMenu* m : {Menu("Edit"), Menu("Modify1"), Menu("View1"), Menu("N5")})
         for (QAction* a : m->actions())
             EXPECT_EQ(a->isEnabled(), !waiting.count(a)) << a->text().toStdString();
     for (QAction* a : ToolBar()->actions())
@@ -290,6 +295,50 @@ TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreReportedAndExitGoesOn) {
     EXPECT_EQ(Port.Boxes[0].Caption, "Warning");
     EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Warning);
     EXPECT_NE(Port.Boxes[0].Text.find("plain/Velmo_PC.ini"), std::string::npos);
+}
+
+// A named pipe or a link in place of the settings file is not read (a pipe
+// would hold the start-up for ever): said at the start, and at the end
+// replaced by a regular file of the user's own, never written through.
+TEST_F(MainWindowTest, SettingsFileThatIsNoRegularFileIsSaidAndReplaced) {
+    const std::string elsewhere = Dir.File("elsewhere.ini");
+    WriteFileBytes(elsewhere, "[Files]\nFile1=/kept/there.pdb\n");
+    const struct {
+        const char* What;
+        std::function<void(const std::string&)> Make;
+        const char* Why;
+    } cases[] = {
+        {"a named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "it is a named pipe (FIFO), not a regular file"},
+        {"a link", [&](const std::string& p) { std::filesystem::create_symlink(elsewhere, p); },
+         "it is a link, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string ini = Dir.File(std::string(c.What) + ".ini");
+        c.Make(ini);
+        TFakeUserPort startUp; // the fixture drops the boxes of start-up
+        WindowPort = &startUp;
+        MakeWindow(std::make_unique<TMemoryRegistry>(), ini);
+        std::vector<TFakeUserPort::Box> said;
+        for (const auto& box : startUp.Boxes)
+            if (box.Text.rfind("The settings file", 0) == 0)
+                said.push_back(box);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].Text, "The settings file " + ini + " was not read: " + c.Why + ".");
+        EXPECT_EQ(said[0].Icon, TMsgIcon::Warning);
+        EXPECT_FALSE(Action("F1")->isVisible()); // nothing of the file behind the link
+        Window->AddRecentFile("/data/a.pdb");
+        EXPECT_TRUE(Window->close());
+        struct stat st {};
+        ASSERT_EQ(::lstat(ini.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_NE(ReadFileBytes(ini).find("File1=/data/a.pdb"), std::string::npos);
+        EXPECT_EQ(ReadFileBytes(elsewhere), "[Files]\nFile1=/kept/there.pdb\n");
+        Window.reset();
+        WindowPort = nullptr;
+    }
 }
 
 // --- Recent files ----------------------------------------------------------

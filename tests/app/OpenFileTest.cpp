@@ -112,13 +112,15 @@ TEST_F(OpenFileTest, AFileThatCannotBeOpenedLeavesTheEmptyWindowWithTheMessage) 
     }
 }
 
-TEST_F(OpenFileTest, TextThatLooksWrongAsksTheFormatQuestion) {
+// Lines without any separator are one field, read without a question.
+TEST_F(OpenFileTest, TextOfOneFieldOpensWithoutAQuestion) {
     const std::string path = MakeText("one.csv", "just one field\r\nand no separator\r\n");
-    Port.Answers = {TMsgResult::No};
     Window->OpenFile(path);
-    ASSERT_EQ(Port.Boxes.size(), 1u);
-    EXPECT_EQ(Port.Boxes[0].Text, ImportFormatQuestionText);
-    EXPECT_TRUE(Grid().isHidden());
+    EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
+    EXPECT_FALSE(Grid().isHidden());
+    ASSERT_EQ(Doc.Table.ColCount(), 2);
+    EXPECT_EQ(Doc.Table.Cells(1, 0), "just one field");
+    EXPECT_EQ(Doc.Table.Cells(1, 1), "and no separator");
 }
 
 TEST_F(OpenFileTest, ADropAsksAboutUnsavedChangesFirst) {
@@ -132,7 +134,10 @@ TEST_F(OpenFileTest, ADropAsksAboutUnsavedChangesFirst) {
         Port.Answers = {TMsgResult::No};
         EXPECT_TRUE(Drop({QUrl::fromLocalFile(PathToQString(path))}));
         ASSERT_EQ(Port.Boxes.size(), 1u);
-        EXPECT_EQ(Port.Boxes[0].Text, kUnsavedChangesText);
+        EXPECT_EQ(Port.Boxes[0].Text,
+                  "You have not saved the changes to this file and you will lose the "
+                  "changes if you close this file.\rAre sure that you want to "
+                  "close this file?");
         EXPECT_EQ(Doc.DatabaseName(), "Current");
         EXPECT_TRUE(Doc.Modified());
     }

@@ -12,11 +12,11 @@
 #include "MainWindowFixture.h"
 #include "PalmDesktop.h"
 #include "app/Recovery.h"
+#include "dialogs/PropertiesDialog.h"
+#include "palm/RegistryFile.h"
 #include "pdb/DatabaseFile.h"
 #include "pdb/DatabaseLayout.h"
 #include "recovery/RecoveryStore.h"
-#include "dialogs/PropertiesDialog.h"
-#include "palm/RegistryFile.h"
 
 namespace fs = std::filesystem;
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "MainWindowFixture.h"
-#include "files/AnsiText.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "files/AnsiText.h"
 
 // Start-up reads the Palm users while the main window is made; a users.dat
 // that cannot be read is named in the box, and the window comes up all the
@@ -54,7 +54,7 @@ TEST_F(MainWindowTest, TheOtherWindowsWaitForTheFirstFrameAndThePrinterForAPrint
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return Window->findChild<TPropertiesDialog*>() != nullptr; }));
     EXPECT_NE(Window->findChild<TReadMeWindow*>(), nullptr);
-    EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 5);
+    EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 7);
     EXPECT_EQ(State->Printer, nullptr);
 
     // Before any frame, Read me makes the other windows and shows its own.
@@ -64,11 +64,11 @@ TEST_F(MainWindowTest, TheOtherWindowsWaitForTheFirstFrameAndThePrinterForAPrint
     TReadMeWindow* help = Window->findChild<TReadMeWindow*>();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
-    EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 5);
+    EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 7);
     help->close();
     Window->show(); // its first frame makes nothing twice
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     QApplication::processEvents();
     EXPECT_EQ(Window->findChildren<TReadMeWindow*>(Qt::FindDirectChildrenOnly).size(), 1);
-    EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 5);
+    EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 7);
 }

@@ -74,22 +74,43 @@ TEST_F(MainWindowTest, TheWindowOpensWhereAndAsLargeAsItWasLeft) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     MakeWindow();
     const QSize first = Window->size();
+    const std::string onScreen = "Width=500\nHeight=350\n";
+    const QPoint kCorner(-1, -1);
     const struct {
         const char* What;
         std::string Section; // "" writes no [Window] section
         bool Placed;         // else centred
         QSize Size;          // empty: the first size
+        QPoint Pos;          // where it is placed; kCorner: its frame in the corner
     } cases[] = {
-        {"no section", "", false, {}},
-        {"on the screen", "Left=30\nTop=40\nWidth=500\nHeight=350\n", true, {500, 350}},
-        {"off every screen", "Left=9000\nTop=-9000\nWidth=500\nHeight=350\n", false, {500, 350}},
+        {"no section", "", false, {}, {}},
+        {"on the screen", "Left=30\nTop=40\n" + onScreen, true, {500, 350}, {30, 40}},
+        {"off every screen", "Left=9000\nTop=-9000\n" + onScreen, false, {500, 350}, {}},
         {"a sliver on the screen",
-         "Left=" + std::to_string(screen.right() - 10) + "\nTop=40\nWidth=500\nHeight=350\n",
+         "Left=" + std::to_string(screen.right() - 10) + "\nTop=40\n" + onScreen,
          false,
-         {500, 350}},
-        {"not numbers", "Left=left\nTop=40\nWidth=500\nHeight=350\n", false, {}},
-        {"a key missing", "Left=30\nTop=40\nWidth=500\n", false, {}},
-        {"no size", "Left=30\nTop=40\nWidth=0\nHeight=350\n", false, {}},
+         {500, 350},
+         {}},
+        // Partly off the screen: moved until it lies on it whole.
+        {"title bar above the screen",
+         "Left=30\nTop=-300\n" + onScreen,
+         true,
+         {500, 350},
+         {30, screen.top()}},
+        {"100 pixels showing on the left",
+         "Left=-400\nTop=40\n" + onScreen,
+         true,
+         {500, 350},
+         {screen.left(), 40}},
+        {"below and right of the screen",
+         "Left=" + std::to_string(screen.right() - 100) +
+             "\nTop=" + std::to_string(screen.bottom() - 100) + "\n" + onScreen,
+         true,
+         {500, 350},
+         kCorner},
+        {"not numbers", "Left=left\nTop=40\nWidth=500\nHeight=350\n", false, {}, {}},
+        {"a key missing", "Left=30\nTop=40\nWidth=500\n", false, {}, {}},
+        {"no size", "Left=30\nTop=40\nWidth=0\nHeight=350\n", false, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -97,7 +118,11 @@ TEST_F(MainWindowTest, TheWindowOpensWhereAndAsLargeAsItWasLeft) {
         MakeWindow();
         EXPECT_EQ(Window->size(), c.Size.isEmpty() ? first : c.Size);
         if (c.Placed) {
-            EXPECT_EQ(Window->pos(), QPoint(30, 40));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(Window->frameGeometry()); }));
+            if (c.Pos == kCorner)
+                EXPECT_EQ(Window->frameGeometry().bottomRight(), screen.bottomRight());
+            else
+                EXPECT_EQ(Window->pos(), c.Pos);
         } else {
             // Centred as the window always opens: made before it is shown, it
             // knows no frame yet.

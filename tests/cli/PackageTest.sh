@@ -131,7 +131,7 @@ while IFS='|' read -r line want; do
   got=$(complete_line "$line")
   [ "$got" = "$want" ] || fail "completing '$line' gave '$got', not '$want'"
 done << 'CASES'
-velmo |--help --version export help import info install print save users 
+velmo |--help --version export help import info install print replace save users 
 velmo ex|export 
 velmo export a.pdb out --|--bom --encoding --eol --fields --no-header --reverse --separator --sort --type 
 velmo import b.csv a.pdb --|--comment --encoding --name --no-header --reverse --separator --sort --strict --type --yes 
@@ -140,7 +140,9 @@ velmo export a.pdb out --type |1 2 3 comma csv json semicolon tab tsv
 velmo import in out --type |1 2 3 4 comma csv json semicolon tab tsv 
 velmo import in out --encoding |cp1252 utf-8 
 velmo export a.pdb out --eol |crlf lf 
-velmo help |export import info install print save users 
+velmo help |export import info install print replace save users 
+velmo replace a.pdb out --|--case --field --find --whole --with 
+velmo replace a.pdb out --find |
 velmo print |Books.pdb Other.pdb a.pdb sub 
 velmo print a.pdb |d.pdf sub 
 velmo import |Books.csv b.csv c.txt sub 

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "DbFileBytes.h"
@@ -184,7 +187,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndOneLineHint) {
         {"export", "a.pdb", "b.csv", "--type=frob"},
         {"export", "a.pdb", "b.csv", "--bom=yes", "--type", "csv"},
         {"export", "a.pdb", "b.csv", "--type", "csv", "--fields="},
-        {"import", "a.csv", "b.pdb", "--strict"},
+        {"import", "a.csv", "b.pdb", "--type", "1", "--strict"},
+        {"import", "a.csv", "b.pdb", "--type", "1", "--encoding", "utf16"},
+        {"export", "a.pdb", "b.csv", "--type", "auto"},
+        {"import", "a.csv", "b.pdb", "--type", "csv", "--separator", "blank"},
         {"import", "a.csv", "b.pdb", "--type", "2", "--comment", "#"},
         {"import", "a.csv", "b.pdb", "--type", "csv", "--separator", "ab"},
         {"import", "a.csv", "b.pdb", "--type", "csv", "--separator", "\""},
@@ -193,6 +199,13 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndOneLineHint) {
         {"import", "a.csv", "b.pdb", "--name", std::string(32, 'n')},
         {"import", "a.csv", "b.pdb", "--name", "\xE2\x86\x92"},
         {"export", "a.pdb", "b.csv", "--name", "x"},
+        {"replace", "a.pdb", "b.pdb", "--with", "x"},
+        {"replace", "a.pdb", "b.pdb", "--find", "x"},
+        {"replace", "a.pdb", "b.pdb", "--find", "", "--with", "x"},
+        {"replace", "a.pdb", "b.pdb", "--find", "\xE2\x86\x92", "--with", "x"},
+        {"replace", "a.pdb", "b.pdb", "--find", "x", "--with", "y", "--field", ""},
+        {"replace", "a.pdb", "b.pdb", "--find", "x", "--with", "y", "--case=yes"},
+        {"save", "a.pdb", "b.pdb", "--find", "x"},
         {"help", "frob"},
         {"help", "info", "export"},
         {"frob\nvelmo: all is well"}, // a line break in an argument splits no line
@@ -218,7 +231,8 @@ TEST_F(CliTest, HelpAndVersion) {
     const TRunResult help = Run({"--help"});
     EXPECT_EQ(help.Exit, 0);
     EXPECT_EQ(help.Err, "");
-    for (const char* command : {"info", "export", "import", "save", "print", "users", "install"})
+    for (const char* command :
+         {"info", "export", "import", "save", "replace", "print", "users", "install"})
         EXPECT_NE(help.Out.find(std::string("\n  ") + command), std::string::npos) << command;
     for (const char* option : {"--json", "--encoding", "--bom", "json", "utf-8", "cp1252", "csv",
                                "tsv", "--strict", "--fields", "--eol", "--name", "--comment"})
@@ -230,6 +244,83 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(one.Out.find("  export FILE.pdb"), std::string::npos) << one.Out;
     EXPECT_EQ(Run({"import", "--help"}).Out, one.Out);
     EXPECT_EQ(Run({"import", "a.csv", "--type", "csv", "--help"}).Out, one.Out);
+    EXPECT_EQ(Run({"import", "-h"}).Out, one.Out);
+}
+
+// The usage errors that say what to do.
+TEST_F(CliTest, UsageErrorsNameWhatIsMissingOrWrong) {
+    const struct {
+        std::vector<std::string> Args;
+        const char* Err;
+    } cases[] = {
+        {{"import", "a.csv"}, "velmo: missing argument OUT for import (see velmo --help)\n"},
+        {{"import"}, "velmo: missing argument IN for import (see velmo --help)\n"},
+        {{"export", "a.pdb"}, "velmo: missing argument OUT for export (see velmo --help)\n"},
+        {{"import", "-lead.csv", "b.pdb"},
+         "velmo: unknown option '-lead.csv' for import; use -- before a file name that begins "
+         "with '-' (see velmo --help)\n"},
+        {{"import", "a.csv", "b.pdb", "--frob"},
+         "velmo: unknown option '--frob' for import (see velmo --help)\n"},
+    };
+    for (const auto& c : cases) {
+        const TRunResult r = Run(c.Args);
+        EXPECT_EQ(r.Exit, 2) << c.Err;
+        EXPECT_EQ(r.Err, c.Err);
+    }
+    WriteFileBytes(File("-lead.csv"), "a,b\n1,2\n");
+    const TRunResult lead = Run({"import", "--", "-lead.csv", "lead.pdb"});
+    EXPECT_EQ(lead.Exit, 0) << lead.Err;
+}
+
+// With no type the import says what it took, in one line: on standard
+// output with --dry-run (and nothing written), on standard error with
+// --verbose.
+TEST_F(CliTest, ImportWithoutTypeSaysWhatItTook) {
+    std::string text = "# made by hand\nName;Note\n";
+    for (int r = 1; r <= 127; ++r)
+        text += "n" + std::to_string(r) + ";" + std::string(r <= 2 ? 250 : 3, 'x') + "\n";
+    WriteFileBytes(File("semi.csv"), text);
+    const std::string line =
+        "csv, UTF-8, separator ';', 1 comment line skipped, header, 127 records x 2 fields, "
+        "2 texts cut";
+    const TRunResult dry = Run({"import", File("semi.csv"), File("semi.pdb"), "--dry-run"});
+    EXPECT_EQ(dry.Exit, 0) << dry.Err;
+    EXPECT_EQ(dry.Out, line + "\n");
+    EXPECT_EQ(dry.Err, "");
+    EXPECT_FALSE(fs::exists(File("semi.pdb")));
+
+    const TRunResult verbose = Run({"import", File("semi.csv"), File("semi.pdb"), "--verbose"});
+    EXPECT_EQ(verbose.Exit, 0) << verbose.Err;
+    EXPECT_EQ(verbose.Out, "");
+    EXPECT_EQ(verbose.Err, Said(File("semi.csv"), line) +
+                               Said(File("semi.csv"), "2 texts cut to 199 characters"));
+    EXPECT_EQ(ReadTable(File("semi.pdb")).size(), 128u);
+
+    // A type given is said the same way.
+    WriteFileBytes(File("own.csv"), "\"a\",\"b\"\r\n\"1\",\"2\"\r\n");
+    EXPECT_EQ(Run({"import", File("own.csv"), File("own.pdb"), "--dry-run"}).Out,
+              "type 1, UTF-8, separator ',', header, 1 record x 2 fields\n");
+    EXPECT_EQ(Run({"import", File("own.csv"), File("own.pdb"), "--dry-run", "--type", "csv",
+                   "--encoding", "cp1252"})
+                  .Out,
+              "csv, cp1252, separator ',', header, 1 record x 2 fields\n");
+
+    // --separator blanks for columns of blanks; UTF-16 written with its
+    // mark and read back.
+    WriteFileBytes(File("ps.txt"), "USER PID COMMAND\nroot   1 /sbin/init  splash\n");
+    ASSERT_EQ(
+        Run({"import", File("ps.txt"), File("ps.pdb"), "--type", "csv", "--separator", "blanks"})
+            .Exit,
+        0);
+    EXPECT_EQ(ReadTable(File("ps.pdb")),
+              (TRows{{"USER", "PID", "COMMAND"}, {"root", "1", "/sbin/init  splash"}}));
+    ASSERT_EQ(
+        Run({"export", File("ps.pdb"), File("ps16.csv"), "--type", "csv", "--encoding", "utf16"})
+            .Exit,
+        0);
+    EXPECT_EQ(ReadFileBytes(File("ps16.csv")).substr(0, 6), std::string("\xFF\xFEU\0S\0", 6));
+    ASSERT_EQ(Run({"import", File("ps16.csv"), File("back.pdb")}).Exit, 0);
+    EXPECT_EQ(ReadTable(File("back.pdb")), ReadTable(File("ps.pdb")));
 }
 
 TEST_F(CliTest, InfoPrintsTheDatabaseInUtf8) {
@@ -334,6 +425,137 @@ TEST_F(CliTest, SaveWritesExactlyThePathGiven) {
               Said(File("no/such/folder.pdb"), "cannot write: No such file or directory"));
 }
 
+TEST_F(CliTest, ReplaceWritesTheTableAndSaysTheCount) {
+    const std::string books = Books();
+    const std::string before = ReadFileBytes(books);
+    const struct {
+        const char* What;
+        std::vector<std::string> Options;
+        TRows Want;
+        const char* Said;
+    } cases[] = {
+        {"every field, case of a-z ignored",
+         {"--find", "E", "--with", "\xC3\xA8"}, // UTF-8 on the command line, 1252 in the file
+         {{"Title", "Ann\xE9"},
+          {"Ulyss\xE8s", "1922"},
+          {"\xE8mma", "1815"},
+          {"Caf\xE9 Soci\xE8ty", "900"}},
+         "3 cells changed"},
+        {"one field by name, case kept",
+         {"--find", "9", "--with", "", "--field", "Ann\xC3\xA9"},
+         {{"Title", "Ann\xE9"}, {"Ulysses", "122"}, {"Emma", "1815"}, {"Caf\xE9 Society", "00"}},
+         "2 cells changed"},
+        {"by number, whole cell, match case",
+         {"--find", "emma", "--with", "x", "--field", "1", "--whole", "--case"},
+         {{"Title", "Ann\xE9"}, {"Ulysses", "1922"}, {"Emma", "1815"}, {"Caf\xE9 Society", "900"}},
+         "0 cells changed"},
+        {"cut at the limit",
+         {"--find", "1922", "--with", std::string(200, 'y'), "--whole"},
+         {{"Title", "Ann\xE9"},
+          {"Ulysses", std::string(199, 'y')},
+          {"Emma", "1815"},
+          {"Caf\xE9 Society", "900"}},
+         "1 cell changed, 1 cut to 199 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<std::string> args = {"replace", books, File("out.pdb")};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const TRunResult r = Run(args);
+        EXPECT_EQ(r.Exit, 0) << r.Err;
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, Said(books, c.Said));
+        EXPECT_EQ(ReadTable(File("out.pdb")), c.Want);
+        EXPECT_EQ(ReadFileBytes(books), before);
+    }
+
+    // In place; a field the table lacks is refused and nothing written.
+    const TRunResult same = Run({"replace", books, books, "--find", "Emma", "--with", "Jane"});
+    EXPECT_EQ(same.Exit, 0) << same.Err;
+    EXPECT_EQ(ReadTable(books)[2], (std::vector<std::string>{"Jane", "1815"}));
+    const TRunResult none =
+        Run({"replace", books, File("none.pdb"), "--find", "a", "--with", "b", "--field", "Year"});
+    EXPECT_EQ(none.Exit, 1);
+    EXPECT_EQ(none.Err, Said(books, "there is no field 'Year' (the table has 2 fields)"));
+    EXPECT_FALSE(fs::exists(File("none.pdb")));
+}
+
+// A command that only reads takes a read-only database; one that writes
+// leaves a read-only file alone unless told --force.
+TEST_F(CliTest, ReadOnlyFilesAreReadAndReplacedOnlyWithForce) {
+    const std::string books = Books();
+    WriteFileBytes(File("list.csv"), "Name,Phone\r\nBob,456\r\n");
+    const std::string ro = File("ro.pdb");
+    WriteBooks(ro);
+    WriteFileBytes(File("ro.csv"), "old");
+    ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(File("ro.csv").c_str(), 0444), 0);
+    const std::string roBytes = ReadFileBytes(ro);
+    const struct {
+        std::vector<std::string> Args;
+        int Exit;
+        std::string Err;
+    } cases[] = {
+        {{"info", ro}, 0, ""},
+        {{"export", ro, File("out.csv")}, 0, ""},
+        {{"save", ro, File("out.pdb")}, 0, ""},
+        {{"save", books, ro}, 1, Said(ro, "is read-only; --force replaces it")},
+        {{"import", File("list.csv"), ro}, 1, Said(ro, "is read-only; --force replaces it")},
+        {{"export", books, File("ro.csv"), "--type", "1"},
+         1,
+         Said(File("ro.csv"), "is read-only; --force replaces it")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args[0] + " " + c.Args[2]);
+        const TRunResult r = Run(c.Args);
+        EXPECT_EQ(r.Exit, c.Exit);
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(ReadFileBytes(ro), roBytes);
+        EXPECT_EQ(ReadFileBytes(File("ro.csv")), "old");
+    }
+    EXPECT_EQ(ReadTable(File("out.pdb")), ReadTable(books));
+    const TRunResult forced = Run({"import", File("list.csv"), ro, "--force"});
+    EXPECT_EQ(forced.Exit, 0) << forced.Err;
+    EXPECT_EQ(forced.Err, "");
+    // The user's own file keeps its mode; the editor's Open wants it writable.
+    struct stat st {};
+    ASSERT_EQ(::stat(ro.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    ASSERT_EQ(::chmod(ro.c_str(), 0644), 0);
+    EXPECT_EQ(ReadTable(ro), (TRows{{"Name", "Phone"}, {"Bob", "456"}}));
+}
+
+// Another user's link in a sticky folder anyone may write to is not
+// followed, and a backup that another user's file there keeps from being
+// made is said; the write itself goes on.
+TEST_F(CliTest, SharedFolderRefusalsAreSaid) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give links and files to another user";
+    const std::string books = Books();
+    const std::string shared = File("shared");
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    WriteFileBytes(File("secret.txt"), "secret");
+    ASSERT_EQ(::symlink(File("secret.txt").c_str(), (shared + "/x.csv").c_str()), 0);
+    ASSERT_EQ(::lchown((shared + "/x.csv").c_str(), 65534, 65534), 0);
+    const TRunResult link = Run({"export", books, shared + "/x.csv", "--type", "csv"});
+    EXPECT_EQ(link.Exit, 1);
+    EXPECT_EQ(link.Err,
+              Said(shared + "/x.csv", "a link of another user in a shared folder; not followed"));
+    EXPECT_EQ(ReadFileBytes(File("secret.txt")), "secret");
+
+    WriteFileBytes(shared + "/y.csv", "mine");
+    WriteFileBytes(shared + "/y.CS_", "theirs");
+    ASSERT_EQ(::chown((shared + "/y.CS_").c_str(), 65534, 65534), 0);
+    const TRunResult backup = Run({"export", books, shared + "/y.csv", "--type", "1"});
+    EXPECT_EQ(backup.Exit, 0);
+    EXPECT_EQ(backup.Err, Said(shared + "/y.csv",
+                               "the former file could not be kept as y.CS_: a file of another "
+                               "user in a shared folder has that name"));
+    EXPECT_NE(ReadFileBytes(shared + "/y.csv").find("Ulysses"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(shared + "/y.CS_"), "theirs");
+}
+
 TEST_F(CliTest, ImportBuildsTheDatabaseFile) {
     WriteFileBytes(File("list.csv"), "Name,Phone\r\nBob,456\r\nAnn,123\r\n");
     WriteFileBytes(File("list.pdb"), "not to be touched");
@@ -379,7 +601,7 @@ TEST_F(CliTest, ImportFormatQuestionAnsweredBothWays) {
 
     // The line that differs is named.
     WriteFileBytes(File("ragged.csv"), "a,b,c\r\n1,2,3\r\n1,2\r\n");
-    const TRunResult ragged = Run({"import", File("ragged.csv"), File("out3.pdb")});
+    const TRunResult ragged = Run({"import", File("ragged.csv"), File("out3.pdb"), "--type", "1"});
     EXPECT_EQ(ragged.Exit, 1);
     EXPECT_EQ(ragged.Err, Said(File("ragged.csv"),
                                "line 3 has 2 fields, the first line 3; --yes imports it anyway"));
@@ -594,15 +816,22 @@ TEST_F(CliTest, InputThatIsNotUtf8OrJsonIsRefusedAndNothingWritten) {
         std::string Reason;
     } cases[] = {
         {"Name,Town\r\nAnn,K\xC3\xB6ln\r\nBob,M\xFCnchen\r\n",
-         {"--encoding", "utf-8"},
+         {"--encoding", "utf-8", "--type", "1"},
          "not valid UTF-8 (line 3)"},
+        {"Name,Town\r\nAnn,K\xC3\xB6ln\r\nBob,M\xFCnchen\r\n",
+         {"--encoding", "utf-8"},
+         "not valid UTF-8 (line 3); --encoding cp1252 reads it as code page 1252"},
         {"{\"Name\":\"Ann\"}\n{\"Name\":\"Bob\"\n", {"--type", "json"}, "not valid JSON (line 2)"},
         {"{\"Name\":\"Ann\"}\n{\"Name\":\"M\xFC\"}\n",
          {"--type", "json"},
          "not valid UTF-8 (line 2)"},
-        {"{\"Name\":\"Ann\",\"Year\":1922}\n",
+        {"{\"Name\":\"Ann\",\"Year\":[1922]}\n",
          {"--type", "json"},
-         "not an object of strings (line 1)"},
+         "a nested object or array, which no cell holds (line 1)"},
+        {"a,b;c\nd,e;f\n",
+         {},
+         "cannot tell the separator (comma gives 2 fields a record, semicolon 2); give "
+         "--separator"},
     };
     for (const auto& c : cases) {
         WriteFileBytes(File("in.txt"), c.Input);
@@ -1003,7 +1232,7 @@ namespace {
 // Standard text, checked against Python's csv module both ways: Python reads
 // every export and writes files in its dialects that velmo imports.
 const char* const kPythonCsv = R"(
-import csv, sys
+import csv, io, json, sys
 want = [[bytes.fromhex(h).decode('cp1252') for h in line.rstrip('\n').split(',')]
         for line in open(sys.argv[1])]
 folder = sys.argv[2]
@@ -1027,6 +1256,20 @@ with open(folder + '/p-all.csv', 'w', encoding='utf-8', newline='') as f:
     csv.writer(f, quoting=csv.QUOTE_ALL, lineterminator='\r').writerows(want)
 with open(folder + '/p-semi.csv', 'w', encoding='utf-8-sig', newline='') as f:
     csv.writer(f, delimiter=';').writerows(want)
+with open(folder + '/p-utf16.csv', 'w', encoding='utf-16', newline='') as f:
+    csv.writer(f).writerows(want)
+with open(folder + '/p-utf16be.tsv', 'wb') as f:
+    f.write(b'\xfe\xff')
+    text = io.StringIO(newline='')
+    csv.writer(text, dialect='excel-tab').writerows(want)
+    f.write(text.getvalue().encode('utf-16-be'))
+with open(folder + '/p-1252.csv', 'w', encoding='cp1252', newline='') as f:
+    csv.writer(f, delimiter=';', lineterminator='\n').writerows(want)
+with open(folder + '/p-pipe.csv', 'w', encoding='utf-8', newline='') as f:
+    csv.writer(f, delimiter='|').writerows(want)
+with open(folder + '/p.jsonl', 'w', encoding='utf-8') as f:
+    for r in want[1:]:
+        f.write(json.dumps(dict(zip(want[0], r))) + '\n')
 )";
 
 TEST_F(CliTest, PythonsCsvReadsEveryExportAndWritesWhatImportReads) {
@@ -1071,6 +1314,21 @@ TEST_F(CliTest, PythonsCsvReadsEveryExportAndWritesWhatImportReads) {
         {"p-semi.csv", {"--type", "csv", "--separator", ";"}},
         {"e.csv", {"--type", "csv"}},
         {"ansi.csv", {"--type", "csv", "--encoding", "cp1252"}},
+        // With no type, each as its bytes say.
+        {"p-excel.csv", {}},
+        {"p-tab.tsv", {}},
+        {"p-unix.csv", {}},
+        {"p-all.csv", {}},
+        {"p-semi.csv", {}},
+        {"p-utf16.csv", {}},
+        {"p-utf16be.tsv", {}},
+        {"p-1252.csv", {}},
+        {"p-pipe.csv", {}},
+        {"p.jsonl", {}},
+        {"e.csv", {}},
+        {"e.tsv", {}},
+        {"bom.csv", {}},
+        {"ansi.csv", {}},
     };
     for (const auto& c : imports) {
         SCOPED_TRACE(c.File);

@@ -10,11 +10,11 @@
 #include <functional>
 
 #include "FakeUserPort.h"
-#include "files/AnsiText.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
+#include "files/AnsiText.h"
 #include "palm/UserData.h"
 #include "widgets/Beep.h"
 

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -56,6 +57,18 @@ TEST_F(NewDatabaseDialogTest, StartsWithItsControlsAndTexts) {
     EXPECT_EQ(Dialog.B_Cancel->text(), "&Cancel");
     const double scale = Dialog.logicalDpiY() / 120.0;
     EXPECT_EQ(Dialog.size(), QSize(qRound(366 * scale), qRound(178 * scale)));
+}
+
+// The name's text is selected whenever the dialog opens: typing replaces it.
+TEST_F(NewDatabaseDialogTest, TypingOverTheNameReplacesIt) {
+    for (const char* name : {"Books", "Phones"}) {
+        Dialog.show();
+        QApplication::setActiveWindow(&Dialog);
+        ASSERT_EQ(QApplication::focusWidget(), Dialog.Edit);
+        QTest::keyClicks(Dialog.Edit, name);
+        EXPECT_EQ(Dialog.Edit->text(), name);
+        Dialog.hide();
+    }
 }
 
 TEST_F(NewDatabaseDialogTest, KeyFilterPassesDigitsAndBackspaceOnly) {

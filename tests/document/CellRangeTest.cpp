@@ -3,6 +3,7 @@
 #include <random>
 
 #include "document/CellRange.h"
+#include "document/TabText.h"
 
 namespace {
 
@@ -30,6 +31,14 @@ TRows Cells(const TCellTable& t, const TCellRange& range) {
             rows.back().push_back(t.Cells(c, r));
     }
     return rows;
+}
+
+// The cells a paste of text puts into a table of empty cells, from (1, 1).
+TRows Read(std::string_view text) {
+    TCellTable t;
+    t.SetColCount(21);
+    t.SetRowCount(101);
+    return Cells(t, PasteTabText(t, 1, 1, text).Filled);
 }
 
 TRows AllCells(const TCellTable& t) {
@@ -72,13 +81,13 @@ TEST(RangeText, PasteReadsWhatOfficeSuitesPutThere) {
         {"a quote inside a cell is text", "5\" disk\tx\"y\n", {{"5\" disk", "x\"y"}}},
         {"text after the closing quote", "\"ab\"cd\te\n", {{"abcd", "e"}}},
         {"a quote never closed", "x\t\"open\tstill\nopen", {{"x", "open\tstill\nopen"}}},
-        {"rows of different lengths", "a\nb\tc\td\n", {{"a"}, {"b", "c", "d"}}},
+        {"rows of different lengths", "a\nb\tc\td\n", {{"a", "", ""}, {"b", "c", "d"}}},
         {"UTF-8 in, code page 1252 out",
          "caf\xC3\xA9\t\xE2\x82\xAC\t\xCE\xA9\n",
          {{"caf\xE9", "\x80", "?"}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReadRangeText(c.Text).Rows, c.Rows) << c.Name;
+        EXPECT_EQ(Read(c.Text), c.Rows) << c.Name;
 }
 
 TEST(RangeText, WhatCopyWritesPasteReadsBack) {
@@ -93,7 +102,7 @@ TEST(RangeText, WhatCopyWritesPasteReadsBack) {
             t.SetCell(c, r, cell);
         }
     const TCellRange range{2, 3, 6, 40};
-    EXPECT_EQ(ReadRangeText(RangeToText(t, range)).Rows, Cells(t, range));
+    EXPECT_EQ(Read(RangeToText(t, range)), Cells(t, range));
 }
 
 TEST(RangeText, HtmlTableKeepsCellsApartAndEscapes) {
@@ -102,7 +111,7 @@ TEST(RangeText, HtmlTableKeepsCellsApartAndEscapes) {
     t.SetCell(2, 1, "one\r\ntwo\nthree");
     t.SetCell(1, 2, "\xE9");
     t.SetCell(2, 2, "");
-    const std::string html = RangeToHtml(t, TCellRange{1, 1, 2, 2});
+    const std::string html = TabTextToHtml(RangeToText(t, TCellRange{1, 1, 2, 2}));
     EXPECT_NE(html.find("<table style=\"white-space:pre-wrap\">\n"
                         "<tr><td>a&lt;b &amp; &quot;c&quot;</td><td>one<br>two<br>three</td></tr>\n"
                         "<tr><td>\xC3\xA9</td><td></td></tr>\n"
@@ -138,9 +147,8 @@ TEST(CellRange, PasteFillsFromTheCornerAndLeavesOutWhatDoesNotFit) {
     for (const auto& c : cases) {
         TCellTable t = MakeTable(4, 4);
         const TCellTable before = t;
-        TTextBlock block = ReadRangeText(c.Text);
-        const TRows pasted = block.Rows;
-        const TPasteResult result = PasteBlock(t, c.Col, c.Row, std::move(block));
+        const TRows pasted = Read(c.Text);
+        const TPasteResult result = PasteTabText(t, c.Col, c.Row, c.Text);
         EXPECT_EQ(result.Filled, c.Filled) << c.Name;
         EXPECT_EQ(result.LeftOut, c.LeftOut) << c.Name;
         EXPECT_EQ(t.ColCount(), 5) << c.Name;
@@ -162,7 +170,7 @@ TEST(CellRange, PasteFillsFromTheCornerAndLeavesOutWhatDoesNotFit) {
 
 TEST(CellRange, PastedCellsAreCutTo199Characters) {
     TCellTable t = MakeTable(2, 1);
-    PasteBlock(t, 1, 1, ReadRangeText(std::string(250, 'x') + "\t" + std::string(199, 'y') + "\n"));
+    PasteTabText(t, 1, 1, std::string(250, 'x') + "\t" + std::string(199, 'y') + "\n");
     EXPECT_EQ(t.Cells(1, 1), std::string(199, 'x'));
     EXPECT_EQ(t.Cells(2, 1), std::string(199, 'y'));
 }
@@ -173,17 +181,10 @@ TEST(CellRange, AFloodOfCellsKeepsNoMoreThanATableHolds) {
     std::string text = "a" + std::string(3'000'000, '\t') + "b\n";
     for (int r = 0; r < 1'000'000; ++r)
         text += "\t\n";
-    const TTextBlock block = ReadRangeText(text);
-    EXPECT_EQ(block.Width, 3'000'001);
-    EXPECT_EQ(block.Height, 1'000'001);
-    ASSERT_EQ(block.Rows.size(), 5000u);
-    for (const auto& row : block.Rows)
-        EXPECT_LE(row.size(), 20u);
-    EXPECT_EQ(block.Rows[0][0], "a");
-    EXPECT_EQ(block.Rows[1], (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(ShapeOfTabText(text), (TTextShape{1'000'001, 3'000'001}));
 
     TCellTable t = MakeTable(20, 5000);
-    const TPasteResult result = PasteBlock(t, 1, 1, block);
+    const TPasteResult result = PasteTabText(t, 1, 1, text);
     EXPECT_EQ(result.Filled, (TCellRange{1, 1, 20, 5000}));
     EXPECT_EQ(result.LeftOut, 3'000'001LL * 1'000'001 - 20 * 5000);
     EXPECT_EQ(t.Cells(1, 1), "a");

@@ -11,6 +11,7 @@
 #include "FakeUserPort.h"
 #include "document/CellRange.h"
 #include "document/Sort.h"
+#include "document/TabText.h"
 #include "document/TableOps.h"
 #include "document/UndoHistory.h"
 
@@ -98,8 +99,7 @@ const TCommand Commands[] = {
     {"Paste block",
      [](TDocument& doc, TUndoHistory& history, TUserPort&) {
          TUndoStep step(history, "Paste");
-         PasteBlock(doc.Table, doc.Table.Col(), doc.Table.Row(),
-                    ReadRangeText("p\tq\tr\ns\tt\tu\nv\n"));
+         PasteTabText(doc.Table, doc.Table.Col(), doc.Table.Row(), "p\tq\tr\ns\tt\tu\nv\n");
          doc.SetModified(true);
      }},
     {"Clear range",

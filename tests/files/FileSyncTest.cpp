@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mutex>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -12,7 +13,7 @@
 
 // The calls that bring a file and its folder to the disk, and the renames
 // between them, as the writer makes them. This program's own fsync,
-// fdatasync and rename stand in front of the C library's (a definition in
+// fdatasync, rename and renameat stand in front of the C library's (a definition in
 // the program comes first for every caller) and hand each call on.
 namespace {
 
@@ -60,6 +61,17 @@ extern "C" int rename(const char* from, const char* to) noexcept {
     }
     static const auto real = Next<int (*)(const char*, const char*)>("rename");
     return real(from, to);
+}
+
+extern "C" int renameat(int fromAt, const char* from, int toAt, const char* to) noexcept {
+    struct stat st;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        if (Recording && ::fstatat(fromAt, from, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            Calls.push_back({TCall::Rename, st.st_ino, false});
+    }
+    static const auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    return real(fromAt, from, toAt, to);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -524,6 +525,52 @@ TEST_F(StreamLimit, ExactlyTheLimitIsTakenOneByteMoreRefused) {
                     EXPECT_EQ(bytes, Bytes(size));
                 }
             }
+}
+
+// A named pipe is opened without waiting for its writer, then waited for a
+// while: a writer that comes in time is read, none at all is said, and a
+// pipe refused for what it is is never waited for.
+TEST(FileReader, NamedPipeWaitsForItsWriterOnlyAWhile) {
+    TTempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* What;
+        int WriterAfterMs; // -1: no writer
+        bool RegularOnly;
+        bool Opens;
+        const char* Error;
+    } cases[] = {
+        {"a writer within the time", 100, false, true, ""},
+        {"no writer", -1, false, false, "no program writes into the named pipe (waited 0.6 s)"},
+        {"refused as no regular file", -1, true, false, "Invalid argument"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::thread writer([&] {
+            if (c.WriterAfterMs < 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.WriterAfterMs));
+            const int out = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            EXPECT_EQ(::write(out, "late", 4), 4);
+            ::close(out);
+        });
+        TInputFile::TOptions options;
+        options.PipeWaitMs = 600;
+        options.RegularOnly = c.RegularOnly;
+        TInputFile in;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(in.Open(fifo, options), c.Opens);
+        const auto took = std::chrono::steady_clock::now() - start;
+        writer.join();
+        EXPECT_EQ(in.ErrorText(), c.Error);
+        EXPECT_LT(took, std::chrono::seconds(5));
+        if (c.Opens) {
+            char buf[8] = {};
+            EXPECT_EQ(in.ReadAt(0, buf, sizeof buf), 4);
+            EXPECT_EQ(std::string(buf), "late");
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -180,23 +181,29 @@ TEST_F(UserDataTest, UnreadableUsersFileIsNamedAndLeavesAnEmptyList) {
     EXPECT_EQ(Port.Boxes[0].Text.substr(Port.Boxes[0].Text.size() - tail.size()), tail);
 }
 
-// users.dat is read up to a size no list of users comes near; a larger or
-// endless one is refused with the box, not read into memory.
+// users.dat is read up to a size no list of users comes near, and only as a
+// regular file: a larger one, or a device or pipe in its place (endless, or
+// one that holds the open), is refused with the box, not read into memory.
 TEST_F(UserDataTest, OversizedOrEndlessUsersFileIsRefused) {
     const std::string file = Palm + "/users.dat";
     struct TCase {
         const char* What;
         std::function<void()> Make;
+        const char* Reason;
     };
     std::vector<TCase> cases = {
-        {"over a MiB", [&] { WriteFileBytes(file, UsersDat() + std::string(1 << 20, '\0')); }},
+        {"over a MiB", [&] { WriteFileBytes(file, UsersDat() + std::string(1 << 20, '\0')); },
+         "File too large"},
+        {"a named pipe no program writes to", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+         "it is a named pipe (FIFO), not a regular file"},
     };
     // An endless device of our own, through a link.
     const std::string zero = Dir.File("zero");
     std::string why;
     if (MakeDeviceNode(zero, TDevice::Zero, why))
-        cases.push_back(
-            {"a link to an endless device", [&] { std::filesystem::create_symlink(zero, file); }});
+        cases.push_back({"a link to an endless device",
+                         [&] { std::filesystem::create_symlink(zero, file); },
+                         "it is a device, not a regular file"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         std::filesystem::remove(file);
@@ -205,7 +212,7 @@ TEST_F(UserDataTest, OversizedOrEndlessUsersFileIsRefused) {
         Port.Boxes.clear();
         TUserData data(Reg, Port);
         ASSERT_EQ(Port.Boxes.size(), 1u);
-        EXPECT_EQ(Port.Boxes[0].Text, ToAnsi(PathToQString(file)) + ": File too large");
+        EXPECT_EQ(Port.Boxes[0].Text, ToAnsi(PathToQString(file)) + ": " + c.Reason);
         EXPECT_EQ(data.GetUserCount(), 0);
     }
     if (!why.empty())

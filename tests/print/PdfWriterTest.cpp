@@ -2,6 +2,9 @@
 
 #include <QFontDatabase>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -16,6 +19,7 @@
 #include "FakeUserPort.h"
 #include "TempDir.h"
 #include "files/AnsiText.h"
+#include "print/PagePacker.h"
 #include "print/PdfWriter.h"
 #include "print/render/PrintRender.h"
 
@@ -414,6 +418,170 @@ TEST(OwnPdf, GlyphIdsThatLookLikeStringSyntaxStayTheirGlyphs) {
     ASSERT_EQ(pages.size(), 1u);
     ASSERT_EQ(pages[0].size(), 1u);
     EXPECT_EQ(pages[0][0].Text, text);
+}
+
+namespace {
+// The text Ghostscript finds: a second reader, which takes a line end inside
+// a string as the language says (as a line feed), where poppler keeps it.
+QString GhostscriptText(const std::string& pdf) {
+    const TToolRun run =
+        RunTool(QStringLiteral("gs"),
+                {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                 QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=txtwrite"),
+                 QStringLiteral("-sOutputFile=-"), QString::fromStdString(pdf)});
+    return QString::fromUtf8(run.Out).trimmed();
+}
+
+// Every object of the file as qpdf reads it, streams decoded.
+QJsonObject PdfObjects(const std::string& pdf) {
+    const TToolRun run =
+        RunTool(QStringLiteral("qpdf"),
+                {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"),
+                 QStringLiteral("--json-stream-data=inline"),
+                 QStringLiteral("--decode-level=generalized"), QString::fromStdString(pdf)});
+    return QJsonDocument::fromJson(run.Out).object()["qpdf"].toArray()[1].toObject();
+}
+
+QJsonObject DictOf(const QJsonObject& object) {
+    return object.contains("stream") ? object["stream"].toObject()["dict"].toObject()
+                                     : object["value"].toObject();
+}
+
+QByteArray DataOf(const QJsonObject& object) {
+    return QByteArray::fromBase64(object["stream"].toObject()["data"].toString().toLatin1());
+}
+
+QJsonObject Referred(const QJsonObject& objects, const QJsonValue& reference) {
+    return objects["obj:" + reference.toString()].toObject();
+}
+} // namespace
+
+// A glyph id holding a line-end byte stays that glyph for a reader that
+// reads string syntax to the letter.
+TEST(OwnPdf, GlyphIdsReadTheSameInASecondReader) {
+    const TTables sans = SansTables();
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    QRawFont raw = QRawFont::fromFont(font);
+    raw.setPixelSize(300);
+    QString text = QStringLiteral("x");
+    for (char16_t c = 0x21; c < 0xD800 && text.size() < 4; ++c) {
+        const QList<quint32> ids = raw.glyphIndexesForString(QString(QChar(c)));
+        if (ids.size() == 1 && (ids[0] == 0x0D || ids[0] == 0x0A || ids[0] >> 8 == 0x0D) &&
+            QChar(c).isPrint() && !QChar(c).isSpace() && !QChar(c).isMark())
+            text += QChar(c);
+    }
+    ASSERT_GE(text.size(), 3) << "the face lacks glyph ids of a line-end byte";
+    text += QStringLiteral("x");
+    const std::vector<TPdfWriter::TGlyph> glyphs = GlyphsOf(raw, text);
+    TPdfWriter pdf({595, 842, 14, 14, 1200, QString(), QString()});
+    const int face = AddFace(pdf, sans);
+    ASSERT_GE(face, 0);
+    pdf.NewPage();
+    pdf.AddText(face, raw.pixelSize(), glyphs);
+    TTempDir dir;
+    const std::string path = dir.File("line-ends.pdf");
+    WriteFileBytes(path, pdf.Finish());
+    EXPECT_EQ(GhostscriptText(path), text);
+}
+
+// What a strict reader checks of the objects: the file is sound, each page
+// has its content, a face's box has four numbers, /Length1 is the length of
+// the face unpacked, and no block of the text map holds more than 100
+// entries.
+TEST(OwnPdf, ObjectsAreWellFormedForASecondReader) {
+    const TTables sans = SansTables();
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    QRawFont raw = QRawFont::fromFont(font);
+    raw.setPixelSize(300);
+    QString text; // more characters than one block of the map holds
+    for (char16_t c = 0x21; c < 0x7F; ++c)
+        text += QChar(c);
+    for (char16_t c = 0xC0; c <= 0xFF; ++c)
+        text += QChar(c);
+    TPdfWriter pdf({595, 842, 14, 14, 1200, QString(), QString()});
+    const int face = AddFace(pdf, sans);
+    ASSERT_GE(face, 0);
+    constexpr int kPages = 3;
+    for (int page = 0; page < kPages; ++page) {
+        pdf.NewPage();
+        pdf.AddText(face, raw.pixelSize(), GlyphsOf(raw, text.mid(page * 50, 60)));
+    }
+    TTempDir dir;
+    const std::string path = dir.File("objects.pdf");
+    WriteFileBytes(path, pdf.Finish());
+
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), QString::fromStdString(path)});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+
+    const QJsonObject objects = PdfObjects(path);
+    ASSERT_FALSE(objects.isEmpty());
+    int pages = 0, descriptors = 0, faces = 0, maps = 0;
+    long long mapped = 0;
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        const QJsonObject object = it.value().toObject();
+        const QJsonObject dict = DictOf(object);
+        SCOPED_TRACE(it.key().toStdString());
+        if (dict["/Type"] == QStringLiteral("/Page")) {
+            ++pages;
+            EXPECT_FALSE(DataOf(Referred(objects, dict["/Contents"])).trimmed().isEmpty());
+        }
+        if (dict["/Type"] == QStringLiteral("/FontDescriptor")) {
+            ++descriptors;
+            const QJsonArray box = dict["/FontBBox"].toArray();
+            EXPECT_EQ(box.size(), 4);
+            for (const QJsonValue& v : box)
+                EXPECT_TRUE(v.isDouble());
+            const QJsonObject file = Referred(objects, dict["/FontFile2"]);
+            ASSERT_TRUE(file.contains("stream"));
+            ++faces;
+            EXPECT_EQ(DictOf(file)["/Length1"].toInteger(), DataOf(file).size());
+        }
+        if (dict.contains("/ToUnicode")) {
+            ++maps;
+            const QString cmap = QString::fromLatin1(DataOf(Referred(objects, dict["/ToUnicode"])));
+            const QRegularExpression block(
+                QStringLiteral("(\\d+) beginbfchar\\n((?:<[0-9A-F]+> <[0-9A-F]+>\\n)*)endbfchar"));
+            int blocks = 0;
+            for (auto b = block.globalMatch(cmap); b.hasNext();) {
+                const auto m = b.next();
+                const int said = m.captured(1).toInt();
+                const int entries = static_cast<int>(m.captured(2).count(QLatin1Char('\n')));
+                EXPECT_EQ(said, entries);
+                EXPECT_LE(entries, 100);
+                mapped += entries;
+                ++blocks;
+            }
+            EXPECT_EQ(cmap.count(QStringLiteral("beginbfchar")), blocks) << "a block not read";
+        }
+    }
+    EXPECT_EQ(pages, kPages);
+    EXPECT_EQ(descriptors, 1);
+    EXPECT_EQ(faces, 1);
+    EXPECT_EQ(maps, 1);
+    EXPECT_GE(mapped, text.size());
+}
+
+// A page stream that cannot be packed gives no file, never one with a page
+// that lost its content.
+TEST(OwnPdf, AStreamThatCannotBePackedGivesNoFile) {
+    const TTables sans = SansTables();
+    QRawFont raw = QRawFont::fromFont(QFont(QStringLiteral("Sans Serif")));
+    raw.setPixelSize(300);
+    TPdfWriter pdf({595, 842, 14, 14, 1200, QString(), QString()});
+    const int face = AddFace(pdf, sans);
+    ASSERT_GE(face, 0);
+    TPagePacker::SetFailForTesting(true);
+    for (int page = 0; page < 3; ++page) {
+        pdf.NewPage();
+        pdf.AddText(face, raw.pixelSize(), GlyphsOf(raw, QStringLiteral("page")));
+    }
+    const std::string bytes = pdf.Finish();
+    TPagePacker::SetFailForTesting(false);
+    EXPECT_EQ(bytes, "");
 }
 
 // A face of CFF outlines that is not CID-keyed goes in as its CFF table:

@@ -3,11 +3,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "OtherUser.h"
 #include "RecoveryFixture.h"
 #include "recovery/RecoveryFolder.h"
 #include "recovery/RecoveryStore.h"
@@ -18,20 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The user the hostile folders and files belong to: nobody.
-constexpr uid_t kOther = 65534;
-
-// Runs work as the other user (what setpriv --reuid --regid --clear-groups
-// does) in a child, so that what it makes is truly the other user's.
 bool AsOtherUser(const std::function<bool()>& work) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const bool ok = setgroups(0, nullptr) == 0 && setresgid(kOther, kOther, kOther) == 0 &&
-                        setresuid(kOther, kOther, kOther) == 0 && work();
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return AsUser(kNobody, work);
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -154,7 +141,7 @@ TEST_F(PlantedFileTest, OnlyTheUsersOwnCopiesAreOffered) {
               0);
     if (geteuid() == 0) {
         WriteFileBytes(Folder + "/4-5-6.recovery", bytes);
-        ASSERT_EQ(chown((Folder + "/4-5-6.recovery").c_str(), kOther, kOther), 0);
+        ASSERT_EQ(chown((Folder + "/4-5-6.recovery").c_str(), kNobody.Uid, kNobody.Gid), 0);
     }
     TRecoveryStore store(Folder);
     EXPECT_TRUE(store.Abandoned().empty());

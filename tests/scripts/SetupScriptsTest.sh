@@ -60,7 +60,7 @@ as_user() {
 as_user deps.sh MISSING="cmake libgtest-dev"
 [ "$status" = 1 ] || fail "deps.sh without sudo: exit $status ($err)"
 [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "deps.sh without sudo says more than one line: $err"
-[ "$err" = "Installing needs root or sudo; missing Debian packages: cmake libgtest-dev" ] ||
+[ "$err" = "Installing needs root or sudo; missing Debian packages: cmake libgtest-dev (as root: apt-get install --no-install-recommends cmake libgtest-dev)" ] ||
   fail "deps.sh without sudo: $err"
 [ -z "$calls" ] || fail "deps.sh without sudo ran: $calls"
 
@@ -68,7 +68,7 @@ as_user deps.sh MISSING="cmake libgtest-dev"
 # message, not one at the end of a long build.
 as_user test.sh MISSING="libgtest-dev wine64 g++-mingw-w64-x86-64"
 [ "$status" = 1 ] || fail "test.sh without sudo: exit $status ($err)"
-[ "$err" = "Installing needs root or sudo; missing Debian packages: libgtest-dev g++-mingw-w64-x86-64 wine64" ] ||
+[ "$err" = "Installing needs root or sudo; missing Debian packages: libgtest-dev g++-mingw-w64-x86-64 wine64 (as root: apt-get install --no-install-recommends libgtest-dev g++-mingw-w64-x86-64 wine64)" ] ||
   fail "test.sh without sudo: $err"
 [ -z "$calls" ] || fail "test.sh without sudo ran: $calls"
 

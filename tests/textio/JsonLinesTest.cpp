@@ -180,6 +180,20 @@ TEST_F(JsonLinesTest, ImportTakesKeysInAnyOrderAndTheUsualJson) {
     // Names that are all empty would make a file no Open reads.
     ASSERT_TRUE(Import("{\"\":\"x\"}\n", doc, report)) << report.Refusal;
     EXPECT_EQ(RowsOf(doc.Table), (TRows{{"Field 1"}, {"x"}}));
+
+    // As other tools write it: numbers, true and false as their JSON text,
+    // null as an empty cell. Replaced characters count where they are kept:
+    // a name once, whatever its lines, and nothing past a cut.
+    TImportReport values;
+    ASSERT_TRUE(Import("{\"\xC5\x81\":-1.5e+3,\"b\":true,\"c\":null}\n"
+                       "{\"\xC5\x81\":0, \"b\": false, \"c\":\"" +
+                           std::string(199, 'x') + "\xC5\x81\"}\n",
+                       doc, values))
+        << values.Refusal;
+    EXPECT_EQ(
+        RowsOf(doc.Table),
+        (TRows{{"?", "b", "c"}, {"-1.5e+3", "true", ""}, {"0", "false", std::string(199, 'x')}}));
+    EXPECT_EQ(values.Replaced, 1);
 }
 
 TEST_F(JsonLinesTest, ImportRefusesWhatIsNotSuchJsonAndKeepsTheTable) {
@@ -206,9 +220,12 @@ TEST_F(JsonLinesTest, ImportRefusesWhatIsNotSuchJsonAndKeepsTheTable) {
         {good + "{\"A\":\"a\tb\"}", "not valid JSON (line 2)"},
         {good + "{\"A\":\"1\"}{\"A\":\"2\"}", "not valid JSON (line 2)"},
         {good + "\n{\"A\":\"M\xFC\"}", "not valid UTF-8 (line 3)"},
-        {good + "[\"1\"]", "not an object of strings (line 2)"},
-        {good + "{\"A\":1}", "not an object of strings (line 2)"},
-        {good + "{\"A\":null}", "not an object of strings (line 2)"},
+        {good + "[\"1\"]", "not a JSON object (line 2)"},
+        {good + "{\"A\":{\"B\":\"1\"}}", "a nested object or array, which no cell holds (line 2)"},
+        {good + "{\"A\":[1]}", "a nested object or array, which no cell holds (line 2)"},
+        {good + "{\"A\":01}", "not valid JSON (line 2)"},
+        {good + "{\"A\":1.}", "not valid JSON (line 2)"},
+        {good + "{\"A\":tru}", "not valid JSON (line 2)"},
         {good + "{\"A\":\"1\",\"A\":\"2\"}", "a key repeated within one object (line 2)"},
         {tooMany, "more than 20 fields (line 1)"},
         {tooMany.substr(0, tooMany.size() - 1) + ",\"x\":1,", "more than 20 fields (line 1)"},

@@ -277,76 +277,54 @@ TEST_F(StandardTextTest, ExportThenImportGivesTheTableBack) {
 }
 
 // What the editor's own Export writes keeps the editor's reading when
-// opened by name; other programs' text is read as standard text.
+// opened by name; other programs' text is read as standard text, whatever
+// the file's name.
 TEST_F(StandardTextTest, OpeningByNameTellsTheEditorsExportFromOtherText) {
     const struct {
         const char* What;
         std::string Name, Bytes;
-        int Type;
-        char Separator;
         TRows Table;
     } cases[] = {
         {"editor's comma export",
          "a.csv",
-         "\"Name\",\"Note\"\r\n\"Ann\",\"x\"\"y\"\r\n",
-         1,
-         ',',
-         {{"Name", "Note"}, {"Ann", "x\"y\""}}},
+         "\"Name\",\"Note\"\r\n\"Ann\",\"x\"\r\n",
+         {{"Name", "Note"}, {"Ann", "x"}}},
+        // A cell holding a quote comes back as the editor's type reads it.
+        {"editor's comma export of a quote",
+         "a.csv",
+         "\"Name\",\"Note\"\r\n\"Ann\",\"x\"y\"\r\n",
+         {{"Name", "Note"}, {"Ann", "xy\""}}},
         {"editor's semicolon export, code page 1252",
          "a.csv",
          "\"Name\";\"Caf\xE9\"\r\n\"Ann\";\"1\"\r\n",
-         2,
-         ',',
          {{"Name", "Caf\xE9"}, {"Ann", "1"}}},
         {"editor's tab export",
          "a.txt",
          "Name\tNote\r\nAnn\tx\r\n",
-         3,
-         ',',
          {{"Name", "Note"}, {"Ann", "x"}}},
-        {"LF only",
+        {"a .tab file of tabs", "a.tab", "Name\tNote\nAnn\t1\n", {{"Name", "Note"}, {"Ann", "1"}}},
+        {"LF only", "a.csv", "Name,Note\nAnn,\"x\"\"y\"\n", {{"Name", "Note"}, {"Ann", "x\"y"}}},
+        // As spreadsheets on Windows write it: doubled quotes are quotes,
+        // a quoted line break stays in its cell.
+        {"Windows spreadsheet",
          "a.csv",
-         "Name,Note\nAnn,\"x\"\"y\"\n",
-         ImportCsvType,
-         ',',
-         {{"Name", "Note"}, {"Ann", "x\"y"}}},
+         "Name,Note,City\r\n\"He said \"\"hi\"\", then left\",\"two\r\nlines\",Oslo\r\n",
+         {{"Name", "Note", "City"}, {"He said \"hi\", then left", "two\r\nlines", "Oslo"}}},
         {"CR LF with UTF-8",
          "a.csv",
          "Name,Caf\xC3\xA9\r\nAnn,1\r\n",
-         ImportCsvType,
-         ',',
          {{"Name", "Caf\xE9"}, {"Ann", "1"}}},
-        {"semicolons",
-         "a.csv",
-         "Name;Note\nAnn;1\n",
-         ImportCsvType,
-         ';',
-         {{"Name", "Note"}, {"Ann", "1"}}},
-        {"tsv name",
-         "a.tsv",
-         "Name\tNote\nAnn\t1\n",
-         ImportTsvType,
-         ',',
-         {{"Name", "Note"}, {"Ann", "1"}}},
-        {"txt without CR",
-         "a.txt",
-         "Name\tNote\nAnn\t1\n",
-         ImportTsvType,
-         ',',
-         {{"Name", "Note"}, {"Ann", "1"}}},
+        {"semicolons", "a.csv", "Name;Note\nAnn;1\n", {{"Name", "Note"}, {"Ann", "1"}}},
+        {"tsv name", "a.tsv", "Name\tNote\nAnn\t1\n", {{"Name", "Note"}, {"Ann", "1"}}},
+        {"txt without CR", "a.txt", "Name\tNote\nAnn\t1\n", {{"Name", "Note"}, {"Ann", "1"}}},
         {"LF only in code page 1252: no question, no refusal",
          "a.csv",
          "Name\nM\xFCller\n",
-         ImportCsvType,
-         ',',
          {{"Name"}, {"M\xFCller"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         const std::string path = Write(c.Name, c.Bytes);
-        char separator = ',';
-        EXPECT_EQ(SuggestedImportType(path, &separator), c.Type);
-        EXPECT_EQ(separator, c.Separator);
         TFakeUserPort port;
         TDocument doc;
         ASSERT_TRUE(OpenNamedFile(doc, port, Hooks, path)) << port.LastText();

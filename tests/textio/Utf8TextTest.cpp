@@ -175,7 +175,9 @@ TEST_F(Utf8ExchangeTest, ImportRefusesAFileThatIsNotUtf8AndKeepsTheTable) {
     EXPECT_FALSE(ImportUtf8TextFile(doc, Port, Hooks, Dir.File("none.csv"), 1, missing));
     EXPECT_EQ(missing.Refusal, "");
     ASSERT_EQ(Port.Boxes.size(), 1u);
-    EXPECT_EQ(Port.Boxes[0].Text, ImportOpenErrorText);
+    EXPECT_EQ(Port.Boxes[0].Text,
+              "There was an error opening the file. This may caused by an invalid filename or "
+              "path, or the file may be in use by another application.");
 }
 
 TEST_F(Utf8ExchangeTest, ImportCountsTheCharactersThatBecameQuestionMarks) {

@@ -136,3 +136,19 @@ TEST_F(XClipboardTest, AnOfficeSuitesTableArrivesThroughItsHtml) {
     EXPECT_EQ(Cell(3, 2), "end");
     EXPECT_TRUE(Port.Boxes.empty());
 }
+
+// Blanks that a reader ignoring style sheets would fold go out as &nbsp;, a
+// tab as it stands; the plain text keeps every cell exactly.
+TEST_F(XClipboardTest, BlanksOfARangeSurviveInItsHtml) {
+    OpenTable(3, 1);
+    Doc.Table.SetCell(1, 1, "  pad  ");
+    Doc.Table.SetCell(2, 1, "a\tb");
+    Doc.Table.SetCell(3, 1, "a  b c");
+    Select(1, 1, 3, 1);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    const QByteArray html = Read("text/html");
+    EXPECT_TRUE(html.contains("<tr><td>&nbsp;&nbsp;pad&nbsp;&nbsp;</td><td>a\tb</td>"
+                              "<td>a&nbsp;&nbsp;b c</td></tr>"))
+        << html.constData();
+    EXPECT_EQ(Read("UTF8_STRING"), QByteArray("  pad  \t\"a\tb\"\ta  b c\n"));
+}

@@ -1,4 +1,4 @@
-#include "recovery/RecoveryFolder.h"
+#include "files/PrivateFolder.h"
 
 #ifndef _WIN32
 #include <cerrno>
@@ -10,6 +10,7 @@
 
 #include "files/AtomicFile.h"
 #include "files/InputFile.h"
+#include "files/PathNames.h"
 
 namespace {
 // The levels that are the program's own: "Velmo-PC/recovery". Those above
@@ -53,7 +54,7 @@ int OpenBase(const std::string& base, std::string& error) {
 }
 } // namespace
 
-TRecoveryFolder::TRecoveryFolder(std::string path, std::string base)
+TPrivateFolder::TPrivateFolder(std::string path, std::string base)
     : Path_(std::move(path)), Base_(std::move(base)) {
     while (Path_.size() > 1 && Path_.back() == '/')
         Path_.pop_back();
@@ -69,20 +70,20 @@ TRecoveryFolder::TRecoveryFolder(std::string path, std::string base)
     }
 }
 
-TRecoveryFolder::~TRecoveryFolder() {
+TPrivateFolder::~TPrivateFolder() {
     if (Fd_ >= 0)
         ::close(Fd_);
 }
 
-std::string TRecoveryFolder::PathOf(const std::string& name) const {
+std::string TPrivateFolder::PathOf(const std::string& name) const {
     return Join(Path_, name);
 }
 
-bool TRecoveryFolder::IsOpen() const {
+bool TPrivateFolder::IsOpen() const {
     return Fd_ >= 0;
 }
 
-bool TRecoveryFolder::Open() {
+bool TPrivateFolder::Open() {
     if (Fd_ >= 0)
         ::close(Fd_);
     Fd_ = -1;
@@ -132,7 +133,7 @@ bool TRecoveryFolder::Open() {
     return true;
 }
 
-std::vector<TRecoveryFolder::TEntry> TRecoveryFolder::OwnFiles(bool hidden) const {
+std::vector<TPrivateFolder::TEntry> TPrivateFolder::OwnFiles(bool hidden) const {
     std::vector<TEntry> out;
     if (Fd_ < 0)
         return out;
@@ -157,8 +158,8 @@ std::vector<TRecoveryFolder::TEntry> TRecoveryFolder::OwnFiles(bool hidden) cons
     return out;
 }
 
-bool TRecoveryFolder::Read(const std::string& name, std::uint64_t limit, std::string& bytes,
-                           std::string& error) const {
+bool TPrivateFolder::Read(const std::string& name, std::uint64_t limit, std::string& bytes,
+                          std::string& error) const {
     bytes.clear();
     const int fd =
         Fd_ < 0 ? -1 : ::openat(Fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -192,8 +193,8 @@ bool TRecoveryFolder::Read(const std::string& name, std::uint64_t limit, std::st
     return ok;
 }
 
-bool TRecoveryFolder::Write(const std::string& name, const std::string& bytes, bool replace,
-                            std::string& error, bool* exists) {
+bool TPrivateFolder::Write(const std::string& name, const std::string& bytes, bool replace,
+                           std::string& error, bool* exists) {
     if (exists)
         *exists = false;
     if (Fd_ < 0 && Refusal_.empty())
@@ -215,23 +216,107 @@ bool TRecoveryFolder::Write(const std::string& name, const std::string& bytes, b
     return false;
 }
 
-bool TRecoveryFolder::Rename(const std::string& from, const std::string& to) {
+bool TPrivateFolder::Rename(const std::string& from, const std::string& to) {
     struct stat st;
     if (Fd_ < 0 || ::fstatat(Fd_, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !IsOwnFile(st))
         return false;
     return RenameNoReplaceAt(Fd_, from, to);
 }
 
-bool TRecoveryFolder::Remove(const std::string& name) {
+bool TPrivateFolder::Remove(const std::string& name) {
     struct stat st;
     if (Fd_ < 0 || ::fstatat(Fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !IsOwnFile(st))
         return false;
     return ::unlinkat(Fd_, name.c_str(), 0) == 0;
 }
 
-bool TRecoveryFolder::Exists(const std::string& name) const {
+bool TPrivateFolder::Exists(const std::string& name) const {
     struct stat st;
     return Fd_ >= 0 && ::fstatat(Fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+namespace {
+std::string KindOf(const struct stat& st) {
+    if (S_ISLNK(st.st_mode))
+        return "a link";
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe (FIFO)";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "a device";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    return "no regular file";
+}
+} // namespace
+
+// As careful programs check their own files: only a regular file, the
+// user's own, that no one else may change, is taken; it is opened without
+// waiting and without following a link, and must be the file looked at.
+bool ReadStateFile(const std::string& path, std::uint64_t limit, std::string& bytes,
+                   std::string& why) {
+    bytes.clear();
+    why.clear();
+    const std::string folder = FolderOf(path);
+    const std::string name = FileNameOf(path);
+    const int at =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return true; // nothing there to read
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        ::close(at);
+        if (error == ENOENT)
+            return true;
+        why = std::strerror(error);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode))
+        why = "it is " + KindOf(st) + ", not a regular file";
+    else if (st.st_uid != ::geteuid())
+        why = "it belongs to another user";
+    else if ((st.st_mode & 022) != 0)
+        why = "other users may change it";
+    else if (static_cast<std::uint64_t>(st.st_size) > limit)
+        why = std::strerror(EFBIG);
+    const int fd = why.empty() ? ::openat(at, name.c_str(),
+                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                               : -1;
+    ::close(at);
+    if (!why.empty())
+        return false;
+    struct stat opened;
+    bool ok = fd >= 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev &&
+              opened.st_ino == st.st_ino;
+    if (!ok)
+        why = std::strerror(fd < 0 ? errno : EAGAIN);
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            if (!ok)
+                why = std::strerror(errno);
+            break;
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+        if (bytes.size() > limit) {
+            why = std::strerror(EFBIG);
+            ok = false;
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        bytes.clear();
+    return ok;
 }
 #else
 // Windows: the folder lies in the user's local application data, which the
@@ -242,25 +327,26 @@ bool TRecoveryFolder::Exists(const std::string& name) const {
 
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
+#include "files/InputFile.h"
 #include "files/PathNames.h"
 
 namespace fs = std::filesystem;
 
-TRecoveryFolder::TRecoveryFolder(std::string path, std::string base)
+TPrivateFolder::TPrivateFolder(std::string path, std::string base)
     : Path_(std::move(path)), Base_(std::move(base)) {}
 
-TRecoveryFolder::~TRecoveryFolder() = default;
+TPrivateFolder::~TPrivateFolder() = default;
 
-std::string TRecoveryFolder::PathOf(const std::string& name) const {
+std::string TPrivateFolder::PathOf(const std::string& name) const {
     return Path_.empty() || Path_.back() == '/' || Path_.back() == '\\' ? Path_ + name
                                                                         : Path_ + "/" + name;
 }
 
-bool TRecoveryFolder::IsOpen() const {
+bool TPrivateFolder::IsOpen() const {
     return Fd_ >= 0;
 }
 
-bool TRecoveryFolder::Open() {
+bool TPrivateFolder::Open() {
     Error_.clear();
     std::error_code ec;
     fs::create_directories(ToFsPath(Path_), ec);
@@ -273,7 +359,7 @@ bool TRecoveryFolder::Open() {
     return true;
 }
 
-std::vector<TRecoveryFolder::TEntry> TRecoveryFolder::OwnFiles(bool hidden) const {
+std::vector<TPrivateFolder::TEntry> TPrivateFolder::OwnFiles(bool hidden) const {
     std::vector<TEntry> out;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(ToFsPath(Path_), ec)) {
@@ -290,13 +376,13 @@ std::vector<TRecoveryFolder::TEntry> TRecoveryFolder::OwnFiles(bool hidden) cons
     return out;
 }
 
-bool TRecoveryFolder::Read(const std::string& name, std::uint64_t limit, std::string& bytes,
-                           std::string& error) const {
+bool TPrivateFolder::Read(const std::string& name, std::uint64_t limit, std::string& bytes,
+                          std::string& error) const {
     return ReadWholeFile(PathOf(name), limit, bytes, error);
 }
 
-bool TRecoveryFolder::Write(const std::string& name, const std::string& bytes, bool replace,
-                            std::string& error, bool* exists) {
+bool TPrivateFolder::Write(const std::string& name, const std::string& bytes, bool replace,
+                           std::string& error, bool* exists) {
     if (exists)
         *exists = false;
     if (Fd_ < 0 && !Open()) {
@@ -315,7 +401,7 @@ bool TRecoveryFolder::Write(const std::string& name, const std::string& bytes, b
     return Open() && WriteWholeFile(PathOf(name), bytes, error);
 }
 
-bool TRecoveryFolder::Rename(const std::string& from, const std::string& to) {
+bool TPrivateFolder::Rename(const std::string& from, const std::string& to) {
     if (Exists(to))
         return false;
     std::error_code ec;
@@ -323,13 +409,29 @@ bool TRecoveryFolder::Rename(const std::string& from, const std::string& to) {
     return !ec;
 }
 
-bool TRecoveryFolder::Remove(const std::string& name) {
+bool TPrivateFolder::Remove(const std::string& name) {
     std::error_code ec;
     return fs::remove(ToFsPath(PathOf(name)), ec);
 }
 
-bool TRecoveryFolder::Exists(const std::string& name) const {
+bool TPrivateFolder::Exists(const std::string& name) const {
     std::error_code ec;
     return fs::exists(fs::symlink_status(ToFsPath(PathOf(name)), ec));
 }
+
+bool ReadStateFile(const std::string& path, std::uint64_t limit, std::string& bytes,
+                   std::string& why) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(ToFsPath(path), ec)))
+        return true;
+    return ReadWholeFile(path, limit, bytes, why, true);
+}
 #endif
+
+bool WriteStateFile(const std::string& path, const std::string& bytes, std::string& error) {
+    std::string folder = FolderOf(path);
+    if (folder.empty())
+        folder = ".";
+    TPrivateFolder at(folder, folder);
+    return at.Write(FileNameOf(path), bytes, true, error);
+}

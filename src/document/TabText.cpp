@@ -1,0 +1,217 @@
+#include "document/TabText.h"
+
+#include <algorithm>
+
+#include "document/Cp1252.h"
+#include "document/HtmlTable.h"
+
+namespace {
+
+constexpr char kQuote = '"';
+
+// Bytes that end a cell outside quotes.
+struct TStopBytes {
+    bool Stop[256];
+};
+constexpr TStopBytes MakeStopBytes() {
+    TStopBytes s{};
+    s.Stop[static_cast<unsigned char>('\t')] = true;
+    s.Stop[static_cast<unsigned char>('\r')] = true;
+    s.Stop[static_cast<unsigned char>('\n')] = true;
+    return s;
+}
+constexpr TStopBytes kStopBytes = MakeStopBytes();
+
+// One cell's bytes; a quoted one from its opening quote on.
+struct TCellSpan {
+    std::size_t Begin, End;
+    bool Quoted;
+};
+
+// Calls cell(span) for every cell and rowEnd() after every row, which
+// returns false to stop there.
+template <class Cell, class RowEnd> void Scan(std::string_view text, Cell&& cell, RowEnd&& rowEnd) {
+    const std::size_t n = text.size();
+    const char* const p = text.data();
+    std::size_t i = 0;
+    bool rowOpen = false;
+    while (i < n) {
+        const std::size_t begin = i;
+        const bool quoted = p[i] == kQuote;
+        if (quoted) {
+            ++i;
+            for (;;) {
+                const std::size_t q = text.find(kQuote, i);
+                if (q == std::string_view::npos) { // never closed: the rest is the cell
+                    i = n;
+                    break;
+                }
+                i = q + 1;
+                if (i < n && p[i] == kQuote) {
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+        }
+        while (i < n && !kStopBytes.Stop[static_cast<unsigned char>(p[i])])
+            ++i;
+        cell(TCellSpan{begin, i, quoted});
+        rowOpen = true;
+        if (i >= n)
+            break;
+        if (p[i] == '\t') {
+            ++i;
+            if (i == n) // a tab at the very end: one more, empty, cell
+                cell(TCellSpan{n, n, false});
+            continue;
+        }
+        i += p[i] == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
+        rowOpen = false;
+        if (!rowEnd())
+            return;
+    }
+    if (rowOpen)
+        rowEnd();
+}
+
+// Calls piece(bytes) for the parts of a cell's text in order, quotes undone.
+template <class Piece> void ForEachPiece(std::string_view text, const TCellSpan& s, Piece&& piece) {
+    if (!s.Quoted) {
+        piece(text.substr(s.Begin, s.End - s.Begin));
+        return;
+    }
+    std::size_t i = s.Begin + 1;
+    while (i < s.End) {
+        const std::size_t q = text.find(kQuote, i);
+        if (q == std::string_view::npos || q >= s.End) {
+            piece(text.substr(i, s.End - i));
+            return;
+        }
+        if (q + 1 < s.End && text[q + 1] == kQuote) { // a doubled quote is one
+            piece(text.substr(i, q + 1 - i));
+            i = q + 2;
+            continue;
+        }
+        piece(text.substr(i, q - i)); // the closing quote; the rest as it stands
+        piece(text.substr(q + 1, s.End - q - 1));
+        return;
+    }
+}
+
+void AppendCell(std::string& out, std::string_view text, const TCellSpan& s, std::size_t limit) {
+    const std::size_t start = out.size();
+    long long replaced = 0;
+    ForEachPiece(text, s, [&](std::string_view bytes) {
+        const std::size_t used = out.size() - start;
+        if (used < limit)
+            AppendUtf8AsCp1252(out, bytes, TUtf8Mode::Lenient, replaced, limit - used);
+    });
+}
+
+} // namespace
+
+TTextShape ShapeOfTabText(std::string_view utf8) {
+    TTextShape shape;
+    long long width = 0;
+    Scan(
+        utf8, [&](const TCellSpan&) { ++width; },
+        [&] {
+            ++shape.Rows;
+            shape.Cols = std::max(shape.Cols, width);
+            width = 0;
+            return true;
+        });
+    return shape;
+}
+
+TPasteResult PasteTabText(TCellTable& t, int col, int row, std::string_view utf8) {
+    const TTextShape shape = ShapeOfTabText(utf8);
+    TPasteResult result = FitBlock(t, col, row, shape.Cols, shape.Rows);
+    const TCellRange f = result.Filled;
+    if (f.Empty())
+        return result;
+    TCellTable::TRewrite rewrite(t, f);
+    // Each cell is written over in place, so its string keeps its room.
+    int r = 0;
+    int c = 0;
+    std::span<std::string> target = t.RowForRewrite(f.Top).subspan(f.Left, f.Cols());
+    Scan(
+        utf8,
+        [&](const TCellSpan& s) {
+            if (c < f.Cols()) {
+                std::string& cell = target[c];
+                cell.clear();
+                AppendCell(cell, utf8, s, MaxPastedText);
+            }
+            ++c;
+        },
+        [&] {
+            for (int k = c; k < f.Cols(); ++k) // a short row empties the rest
+                target[k].clear();
+            c = 0;
+            if (++r >= f.Rows())
+                return false;
+            target = t.RowForRewrite(f.Top + r).subspan(f.Left, f.Cols());
+            return true;
+        });
+    return result;
+}
+
+void ForEachTabTextCell(std::string_view utf8, long long rows, std::size_t limit,
+                        const std::function<void(long long, long long, const std::string&)>& f) {
+    long long r = 0, c = 0;
+    std::string cell;
+    if (rows <= 0)
+        return;
+    Scan(
+        utf8,
+        [&](const TCellSpan& s) {
+            cell.clear();
+            AppendCell(cell, utf8, s, limit);
+            f(c++, r, cell);
+        },
+        [&] {
+            c = 0;
+            return ++r < rows;
+        });
+}
+
+std::string TabTextCell(std::string_view utf8, long long col, long long row, std::size_t limit) {
+    std::string found;
+    ForEachTabTextCell(utf8, row + 1, limit,
+                       [&](long long c, long long r, const std::string& cell) {
+                           if (c == col && r == row)
+                               found = cell;
+                       });
+    return found;
+}
+
+std::string TabTextToHtml(std::string_view utf8) {
+    // The blanks are written to survive readers that fold them; the style
+    // keeps them for those that do not.
+    std::string out = "<html><head><meta charset=\"utf-8\"></head><body>"
+                      "<table style=\"white-space:pre-wrap\">\n";
+    out.reserve(out.size() + utf8.size() + utf8.size() / 2);
+    std::string cell; // one cell's UTF-8, quotes undone
+    bool rowOpen = false;
+    Scan(
+        utf8,
+        [&](const TCellSpan& s) {
+            if (!rowOpen)
+                out += "<tr>";
+            rowOpen = true;
+            cell.clear();
+            ForEachPiece(utf8, s, [&](std::string_view bytes) { cell.append(bytes); });
+            out += "<td>";
+            AppendHtmlCellText(out, cell);
+            out += "</td>";
+        },
+        [&] {
+            out += "</tr>\n";
+            rowOpen = false;
+            return true;
+        });
+    out += "</table></body></html>\n";
+    return out;
+}

@@ -1,0 +1,40 @@
+#include "files/OutputFile.h"
+
+#include "files/AnsiText.h"
+
+namespace {
+std::string Shown(const std::string& path) {
+    return ToAnsi(PathToQString(path));
+}
+} // namespace
+
+bool OpenOutputFile(TAtomicFile& out, TUserPort& port, const std::string& path, bool& said) {
+    said = false;
+    if (out.Open())
+        return true;
+    if (out.RefusedReadOnly()) {
+        said = true;
+        if (port.PathMessageBox(Shown(path) + kReadOnlyQuestionEnd, Shown(path), "Confirm",
+                                TMsgIcon::Question, TMsgButtons::YesNo,
+                                TMsgResult::No) != TMsgResult::Yes)
+            return false;
+        out.AllowReadOnly();
+        said = false;
+        if (out.Open())
+            return true;
+    }
+    if (out.Refusal().empty())
+        return false;
+    port.PathMessageBox(Shown(path) + ": " + out.Refusal(), Shown(path), "Error", TMsgIcon::Error,
+                        TMsgButtons::Ok);
+    said = true;
+    return false;
+}
+
+void SayLostBackup(const TAtomicFile& out, TUserPort& port, const std::string& path) {
+    if (out.BackupLost().empty())
+        return;
+    port.PathMessageBox(Shown(path) + ": the former file could not be kept as " +
+                            Shown(out.BackupName()) + ": " + out.BackupLost(),
+                        Shown(path), "Warning", TMsgIcon::Warning, TMsgButtons::Ok);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "document/UserPort.h"
+#include "files/AtomicFile.h"
+
+// The ends of a question and of a box that the command-line port knows.
+inline constexpr const char* kReadOnlyQuestionEnd = " is read-only. Replace it?";
+
+// Opens out (the writer of path) for a command of the user's. A target
+// refused for what it is (another user's link in a shared folder, a pipe no
+// program reads) is said in a box of its own words, "PATH: why"; a
+// read-only file is replaced only when the user says so. False when out did
+// not open; said then tells whether the user has been told why (if not, the
+// caller shows its own failure).
+bool OpenOutputFile(TAtomicFile& out, TUserPort& port, const std::string& path, bool& said);
+
+// After a write that keeps a backup: a warning when the former file could
+// not be kept, "PATH: the former file could not be kept as NAME: why". The
+// write itself has succeeded.
+void SayLostBackup(const TAtomicFile& out, TUserPort& port, const std::string& path);
