@@ -5,6 +5,7 @@
 # Runs ROUNDS rounds of two writers and ROUNDS/10 rounds of WRITERS writers
 # (default 300, 50) and fails when any round left a file or a run failed.
 set -euo pipefail
+[[ -d ${1:-build} ]] || { echo "no build folder ${1:-build}: build the project first" >&2; exit 1; }
 build=$(cd "${1:-build}" && pwd)
 rounds=${2:-300}
 many=${3:-50}

@@ -7,6 +7,7 @@
 # A run that ends by a signal, takes longer than the budget or does not end
 # with its expected status fails the script.
 set -euo pipefail
+[[ -d ${1:-build} ]] || { echo "no build folder ${1:-build}: build the project first" >&2; exit 1; }
 build=$(cd "${1:-build}" && pwd)
 limit_mib=${2:-2048}
 budget=${3:-60}

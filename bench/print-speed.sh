@@ -4,9 +4,11 @@
 # from CSV to PDF when one is installed; on all cores and held to one core
 # (taskset -c 0), the best of RUNS each. Cells are 20 characters long, and
 # 199 for a second velmo print of the same pages, which cuts them.
-# Usage: bench/print-speed.sh BUILD_DIR [RUNS]
+# Usage: bench/print-speed.sh [BUILD_DIR] [RUNS]
 set -eu
-build=$(cd "$1" && pwd)
+[[ -d ${1:-build} ]] || { echo "no build folder ${1:-build}: build the project first" >&2; exit 1; }
+build=$(cd "${1:-build}" && pwd)
+[[ -x $build/velmo ]] || { echo "missing $build/velmo (build the project first)" >&2; exit 1; }
 runs=${2:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

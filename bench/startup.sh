@@ -9,6 +9,7 @@
 #   user's does who has Palm Desktop set up: a registry file, users.dat.
 #   bash bench/startup.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
+[[ -d ${1:-build} ]] || { echo "no build folder ${1:-build}: build the project first" >&2; exit 1; }
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-30}
 velmo="$build/velmo"

@@ -334,6 +334,26 @@ void FontFaces() {
     Put("fontface", "restricted.ttf", Face(false, 0x0002));
 }
 
+// Byte 0 as CheckClipboardBytes reads it, then the text and the HTML.
+void Clipboards() {
+    auto both = [](const std::string& text, const std::string& html) {
+        const std::size_t all = text.size() + html.size();
+        const int split = all ? static_cast<int>((text.size() * 0x7F + all - 1) / all) : 0;
+        return std::string(1, static_cast<char>(0x80 | split)) + text + html;
+    };
+    Put("clipboard", "text.bin", both("a\tb\r\n\"two\nlines\"\t\"q\"\"\"\n", ""));
+    Put("clipboard", "office.bin",
+        both(
+            "  pad  \ta b\ttwo lines\nsay \"hi\"\t\tx\nwide\t\tend\n",
+            "<table cellspacing=\"0\">\n<tr><td>  pad  </td><td>a\tb</td><td>two<br>lines</td></tr>"
+            "\n<tr><td>say &quot;hi&quot;</td><td><br></td><td>x</td></tr>\n<tr><td "
+            "colspan=2>wide</td><td>end</td></tr>\n</table>"));
+    Put("clipboard", "spans.bin",
+        both("", "<!-- x --><style>p{}</style><table style=\"white-space:pre-wrap\"><tr><td "
+                 "rowspan=\"2\">&nbsp;a &#233;&euro;</td><td>b<p>c</p></td></tr><tr><td>d<table>"
+                 "<tr><td>e</td></tr></table></td></tr></table>"));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s CORPUS-FOLDER\n", argv[0]);
@@ -348,5 +368,6 @@ int main(int argc, char** argv) {
     Settings();
     JsonLines();
     FontFaces();
+    Clipboards();
     return 0;
 }

@@ -23,9 +23,11 @@ ALLOWED = {
     "palm": {"document"} | STORAGE,
     "print": {"document"},
     "print/render": {"document", "print"} | STORAGE,
+    "print/printer": {"document", "print", "print/render"} | STORAGE,
     "widgets": {"document"} | STORAGE,
     "dialogs": {"document", "palm", "widgets"} | STORAGE,
-    "app": {"document", "palm", "print", "print/render", "widgets", "dialogs"} | STORAGE,
+    "app": {"document", "palm", "print", "print/render", "print/printer", "widgets", "dialogs"}
+    | STORAGE,
     "cli": {"document", "palm", "print"} | STORAGE,
     "cli/print": {"document", "palm", "print", "print/render", "cli"} | STORAGE,
 }

@@ -56,3 +56,9 @@ struct TReaderCheck {
 };
 extern const TReaderCheck ReaderChecks[];
 extern const std::size_t ReaderCheckCount;
+
+// Byte 0: bit 7 offers the HTML flavour, bits 0-6 where the rest splits
+// into the plain text and the HTML. Pasted into a small table: nothing
+// outside the pasted block changes, no cell is longer than a paste keeps,
+// and the block copied out as text and as HTML reads back the same.
+std::string CheckClipboardBytes(const unsigned char* data, std::size_t size);

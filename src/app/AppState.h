@@ -9,7 +9,7 @@
 #include "palm/Registry.h"
 #include "palm/UserData.h"
 #include "pdb/MainHooks.h"
-#include "print/render/PrintRender.h"
+#include "print/printer/Printer.h"
 #include "settings/Profile.h"
 #include "settings/RecentFiles.h"
 #include "textio/TextExchange.h"

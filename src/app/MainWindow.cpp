@@ -88,7 +88,7 @@ TMainWindow::TMainWindow(TAppState& state, QWidget* parent)
     BuildStatusBar();
     setAcceptDrops(true); // a database or text file dropped on the window
     History.OnChanged = [this] { UpdateCommandState(); };
-    MarkFollower_ = std::make_unique<TMarkFollower>(*this);
+    StatusFollower_ = std::make_unique<TStatusFollower>(*this);
 
     // 562 by 395, but never so narrow that the tool bar is cut off.
     resize(std::max(Scaled(562), ToolBar_->sizeHint().width()), Scaled(395));
@@ -100,6 +100,7 @@ TMainWindow::TMainWindow(TAppState& state, QWidget* parent)
     connect(Clock_, &QTimer::timeout, this, &TMainWindow::Tick);
 
     RestoreSettings();
+    ShowStatus(); // the caption of the first frame
     // The other windows are not seen at start-up: they are made once the
     // window shows, or by the first command that needs one.
     AfterFirstFrame(*this, [this] { CreateDialogs(); });
@@ -440,20 +441,31 @@ void TMainWindow::RefreshPasteCommand() {
     UpdateCommandState();
 }
 
-// The change mark as the document's Modified changes, not a tick later
-// (an opened table clears it right after it is shown).
-class TMainWindow::TMarkFollower : public TDocumentObserver {
+// The caption and the status texts follow the document as its announcements
+// come, in the frame that shows the change; the tick only keeps the clock
+// and the 240-pixel rule. Only the announcements after a change: between a
+// pair the table still shows the old state.
+class TMainWindow::TStatusFollower : public TDocumentObserver {
 public:
-    explicit TMarkFollower(TMainWindow& window) : Window_(window) { Window_.Doc.AddObserver(this); }
-    ~TMarkFollower() override { Window_.Doc.RemoveObserver(this); }
-    TMarkFollower(const TMarkFollower&) = delete;
-    TMarkFollower& operator=(const TMarkFollower&) = delete;
-    void ModifiedChanged(bool) override {
-        if (Window_.TableOpen_)
-            Window_.ShowStatus();
+    explicit TStatusFollower(TMainWindow& window) : Window_(window) {
+        Window_.Doc.AddObserver(this);
     }
+    ~TStatusFollower() override { Window_.Doc.RemoveObserver(this); }
+    TStatusFollower(const TStatusFollower&) = delete;
+    TStatusFollower& operator=(const TStatusFollower&) = delete;
 
 private:
+    void RowsInserted(int, int) override { Window_.ShowStatus(); }
+    void RowsRemoved(int, int) override { Window_.ShowStatus(); }
+    void ColumnsInserted(int, int) override { Window_.ShowStatus(); }
+    void ColumnsRemoved(int, int) override { Window_.ShowStatus(); }
+    void TableReplaced() override { Window_.ShowStatus(); }
+    void CurrentCellChanged(int, int) override { Window_.ShowStatus(); }
+    void ModifiedChanged(bool) override { Window_.ShowStatus(); }
+    void DatabaseNameChanged(const std::string&) override { Window_.ShowStatus(); }
+    void DatabaseDateChanged(const TDateTime&) override { Window_.ShowStatus(); }
+    void FileNameChanged(const std::string&) override { Window_.ShowStatus(); }
+
     TMainWindow& Window_;
 };
 

@@ -205,8 +205,8 @@ private:
     bool Typing_ = false; // a typing step is open
     bool ModifiedBeforeTyping_ = false;
     QString TimeFormat_;
-    class TMarkFollower;
-    std::unique_ptr<TMarkFollower> MarkFollower_;
+    class TStatusFollower;
+    std::unique_ptr<TStatusFollower> StatusFollower_;
     std::unique_ptr<TRecoveryKeeper> Recovery_; // last: it goes first, while the rest is there
 };
 

@@ -13,7 +13,7 @@
 #include "files/AnsiText.h"
 #include "palm/Install.h"
 #include "pdb/DatabaseFile.h"
-#include "print/render/PrintPreview.h"
+#include "print/printer/PrintPreview.h"
 #include "settings/WindowPlace.h"
 #include "textio/OpenNamedFile.h"
 

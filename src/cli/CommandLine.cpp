@@ -98,7 +98,7 @@ const TCommandEntry kCommands[] = {
      "      --field: only that field (a name, or a number from 1); --case: the case\n"
      "      of letters must match; --whole: only cells that are TEXT and nothing else;\n"
      "      a cell that would grow past 199 characters is cut and counted\n"},
-    {"print", TCliCommand::Print, 2, 0, 0,
+    {"print", TCliCommand::Print, 2, kForce, 0,
      "  print FILE.pdb OUT.pdf\n"
      "      print the table into a PDF file\n"},
     {"users", TCliCommand::Users, 0, kVerbose, 0,
@@ -122,7 +122,7 @@ const char* const kCommonText =
     "JSON Lines are always UTF-8: one object per record, keyed by field name\n"
     "(Field N for an empty or repeated name), every value a string; on import\n"
     "numbers, true and false are their text and null an empty cell.\n"
-    "--force lets export, import, save and install replace a read-only file.\n"
+    "--force lets a command that writes replace a read-only file.\n"
     "Options take their value as --type csv or --type=csv; -h is --help, and\n"
     "-- ends the options (for a file name that begins with -).\n"
     "Messages go to standard error as 'velmo: FILE: what happened'.\n"

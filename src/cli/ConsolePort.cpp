@@ -153,7 +153,10 @@ TMsgResult TConsolePort::MessageBox(const std::string& text, const std::string&,
         text.compare(text.size() - end.size(), end.size(), end) == 0) {
         if (Force_)
             return TMsgResult::Yes;
-        Say("is read-only; --force replaces it");
+        // The question names the file, which need not be the subject (print
+        // speaks of its input).
+        const std::string file = FromAnsi(text.substr(0, text.size() - end.size())).toStdString();
+        PrintError("velmo: " + EscapeControls(file) + ": is read-only; --force replaces it");
         ++Shown_;
         ++Errors_;
         return TMsgResult::No;

@@ -1,10 +1,13 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,10 @@
 #include "cli/Commands.h"
 #include "cli/ConsolePort.h"
 #include "cli/Uncaught.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 // The drawing of velmo print lives in a helper program, so that the other
@@ -33,13 +40,24 @@ QString PrintHelper() {
 }
 
 // Runs the helper with velmo's own arguments, standard input, output and
-// error; its exit status is velmo's.
+// error; its exit status is velmo's. Where the platform allows, the helper
+// takes velmo's place rather than being waited for.
 int RunPrintHelper(int argc, char** argv) {
     const QString helper = PrintHelper();
     if (helper.isEmpty()) {
         std::fprintf(stderr, "velmo: the print helper velmo-print is not installed\n");
         return 1;
     }
+#ifndef _WIN32
+    const QByteArray path = QFile::encodeName(helper);
+    std::vector<char*> args(argv, argv + argc);
+    args[0] = const_cast<char*>(path.constData());
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv(path.constData(), args.data());
+    std::fprintf(stderr, "velmo: the print helper failed: %s\n", std::strerror(errno));
+    return 1;
+#else
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -54,6 +72,7 @@ int RunPrintHelper(int argc, char** argv) {
         return 1;
     }
     return process.exitCode();
+#endif
 }
 
 // The command line's command, options filled in as they are read.

@@ -9,6 +9,30 @@ constexpr char kTab = '\t';
 constexpr char kLF = '\n';
 constexpr char kQuote = '"';
 
+// What a byte of a cell asks of the copy: nothing (ASCII that goes across
+// as it is), quotes around the cell, or a longer UTF-8 form.
+enum : unsigned char { kPlain, kQuoted, kWide };
+struct TByteKinds {
+    unsigned char Kind[256];
+};
+constexpr TByteKinds MakeByteKinds() {
+    TByteKinds k{};
+    for (int b = 0x80; b < 256; ++b)
+        k.Kind[b] = kWide;
+    for (unsigned char b : {'\t', '\r', '\n', '"'})
+        k.Kind[b] = kQuoted;
+    return k;
+}
+constexpr TByteKinds kByteKinds = MakeByteKinds();
+
+// The most a cell asks of its bytes.
+unsigned char KindOf(const std::string& cell) {
+    unsigned char kind = kPlain;
+    for (char ch : cell)
+        kind = std::max(kind, kByteKinds.Kind[static_cast<unsigned char>(ch)]);
+    return kind;
+}
+
 bool NeedsQuotes(const std::string& cell) {
     return cell.find_first_of("\t\r\n\"") != std::string::npos;
 }
@@ -47,7 +71,10 @@ std::string RangeToText(const TCellTable& t, const TCellRange& range) {
             if (c > range.Left)
                 out.push_back(kTab);
             const std::string& cell = t.Cells(c, r);
-            if (NeedsQuotes(cell))
+            const unsigned char kind = KindOf(cell);
+            if (kind == kPlain)
+                out.append(cell);
+            else if (NeedsQuotes(cell))
                 AppendQuoted(out, cell);
             else
                 AppendCp1252AsUtf8(out, cell);

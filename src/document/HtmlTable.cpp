@@ -411,7 +411,11 @@ bool SkipNonText(std::string_view html, std::size_t& i) {
         if (StartsWithLower(html, i + 1, raw) && i + 1 + raw.size() < html.size() &&
             !IsNameChar(html[i + 1 + raw.size()])) {
             const std::size_t end = FindLower(html, i + 1, std::string("</").append(raw));
-            i = end == std::string_view::npos ? html.size() : end;
+            if (end == std::string_view::npos) {
+                i = html.size();
+                return true;
+            }
+            i = end;
             ReadTag(html, i);
             return true;
         }

@@ -31,6 +31,15 @@ bool OpenOutputFile(TAtomicFile& out, TUserPort& port, const std::string& path, 
     return false;
 }
 
+bool WriteWholeOutputFile(const std::string& path, std::string_view bytes, TUserPort& port,
+                          std::string& error, bool& said) {
+    TAtomicFile out(path);
+    const bool ok = OpenOutputFile(out, port, path, said) &&
+                    out.Write(bytes.data(), bytes.size()) && out.Finish() && out.Replace();
+    error = out.ErrorText();
+    return ok;
+}
+
 void SayLostBackup(const TAtomicFile& out, TUserPort& port, const std::string& path) {
     if (out.BackupLost().empty())
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "document/UserPort.h"
 #include "files/AtomicFile.h"
@@ -15,6 +16,13 @@ inline constexpr const char* kReadOnlyQuestionEnd = " is read-only. Replace it?"
 // not open; said then tells whether the user has been told why (if not, the
 // caller shows its own failure).
 bool OpenOutputFile(TAtomicFile& out, TUserPort& port, const std::string& path, bool& said);
+
+// Writes bytes as the whole file at path for a command of the user's, the
+// target refused or asked about as OpenOutputFile does. False when it was
+// not written: said tells whether the user has been told why, else error
+// holds the system's words.
+bool WriteWholeOutputFile(const std::string& path, std::string_view bytes, TUserPort& port,
+                          std::string& error, bool& said);
 
 // After a write that keeps a backup: a warning when the former file could
 // not be kept, "PATH: the former file could not be kept as NAME: why". The

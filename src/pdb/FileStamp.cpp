@@ -41,7 +41,8 @@ constexpr std::uint64_t kStampLimit = 256u << 20;
 
 bool HashContents(const std::string& path, TFileStamp& stamp) {
     std::string bytes, error;
-    if (!ReadWholeFile(path, kStampLimit, bytes, error))
+    // Only a regular file: a pipe put in its place would be waited for.
+    if (!ReadWholeFile(path, kStampLimit, bytes, error, true))
         return false;
     stamp.Size = static_cast<std::int64_t>(bytes.size());
     stamp.Hash = ContentHash(bytes.data(), bytes.size());

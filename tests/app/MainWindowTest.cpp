@@ -131,8 +131,7 @@ TEST_F(MainWindowTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
 
     EXPECT_TRUE(Grid().isHidden());
     EXPECT_TRUE(Find<QStatusBar>("StatusBar1")->isHidden());
-    EXPECT_EQ(Window->windowTitle().toStdString(), "Velmo Edit");
-    Window->RefreshStatus();
+    // Right from the first frame, not after the first tick.
     EXPECT_EQ(Window->windowTitle().toStdString(), "Velmo-PC ");
 }
 
@@ -165,12 +164,13 @@ TEST_F(MainWindowTest, TableOpenEnablesTheTableCommandsButInstallNeedsAPalmUser)
     ASSERT_EQ(Port.Boxes.size(), 1u); // the unsaved-changes question, answered Yes
 }
 
+// No tick in between: the caption and the status follow the document at once.
 TEST_F(MainWindowTest, StatusShowsNamePositionTimeFileAndMark) {
     OpenTable(5, 12, "Adresses");
+    Find<QTimer>("Timer1")->stop();
     Doc.SetDatabaseDate(MakeDateTime(2024, 3, 9, 10, 48, 7));
     Doc.SetFileName("/data/Adresses.pdb");
     SetCurrent(2, 3);
-    Window->RefreshStatus();
     EXPECT_EQ(Window->windowTitle().toStdString(), "Velmo-PC  - Adresses");
     EXPECT_EQ(StatusPanel(0)->text().toStdString(), "Row 3 of 12   Col 2 of 5");
     EXPECT_EQ(StatusPanel(2)->text().toStdString(), "/data/Adresses.pdb ");
@@ -181,15 +181,45 @@ TEST_F(MainWindowTest, StatusShowsNamePositionTimeFileAndMark) {
     EXPECT_GE(StatusPanel(1)->width(), StatusPanel(1)->fontMetrics().horizontalAdvance(time));
 
     Doc.SetModified(true);
-    Window->RefreshStatus();
     EXPECT_EQ(StatusPanel(2)->text().toStdString(), "/data/Adresses.pdb  +");
 
     // A database without a name: caption only, the status bar stands still.
     Doc.SetDatabaseName(std::string());
     SetCurrent(1, 1);
-    Window->RefreshStatus();
     EXPECT_EQ(Window->windowTitle().toStdString(), "Velmo-PC ");
     EXPECT_EQ(StatusPanel(0)->text().toStdString(), "Row 3 of 12   Col 2 of 5");
+}
+
+// Every command that changes the position, the counts or the mark shows
+// it in the same frame as the grid, without waiting for the tick.
+TEST_F(MainWindowTest, StatusFollowsEachCommandWithoutTheTick) {
+    OpenTable(3, 4);
+    Find<QTimer>("Timer1")->stop();
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+        const char* Position;
+        bool Modified;
+    } cases[] = {
+        {"Delete Row", [&] { Window->DeleteRow(); }, "Row 1 of 3   Col 1 of 3", true},
+        {"Undo", [&] { Window->Undo(); }, "Row 1 of 4   Col 1 of 3", false},
+        {"Append Row", [&] { Window->AppendRow(); }, "Row 5 of 5   Col 1 of 3", true},
+        {"Delete Column", [&] { Window->DeleteColumn(); }, "Row 5 of 5   Col 1 of 2", true},
+        {"Insert Column", [&] { Window->InsertColumn(); }, "Row 5 of 5   Col 1 of 3", true},
+        {"Move", [&] { SetCurrent(3, 2); }, "Row 2 of 5   Col 3 of 3", true},
+        {"Saved", [&] { Doc.SetModified(false); }, "Row 2 of 5   Col 3 of 3", false},
+    };
+    for (const auto& c : cases) {
+        c.Run();
+        EXPECT_EQ(StatusPanel(0)->text().toStdString(), c.Position) << c.Name;
+        EXPECT_EQ(StatusPanel(2)->text().endsWith(QStringLiteral(" +")), c.Modified) << c.Name;
+    }
+    Doc.SetDatabaseName("Renamed");
+    EXPECT_EQ(Window->windowTitle().toStdString(), "Velmo-PC  - Renamed");
+    Doc.SetDatabaseDate(MakeDateTime(2024, 3, 9, 21, 5, 33));
+    EXPECT_TRUE(StatusPanel(1)->text().contains(QLatin1String("33")));
+    Doc.SetFileName("/data/Other.pdb");
+    EXPECT_TRUE(StatusPanel(2)->text().startsWith(QLatin1String("/data/Other.pdb")));
 }
 
 TEST_F(MainWindowTest, OneRecordOneFieldAndTheTimer) {

@@ -504,9 +504,12 @@ TEST_F(CliTest, ReadOnlyFilesAreReadAndReplacedOnlyWithForce) {
         {{"export", books, File("ro.csv"), "--type", "1"},
          1,
          Said(File("ro.csv"), "is read-only; --force replaces it")},
+        {{"print", books, File("ro.csv")},
+         1,
+         Said(File("ro.csv"), "is read-only; --force replaces it")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Args[0] + " " + c.Args[2]);
+        SCOPED_TRACE(c.Args.front() + " " + c.Args.back());
         const TRunResult r = Run(c.Args);
         EXPECT_EQ(r.Exit, c.Exit);
         EXPECT_EQ(r.Err, c.Err);

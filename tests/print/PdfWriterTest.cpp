@@ -21,7 +21,7 @@
 #include "files/AnsiText.h"
 #include "print/PagePacker.h"
 #include "print/PdfWriter.h"
-#include "print/render/PrintRender.h"
+#include "print/printer/Printer.h"
 
 namespace {
 

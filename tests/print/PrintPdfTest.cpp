@@ -8,7 +8,7 @@
 
 #include "FakeUserPort.h"
 #include "TempDir.h"
-#include "print/render/PrintRender.h"
+#include "print/printer/Printer.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "FakeUserPort.h"
 #include "TableSupport.h"
 #include "TempDir.h"
-#include "print/render/PrintPreview.h"
+#include "print/printer/PrintPreview.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "palm/Install.h"
 #include "pdb/DatabaseFile.h"
 #include "pdb/DatabaseLayout.h"
-#include "print/render/PrintRender.h"
+#include "print/printer/Printer.h"
 #include "settings/Profile.h"
 #include "textio/TextExchange.h"
 

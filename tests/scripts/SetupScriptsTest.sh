@@ -122,4 +122,11 @@ grep -q -- "-j$(nproc)\$" <<< "$calls" || fail "test.sh without VELMO_JOBS: $cal
 as_user test.sh MISSING="" VELMO_JOBS=many
 [ "$status" = 1 ] && grep -q VELMO_JOBS <<< "$err" && [ -z "$calls" ] ||
   fail "test.sh with VELMO_JOBS=many: exit $status, $err, $calls"
+# Each bench script, with no build where it looks, says so before anything else.
+for script in "$source_dir"/bench/*.sh; do
+  out=$(cd "$scratch" && bash "$script" "$scratch/no-build" 2>&1) &&
+    fail "$(basename "$script") without a build: exit 0"
+  grep -q "build the project first" <<< "$out" ||
+    fail "$(basename "$script") without a build said: $out"
+done
 echo "set-up scripts: all checks passed"

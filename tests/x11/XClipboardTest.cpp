@@ -1,4 +1,6 @@
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
@@ -51,6 +53,28 @@ protected:
                        clipboard->mimeData()->hasHtml();
             },
             10000));
+    }
+
+    // ... or a text too large to compare, held as soon as the window sees it.
+    void OfferLarge(const QByteArray& bytes) {
+        if (Owner_.state() != QProcess::NotRunning) {
+            Owner_.kill();
+            Owner_.waitForFinished();
+        }
+        QFile file(QString::fromStdString(Dir.File("large.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        Owner_.start("xclip", {"-selection", "clipboard", "-i", "-quiet", "-t", "UTF8_STRING",
+                               file.fileName()});
+        ASSERT_TRUE(Owner_.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QClipboard* clipboard = QGuiApplication::clipboard();
+                return !clipboard->ownsClipboard() && clipboard->mimeData() &&
+                       clipboard->mimeData()->hasText();
+            },
+            60000));
     }
 
 private:
@@ -151,4 +175,49 @@ TEST_F(XClipboardTest, BlanksOfARangeSurviveInItsHtml) {
                               "<td>a&nbsp;&nbsp;b c</td></tr>"))
         << html.constData();
     EXPECT_EQ(Read("UTF8_STRING"), QByteArray("  pad  \t\"a\tb\"\ta  b c\n"));
+}
+
+// Not a test of its own: bench/huge-paste.sh runs it for its figures. Another
+// program holds VELMO_FLOOD_MIB MiB of text; Paste Cell and Ctrl+V take
+// it, each said with its time and the process's peak memory so far.
+TEST_F(XClipboardTest, DISABLED_HugeClipboard) {
+    const int mib = qEnvironmentVariableIntValue("VELMO_FLOOD_MIB");
+    ASSERT_GT(mib, 0) << "VELMO_FLOOD_MIB";
+    OpenTable(20, 5000);
+    auto peakMb = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0LL;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+        return 0LL;
+    };
+    auto measure = [&](const char* what, const std::function<void()>& run) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        std::printf("%s of %d MiB: %lld ms, peak RSS %lld MB\n", what, mib,
+                    static_cast<long long>(timer.elapsed()), peakMb());
+    };
+    // One line: a cell.
+    OfferLarge(QByteArray(static_cast<qsizetype>(mib) << 20, 'x'));
+    SetCurrent(1, 1);
+    measure("Paste Cell (F10)", [&] { Window->PasteCell(); });
+    EXPECT_EQ(Cell(1, 1).size(), kPastedCellLimit);
+    SetCurrent(2, 1);
+    measure("Ctrl+V of one line", [&] { Key(Qt::Key_V, Qt::ControlModifier); });
+    EXPECT_EQ(Cell(2, 1).size(), kPastedCellLimit);
+    // Rows of cells: a block.
+    QByteArray rows;
+    rows.reserve(static_cast<qsizetype>(mib) << 20);
+    while (rows.size() < (static_cast<qsizetype>(mib) << 20))
+        rows += "abc\tdef\tghi\tjkl\n";
+    OfferLarge(rows);
+    rows.clear();
+    SetCurrent(1, 1);
+    measure("Ctrl+V of rows", [&] { Key(Qt::Key_V, Qt::ControlModifier); });
+    EXPECT_EQ(Cell(4, 5000), "jkl");
+    ASSERT_EQ(Port.Boxes.size(), 1u);
+    std::printf("  %s\n", Port.Boxes[0].Text.c_str());
 }

@@ -9,8 +9,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTextLayout>
 #include <cmath>
 #include <map>
@@ -18,6 +16,7 @@
 #include "document/Cp1252.h"
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
+#include "files/OutputFile.h"
 #include "print/PdfWriter.h"
 
 QString PrintFontFamily() {
@@ -110,10 +109,6 @@ double TPrinterFonts::Ascent(TPrintFont font) const {
     return Metrics(font).ascent();
 }
 
-TPrintArea PrinterArea(QPrinter& printer) {
-    return PrintAreaFromMillimetres(printer.widthMM(), printer.heightMM());
-}
-
 void DrawPage(QPainter& painter, const TPrinterFonts& fonts, const TPrintPage& page) {
     painter.setPen(Qt::black);
     painter.setBackground(Qt::white);
@@ -137,79 +132,6 @@ void DrawPage(QPainter& painter, const TPrinterFonts& fonts, const TPrintPage& p
             painter.drawText(at, FromAnsi(t.Text));
     }
 }
-
-namespace {
-
-// A printer's failure; printing into a file fails with the writer's words
-// instead.
-QString PrinterErrorText(QPrinter& printer) {
-    if (printer.printerName().isEmpty())
-        return QStringLiteral("No printer is available.");
-    return QStringLiteral("The printer %1 reported an error.").arg(printer.printerName());
-}
-
-} // namespace
-
-bool PrintsIntoFile(const QPrinter& printer) {
-    return !printer.outputFileName().isEmpty();
-}
-
-bool PrintPages(QPrinter& printer, const TPrinterFonts& fonts, const std::vector<TPrintPage>& pages,
-                QString& errorText, TPrintProgress* progress) {
-    QPainter painter;
-    for (const TPrintJob& job : PlanPrintJobs(pages, PrintsIntoFile(printer))) {
-        if (progress && !progress->Next(static_cast<int>(job.Pages.front())))
-            return false;
-        printer.setDocName(QString::fromStdString(job.Title));
-        if (!painter.begin(&printer)) {
-            errorText = PrinterErrorText(printer);
-            return false;
-        }
-        for (std::size_t i = 0; i < job.Pages.size(); ++i) {
-            if (i > 0 && progress && !progress->Next(static_cast<int>(job.Pages[i]))) {
-                printer.abort(); // no half of a job
-                painter.end();
-                return false;
-            }
-            if (i > 0 && !printer.newPage()) {
-                painter.end();
-                errorText = PrinterErrorText(printer);
-                return false;
-            }
-            DrawPage(painter, fonts, pages[job.Pages[i]]);
-        }
-        if (!painter.end() || printer.printerState() == QPrinter::Error) {
-            errorText = PrinterErrorText(printer);
-            return false;
-        }
-    }
-    return true;
-}
-
-bool RunPrintDialog(QPrinter& printer, QWidget* parent) {
-    QPrintDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
-}
-
-std::unique_ptr<QPrinter> MakeTablePrinter() {
-    return std::make_unique<QPrinter>(QPrinter::HighResolution);
-}
-
-namespace {
-// A fresh printer with the choice of a used one.
-std::unique_ptr<QPrinter> RenewPrinter(const QPrinter& used) {
-    auto fresh = MakeTablePrinter();
-    if (!used.printerName().isEmpty())
-        fresh->setPrinterName(used.printerName());
-    if (PrintsIntoFile(used)) {
-        fresh->setOutputFileName(used.outputFileName());
-        fresh->setOutputFormat(used.outputFormat());
-    }
-    fresh->setPageLayout(used.pageLayout());
-    fresh->setCreator(used.creator());
-    return fresh;
-}
-} // namespace
 
 namespace {
 
@@ -360,10 +282,9 @@ void DrawPdfWithQt(QPdfWriter& pdf, const TPrinterFonts& fonts,
     }
 }
 
-// Printing into a file: the pages are drawn into memory and the file is
-// written as any other, complete or not at all, so that a failure keeps the
-// former file. layout gives the page, resolution and creator.
-bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::string& path,
+} // namespace
+
+bool PrintIntoFile(const TDocument& doc, const TPdfSetup& setup, const std::string& path,
                    TUserPort& port, TPrintProgress* progress, TPdfEngine engine) {
     QByteArray qtBytes;
     std::string ownBytes;
@@ -376,9 +297,9 @@ bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::stri
         {
             // Also the device the fonts measure for when Qt does not draw.
             QPdfWriter pdf(&buffer);
-            pdf.setPageLayout(layout.pageLayout());
-            pdf.setResolution(layout.resolution());
-            pdf.setCreator(layout.creator());
+            pdf.setPageLayout(setup.Page);
+            pdf.setResolution(setup.Resolution);
+            pdf.setCreator(setup.Creator);
             const TPrinterFonts fonts(pdf);
             const auto pages =
                 LayoutPrintPages(doc.Table, doc.DatabaseName(), fonts,
@@ -403,8 +324,12 @@ bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::stri
         const std::string_view bytes = ownBytes.empty()
                                            ? std::string_view(qtBytes.constData(), qtBytes.size())
                                            : std::string_view(ownBytes);
-        if (error.isEmpty() && !WriteWholeFile(path, bytes, why))
+        bool said = false;
+        if (error.isEmpty() && !WriteWholeOutputFile(path, bytes, port, why, said)) {
+            if (said)
+                return false;
             error = QString::fromLocal8Bit(why);
+        }
     }
     if (error.isEmpty())
         return true;
@@ -413,42 +338,15 @@ bool PrintIntoFile(const TDocument& doc, const QPrinter& layout, const std::stri
                     "Velmo-PC", TMsgIcon::Error, TMsgButtons::Ok);
     return false;
 }
-} // namespace
 
-bool PrintTable(const TDocument& doc, std::unique_ptr<QPrinter>& printer, TUserPort& port,
-                const TChoosePrinter& choosePrinter, TPrintProgress* progress) {
-    if (!choosePrinter(*printer))
-        return false;
-    if (PrintsIntoFile(*printer))
-        return PrintIntoFile(doc, *printer, QStringToPath(printer->outputFileName()), port,
-                             progress, TPdfEngine::Own);
-    QString error;
-    bool printed = false;
-    {
-        TBusyPointer busy(port);
-        const TPrinterFonts fonts(*printer);
-        const auto pages =
-            LayoutPrintPages(doc.Table, doc.DatabaseName(), fonts, PrinterArea(*printer));
-        if (progress)
-            progress->Start(static_cast<int>(pages.size()));
-        printed = PrintPages(*printer, fonts, pages, error, progress);
-        if (progress)
-            progress->Finish();
-        if (!printed)
-            printer = RenewPrinter(*printer);
-    }
-    if (!printed && !error.isEmpty())
-        port.MessageBox(ToAnsi(error), "Velmo-PC", TMsgIcon::Error, TMsgButtons::Ok);
-    return printed;
+TPdfSetup TablePdfSetup() {
+    return {QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5),
+                        QPageLayout::Millimeter),
+            kPdfResolution, QStringLiteral("Velmo-PC")};
 }
 
 bool PrintTableToPdf(const TDocument& doc, const std::string& pdfPath, TUserPort& port,
                      TPdfEngine engine) {
-    auto printer = MakeTablePrinter();
-    printer->setOutputFileName(PathToQString(pdfPath));
-    printer->setOutputFormat(QPrinter::PdfFormat); // also for a name without ".pdf"
-    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                       QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
-    printer->setCreator(QStringLiteral("Velmo-PC"));
-    return PrintIntoFile(doc, *printer, pdfPath, port, nullptr, engine);
+    // Straight into the file: no printer, so nothing asks the printing system.
+    return PrintIntoFile(doc, TablePdfSetup(), pdfPath, port, nullptr, engine);
 }

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPageLayout>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -16,8 +17,6 @@
 
 class QPaintDevice;
 class QPainter;
-class QPrinter;
-class QWidget;
 
 // The two printing fonts made for one paint device: "MS Sans Serif" where it
 // is installed and scalable, else the system's plain sans-serif font. A
@@ -78,13 +77,6 @@ private:
 // The family the printed pages use.
 QString PrintFontFamily();
 
-// The usable area of the printer's printable area.
-TPrintArea PrinterArea(QPrinter& printer);
-
-// True when the printer writes into a file (PDF output) rather than to a
-// printer queue.
-bool PrintsIntoFile(const QPrinter& printer);
-
 // Shows how far a print has come and lets the user stop it between pages.
 class TPrintProgress {
 public:
@@ -95,39 +87,33 @@ public:
     virtual void Finish() = 0;
 };
 
-// Sends the pages to the printer as PlanPrintJobs arranges them, each job
-// under its title. False with errorText set when the printing platform
-// fails; the jobs ended before stay with the printer. False with errorText
-// empty when progress was told to stop: no job is begun after that.
-bool PrintPages(QPrinter& printer, const TPrinterFonts& fonts, const std::vector<TPrintPage>& pages,
-                QString& errorText, TPrintProgress* progress = nullptr);
-
 // Draws one page with the painter, as it is printed.
 void DrawPage(QPainter& painter, const TPrinterFonts& fonts, const TPrintPage& page);
-
-// Lets the user choose the printer; false when cancelled.
-using TChoosePrinter = std::function<bool(QPrinter&)>;
-// The standard print dialog.
-bool RunPrintDialog(QPrinter& printer, QWidget* parent);
-
-// A printer for the Print command (high resolution, the system's default).
-std::unique_ptr<QPrinter> MakeTablePrinter();
-
-// The Print command: choose the printer, then print the whole table with the
-// busy pointer on. A printer failure ends the command with its text in an
-// error box. The printer is kept from run to run so that the choice stays;
-// after a failure it is replaced by a fresh one with the same choice, since
-// a failed job leaves a printer unusable. True when the pages were printed.
-// With progress, the user can stop between pages; a print into a file that
-// is stopped writes nothing.
-bool PrintTable(const TDocument& doc, std::unique_ptr<QPrinter>& printer, TUserPort& port,
-                const TChoosePrinter& choosePrinter, TPrintProgress* progress = nullptr);
 
 // Who writes a PDF: the writer of our own, which falls back to Qt's engine
 // for what is beyond it, or Qt's engine alone (to compare the two).
 enum class TPdfEngine { Own, Qt };
 
-// Prints the table into a PDF file, A4 with 5 mm margins (a usable area of
-// 200 by 277 mm), with no dialog. Errors go to the port.
+// A PDF's sheet and margins, device resolution and creator.
+struct TPdfSetup {
+    QPageLayout Page;
+    int Resolution = 0;
+    QString Creator;
+};
+// The resolution a print into a file is laid out at, as a high-resolution
+// printer writing a PDF is.
+constexpr int kPdfResolution = 1200;
+// A4 with 5 mm margins (a usable area of 200 by 277 mm), by the editor.
+TPdfSetup TablePdfSetup();
+
+// Printing into a file: the pages are drawn into memory and the file is
+// written as any other, complete or not at all, so that a failure keeps the
+// former file. With progress, the user can stop between pages; a print that
+// is stopped writes nothing.
+bool PrintIntoFile(const TDocument& doc, const TPdfSetup& setup, const std::string& path,
+                   TUserPort& port, TPrintProgress* progress, TPdfEngine engine);
+
+// Prints the table into a PDF file with TablePdfSetup, with no dialog and no
+// printer. Errors go to the port.
 bool PrintTableToPdf(const TDocument& doc, const std::string& pdfPath, TUserPort& port,
                      TPdfEngine engine = TPdfEngine::Own);

@@ -1,4 +1,4 @@
-#include "print/render/PrintPreview.h"
+#include "print/printer/PrintPreview.h"
 
 #include <QPainter>
 #include <QPrintPreviewDialog>

@@ -5,7 +5,7 @@
 
 #include "document/Document.h"
 #include "document/UserPort.h"
-#include "print/render/PrintRender.h"
+#include "print/printer/Printer.h"
 
 class QPrinter;
 class QProgressDialog;
