@@ -16,6 +16,9 @@ enum class TEnable {
     Paste,   // a table is open and the clipboard held text when last looked at
     Undo,    // a table is open and there is a step to undo
     Redo,    // ... or to redo
+    Change,  // a table is open that may change (no read-only view)
+    Changes, // no read-only view is open (the pop-up's changing items)
+    Backup,  // a table is open whose file has a backup beside it
 };
 
 // One command: its menu item (or pop-up item) and, where it has one, its
@@ -40,6 +43,8 @@ struct TCommandContext {
     bool ClipboardHasText = false; // when last looked at
     bool CanUndo = false;
     bool CanRedo = false;
+    bool ReadOnly = false;     // the table is a read-only view
+    bool BackupExists = false; // FILE.pd_ beside the table's file
 };
 bool CommandEnabled(TEnable rule, const TCommandContext& context);
 

@@ -30,6 +30,7 @@
 #include "dialogs/RecordView.h"
 #include "dialogs/ReplaceDialog.h"
 #include "files/AnsiText.h"
+#include "files/PathNames.h"
 #include "settings/WindowPlace.h"
 #include "widgets/Accessible.h"
 #include "widgets/AccessibleText.h"
@@ -198,7 +199,10 @@ void TMainWindow::BuildCommands() {
         BuildMenu(m, items.data(), items.size());
         return m;
     };
-    menu("&File", "File1", kFileMenu);
+    QMenu* file = menu("&File", "File1", kFileMenu);
+    // Whether the table's file has a backup to compare with is looked at
+    // as the menu opens.
+    connect(file, &QMenu::aboutToShow, this, &TMainWindow::UpdateCommandState);
     QMenu* edit = menu("&Edit", "Edit", kEditMenu);
     connect(edit, &QMenu::aboutToShow, this, &TMainWindow::EditMenuShowing);
     menu("&Tools", "Modify1", kToolsMenu);
@@ -230,8 +234,12 @@ QAction* TMainWindow::Command(const char* name) const {
 }
 
 void TMainWindow::UpdateCommandState() {
-    const TCommandContext context{TableOpen_, State_.Palm.CanInstall(), ClipboardHasText_,
-                                  History.CanUndo(), History.CanRedo()};
+    TCommandContext context{TableOpen_, State_.Palm.CanInstall(), ClipboardHasText_,
+                            History.CanUndo(), History.CanRedo()};
+    context.ReadOnly = Doc.ReadOnly();
+    context.BackupExists =
+        TableOpen_ && !Doc.FileName().empty() &&
+        QFileInfo::exists(PathToQString(ReplaceExtension(Doc.FileName(), ".pd_")));
     for (std::size_t i = 0; i < kCommands.size(); ++i)
         Actions_[i]->setEnabled(CommandEnabled(kCommands[i].Enable, context));
     // Undo and Redo say what they would do: "Undo Sort normal".
@@ -418,6 +426,7 @@ void TMainWindow::BuildStatusBar() {
 void TMainWindow::SetTableOpen(bool open) {
     if (!open)
         Doc.SetFileName(std::string());
+    Doc.SetReadOnly(false); // Open makes the table a view again where it is one
     TableOpen_ = open;
     ClipboardHasText_ = true;
     EndTyping();
@@ -465,9 +474,17 @@ private:
     void DatabaseNameChanged(const std::string&) override { Window_.ShowStatus(); }
     void DatabaseDateChanged(const TDateTime&) override { Window_.ShowStatus(); }
     void FileNameChanged(const std::string&) override { Window_.ShowStatus(); }
+    void ReadOnlyChanged(bool) override { Window_.FollowReadOnly(); }
 
     TMainWindow& Window_;
 };
+
+void TMainWindow::FollowReadOnly() {
+    Grid_->SetReadOnly(Doc.ReadOnly());
+    UpdateCommandState();
+    if (TableOpen_)
+        ShowStatus();
+}
 
 void TMainWindow::StartRecovery(const std::string& folder) {
     Recovery_ = std::make_unique<TRecoveryKeeper>(Doc, Port, *this, folder, StatusBar_);

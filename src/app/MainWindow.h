@@ -50,6 +50,8 @@ public:
     void AddRecentFile(const std::string& path) override;
     void SetTableOpen(bool open) override;
     TOpenMemory& OpenMemory() override { return State_.OpenMemory; }
+    bool OffersReadOnlyView() override { return true; }
+    bool OffersRescue() override { return true; }
 
     void RebuildRecentMenu();
     void CloseTable();
@@ -72,6 +74,9 @@ public:
     // Command handlers; the menu items, tool buttons and pop-up items call these.
     void NewDatabase();
     void Open();
+    void OpenReadOnly();
+    void CompareWithFile();
+    void CompareWithBackup();
     // Entry i of the recent files, opened as File > Open opens a file.
     void OpenRecentFile(int i);
     // The recent-file items call this; the command table needs no arguments.
@@ -156,6 +161,9 @@ private:
     // A screen reader calls the grid by the database's name.
     void NameGrid();
     void UpdateCommandState();
+    // Commands, grid and status as the table becomes a read-only view or
+    // ends being one.
+    void FollowReadOnly();
     void ShowPopup(QWidget* from, const QPoint& pos);
     void EditShortcut(QAction* item, void (TMainWindow::*handler)());
     void RunCommand(void (TMainWindow::*handler)());

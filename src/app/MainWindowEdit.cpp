@@ -132,6 +132,8 @@ bool TMainWindow::GridKeyPress(int code, const QString& text) {
         return true;
     if (code >= 32 && RefuseUnheldKey(text))
         return false;
+    if (Doc.ReadOnly()) // a view takes no typing
+        return false;
     const TCellTable& t = Doc.Table;
     if (static_cast<int>(t.Cells(t.Col(), t.Row()).size()) >= kTypedLimit && code > 27) {
         Beep();
@@ -148,7 +150,7 @@ bool TMainWindow::GridKeyPress(int code, const QString& text) {
 }
 
 void TMainWindow::GridDoubleClicked() {
-    if (Doc.Table.Col() >= 1 && Doc.Table.Row() >= 1)
+    if (Doc.Table.Col() >= 1 && Doc.Table.Row() >= 1 && Command("Edit1")->isEnabled())
         EditCell();
 }
 

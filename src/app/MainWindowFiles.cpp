@@ -11,10 +11,12 @@
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "files/AnsiText.h"
+#include "files/PathNames.h"
 #include "palm/Install.h"
 #include "pdb/DatabaseFile.h"
 #include "print/printer/PrintPreview.h"
 #include "settings/WindowPlace.h"
+#include "textio/CompareFile.h"
 #include "textio/OpenNamedFile.h"
 
 const char kUnsavedChangesText[] =
@@ -71,6 +73,38 @@ void TMainWindow::NewDatabase() {
 void TMainWindow::Open() {
     FinishEditing();
     OpenDatabase(Doc, Port, *this, std::string());
+}
+
+void TMainWindow::OpenReadOnly() {
+    FinishEditing();
+    OpenDatabase(Doc, Port, *this, std::string(), false, TOpenAccess::ReadOnly);
+}
+
+void TMainWindow::CompareWithFile() {
+    FinishEditing();
+    TFileDialogRequest request;
+    request.Title = "Compare with";
+    request.Filter = "Velmo database (*.pdb)|*.pdb|Backup (*.pd_)|*.pd_|Text (*.csv;*.tsv;*.tab;*."
+                     "txt;*.jsonl)|*.csv;*.tsv;*.tab;*.txt;*.jsonl|All Files (*.*)|*.*";
+    request.InitialDir = FolderOf(Doc.FileName());
+    if (request.InitialDir.empty())
+        request.InitialDir = State_.OpenMemory.Folder;
+    request.FileMustExist = true;
+    const auto answer = Port.OpenFileDialog(request);
+    if (!answer)
+        return;
+    TCompareSide other;
+    if (ReadCompareSide(Port, answer->Path, other))
+        Port.ShowChanges(Doc.Table, "this table", other.Doc.Table,
+                         ToAnsi(PathToQString(answer->Path)));
+}
+
+void TMainWindow::CompareWithBackup() {
+    FinishEditing();
+    if (Doc.FileName().empty())
+        return;
+    ShowChangesWithFile(Port, Doc.Table, "this table", ReplaceExtension(Doc.FileName(), ".pd_"),
+                        false);
 }
 
 void TMainWindow::OpenFile(const std::string& path) {

@@ -57,13 +57,15 @@ void TMainWindow::ShowStatus() {
         setWindowTitle(QStringLiteral("Velmo-PC "));
         return;
     }
-    setWindowTitle(QStringLiteral("Velmo-PC  - ") + FromAnsi(Doc.DatabaseName()));
+    const QString view = Doc.ReadOnly() ? QStringLiteral(" [read-only]") : QString();
+    setWindowTitle(QStringLiteral("Velmo-PC  - ") + FromAnsi(Doc.DatabaseName()) + view);
     const TBrokenDownTime d = BreakDown(Doc.DatabaseDate());
     StatusPanels_[1]->setText(
         QLocale::system().toString(QTime(d.Hour, d.Minute, d.Second, d.Millisecond), TimeFormat_));
     // The folders give way before the file name and the mark.
     const QString path = PathToQString(Doc.FileName());
-    const QString mark = QLatin1Char(' ') + (Doc.Modified() ? QStringLiteral(" +") : QString());
+    const QString mark =
+        view + QLatin1Char(' ') + (Doc.Modified() ? QStringLiteral(" +") : QString());
     static_cast<TElidedLabel*>(StatusPanels_[2])
         ->SetFullText(path + mark,
                       static_cast<int>(QFileInfo(path).fileName().size() + mark.size()));

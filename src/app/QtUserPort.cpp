@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "dialogs/CompareWindow.h"
+#include "document/CellTable.h"
 #include "files/AnsiText.h"
 
 namespace {
@@ -22,6 +24,8 @@ QMessageBox::StandardButton ToQt(TMsgResult r) {
         return QMessageBox::Yes;
     case TMsgResult::No:
         return QMessageBox::No;
+    case TMsgResult::Other:
+        break;
     }
     return QMessageBox::Ok;
 }
@@ -150,6 +154,20 @@ TMsgResult TQtUserPort::PathMessageBox(const std::string& text, const std::strin
                   caption, icon, buttons, defaultButton, cut ? whole : QString());
 }
 
+TMsgResult TQtUserPort::ChoiceBox(const std::string& text, const std::string& path,
+                                  const std::string& caption, TMsgIcon icon, TMsgButtons buttons,
+                                  TMsgResult defaultButton, const std::string& other) {
+    Other_ = FromAnsi(other);
+    return PathMessageBox(text, path, caption, icon, buttons, defaultButton);
+}
+
+void TQtUserPort::ShowChanges(const TCellTable& ours, const std::string& oursName,
+                              const TCellTable& theirs, const std::string& theirsName) {
+    TCompareWindow window(QApplication::activeWindow());
+    window.Compare(ours, FromAnsi(oursName), theirs, FromAnsi(theirsName));
+    window.exec();
+}
+
 TMsgResult TQtUserPort::MessageBox(const std::string& text, const std::string& caption,
                                    TMsgIcon icon, TMsgButtons buttons, TMsgResult defaultButton) {
     return RunBox(MessageText(text), caption, icon, buttons, defaultButton, QString());
@@ -191,11 +209,20 @@ TMsgResult TQtUserPort::RunBox(const QString& text, const std::string& caption, 
     }
     if (auto* def = qobject_cast<QPushButton*>(box.button(ToQt(defaultButton))))
         box.setDefaultButton(def);
+    QPushButton* other = nullptr;
+    if (!Other_.isEmpty()) {
+        other = box.addButton(Other_, QMessageBox::ActionRole);
+        other->setObjectName(QStringLiteral("OtherButton"));
+        Other_.clear();
+    }
     // The close box and Escape give the natural "no" answer of the set.
     box.setEscapeButton(buttons == TMsgButtons::Ok      ? QMessageBox::Ok
                         : buttons == TMsgButtons::YesNo ? QMessageBox::No
                                                         : QMessageBox::Cancel);
-    switch (box.exec()) {
+    const int pressed = box.exec();
+    if (other && box.clickedButton() == other)
+        return TMsgResult::Other;
+    switch (pressed) {
     case QMessageBox::Cancel:
         return TMsgResult::Cancel;
     case QMessageBox::Yes:

@@ -17,6 +17,12 @@ public:
     TMsgResult PathMessageBox(const std::string& text, const std::string& path,
                               const std::string& caption, TMsgIcon icon, TMsgButtons buttons,
                               TMsgResult defaultButton) override;
+    TMsgResult ChoiceBox(const std::string& text, const std::string& path,
+                         const std::string& caption, TMsgIcon icon, TMsgButtons buttons,
+                         TMsgResult defaultButton, const std::string& other) override;
+    bool CanShowChanges() const override { return true; }
+    void ShowChanges(const TCellTable& ours, const std::string& oursName, const TCellTable& theirs,
+                     const std::string& theirsName) override;
     void SetBusy(bool busy) override;
     std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest& request) override;
     std::optional<TFileDialogAnswer> SaveFileDialog(const TFileDialogRequest& request) override;
@@ -24,6 +30,7 @@ public:
 private:
     TMsgResult RunBox(const QString& text, const std::string& caption, TMsgIcon icon,
                       TMsgButtons buttons, TMsgResult defaultButton, const QString& details);
+    QString Other_; // the next box's one more button, once
 };
 
 // path as a line of text cannot break: shortened in its middle to width

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "files/AnsiText.h"
+#include "pdb/DatabaseFile.h"
 
 const char kRecoverCaption[] = "Recover";
 
@@ -47,10 +48,21 @@ std::string OfferRecovery(TRecoveryStore& store, TDocument& doc, TUserPort& port
         }
         const std::string name =
             Shown(copy.Doc.FileName().empty() ? copy.Doc.DatabaseName() : copy.Doc.FileName());
-        const TMsgResult answer = port.PathMessageBox(
-            "Velmo-PC was not closed properly. Restore the unsaved changes to " + name + " from " +
-                TimeText(copy.Saved) + "?",
-            name, kRecoverCaption, TMsgIcon::Question, TMsgButtons::YesNo, TMsgResult::Yes);
+        // The changes can be shown against the file they were made to, if
+        // there is one.
+        const std::string& file = copy.Doc.FileName();
+        const bool showable = port.CanShowChanges() && !file.empty() && !IsImportedName(file);
+        TMsgResult answer;
+        for (;;) {
+            answer = port.ChoiceBox("Velmo-PC was not closed properly. Restore the unsaved changes "
+                                    "to " +
+                                        name + " from " + TimeText(copy.Saved) + "?",
+                                    name, kRecoverCaption, TMsgIcon::Question, TMsgButtons::YesNo,
+                                    TMsgResult::Yes, showable ? "Show Changes" : "");
+            if (answer != TMsgResult::Other)
+                break;
+            ShowChangesWithFile(port, copy.Doc.Table, "the recovery copy", file, true);
+        }
         if (answer == TMsgResult::Yes) {
             doc.Table = std::move(copy.Doc.Table);
             doc.SetDatabaseName(copy.Doc.DatabaseName());
@@ -112,7 +124,8 @@ void TRecoveryKeeper::Check() {
     if (InCheck_)
         return;
     InCheck_ = true;
-    if (!Doc_.Modified()) {
+    // A read-only view has nothing to recover.
+    if (!Doc_.Modified() || Doc_.ReadOnly()) {
         if (!Written_.empty()) {
             Store_.Remove();
             Written_.clear();

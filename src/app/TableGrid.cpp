@@ -346,3 +346,13 @@ void TTableGrid::SectionResized(int logical, int, int newSize) {
         return;
     Table_.SetColWidth(logical + 1, static_cast<int>(std::lround(newSize / Zoom_)));
 }
+
+void TTableGrid::SetReadOnly(bool readOnly) {
+    if (readOnly)
+        FinishEditing();
+    setEditTriggers(readOnly
+                        ? QAbstractItemView::NoEditTriggers
+                        : QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    Top_->setSectionsMovable(!readOnly);
+    Left_->setSectionsMovable(!readOnly);
+}

@@ -29,6 +29,8 @@ public:
     class QLineEdit* Editor() const;
     // Closes an open in-place editor, its text kept.
     void FinishEditing();
+    // A read-only grid opens no editor and moves no field or record.
+    void SetReadOnly(bool readOnly);
 
     // A character key for the grid or its editor: code is the character
     // code (control characters included), text what it types. False refuses

@@ -34,6 +34,8 @@ enum TOption : unsigned {
     kField = 1 << 21,
     kCase = 1 << 22,
     kWhole = 1 << 23,
+    kHeader = 1 << 24,
+    kBrief = 1 << 25,
 };
 // The options that only the standard text types take.
 constexpr unsigned kStandardOnly = kSeparator | kComment | kNoHeader | kStrict | kEol | kFields;
@@ -43,18 +45,21 @@ struct TCommandEntry {
     TCliCommand Command;
     std::size_t FileCount;
     unsigned Options;
-    int MaxType; // the largest number for --type; 0 when the command has none
+    std::size_t MoreFiles; // how many more files it takes
+    int MaxType;           // the largest number for --type; 0 when the command has none
     const char* Usage;
 };
 
 const TCommandEntry kCommands[] = {
-    {"info", TCliCommand::Info, 1, kJson, 0,
-     "  info FILE.pdb [--json]\n"
-     "      show the name, date, fields and records (--json: as one JSON object;\n"
-     "      control characters in names are shown as escapes such as \\n)\n"},
+    {"info", TCliCommand::Info, 1, kJson | kBrief, SIZE_MAX, 0,
+     "  info FILE.pdb... [--json] [--brief]\n"
+     "      show the name, date, fields and records of each file (--json: one JSON\n"
+     "      object per file; --brief: one line per file: name, database name,\n"
+     "      records x fields, date; control characters in names are shown as\n"
+     "      escapes such as \\n)\n"},
     {"export", TCliCommand::Export, 2,
      kType | kEncoding | kBom | kSort | kReverse | kSeparator | kNoHeader | kEol | kFields | kForce,
-     3,
+     0, 3,
      "  export FILE.pdb OUT [--type T] [--encoding E] [--bom] [--sort F] [--reverse]\n"
      "         [--separator C] [--no-header] [--eol lf|crlf] [--fields LIST]\n"
      "      write the table as text; OUT - is standard output\n"
@@ -67,7 +72,7 @@ const TCommandEntry kCommands[] = {
     {"import", TCliCommand::Import, 2,
      kType | kEncoding | kYes | kSort | kReverse | kName | kSeparator | kComment | kNoHeader |
          kStrict | kForce | kDryRun | kVerbose,
-     4,
+     0, 4,
      "  import IN OUT.pdb [--type T] [--encoding E] [--yes] [--sort F] [--reverse]\n"
      "         [--name NAME] [--separator C] [--comment C] [--no-header] [--strict]\n"
      "         [--dry-run] [--verbose]\n"
@@ -88,24 +93,35 @@ const TCommandEntry kCommands[] = {
      "      5000th, fields after the 20th, texts over 199 characters) is left out\n"
      "      and said, or with --strict refused; --name NAME names the database\n"
      "      (1 to 31 characters)\n"},
-    {"save", TCliCommand::Save, 2, kSort | kReverse | kForce, 0,
+    {"save", TCliCommand::Save, 2, kSort | kReverse | kForce, 0, 0,
      "  save FILE.pdb OUT.pdb [--sort F] [--reverse]\n"
      "      write the table to another database file; OUT - is standard output\n"},
-    {"replace", TCliCommand::Replace, 2, kFind | kWith | kField | kCase | kWhole | kForce, 0,
+    {"replace", TCliCommand::Replace, 2, kFind | kWith | kField | kCase | kWhole | kForce, 0, 0,
      "  replace FILE.pdb OUT.pdb --find TEXT --with TEXT [--field NAME] [--case] [--whole]\n"
      "      replace TEXT in the cells as the editor's Replace All does and write the\n"
      "      table to OUT (which may be FILE itself); the count goes to standard error\n"
      "      --field: only that field (a name, or a number from 1); --case: the case\n"
      "      of letters must match; --whole: only cells that are TEXT and nothing else;\n"
      "      a cell that would grow past 199 characters is cut and counted\n"},
-    {"print", TCliCommand::Print, 2, kForce, 0,
+    {"print", TCliCommand::Print, 2, kForce, 0, 0,
      "  print FILE.pdb OUT.pdf\n"
      "      print the table into a PDF file\n"},
-    {"users", TCliCommand::Users, 0, kVerbose, 0,
+    {"users", TCliCommand::Users, 0, kVerbose, 0, 0,
      "  users [--verbose]\n"
      "      list the Palm Desktop users (--verbose: also where Palm Desktop was found,\n"
      "      or where it was looked for)\n"},
-    {"install", TCliCommand::Install, 1, kUser | kForce, 0,
+    {"diff", TCliCommand::Diff, 2, kJson | kHeader, 0, 0,
+     "  diff A B [--json] [--header]\n"
+     "      show what differs between two tables (databases, or csv, tsv, txt or\n"
+     "      jsonl text read as import reads it): fields first, then records as\n"
+     "      -/+ lines of tab-separated cells and ~ Field: old -> new; --json: one\n"
+     "      JSON object per change; --header: the database name, dates and flags\n"
+     "      too; exit status 0 equal, 1 different, 2 trouble\n"},
+    {"rescue", TCliCommand::Rescue, 2, kForce, 0, 0,
+     "  rescue IN.pdb OUT.pdb [--force]\n"
+     "      write what can still be read of a damaged database to OUT.pdb and say\n"
+     "      what was left out; exit status 0 when anything was rescued\n"},
+    {"install", TCliCommand::Install, 1, kUser | kForce, 0, 0,
      "  install FILE.pdb [--user INDEX] [--force]\n"
      "      install for the next HotSync of a Palm user (default: the user used last);\n"
      "      refused when the handheld's last HotSync backup of the database is newer\n"
@@ -147,7 +163,8 @@ const TOptionEntry kOptions[] = {
     {"--field", kField, true},      {"--case", kCase, false},
     {"--whole", kWhole, false},     {"--force", kForce, false},
     {"-h", kHelp, false},           {"--dry-run", kDryRun, false},
-    {"--verbose", kVerbose, false},
+    {"--verbose", kVerbose, false}, {"--header", kHeader, false},
+    {"--brief", kBrief, false},
 };
 
 // The names the usage gives a command's files, in order.
@@ -158,6 +175,10 @@ const char* ArgumentName(TCliCommand command, std::size_t index) {
     case TCliCommand::Info:
     case TCliCommand::Install:
         return "FILE.pdb";
+    case TCliCommand::Diff:
+        return index == 0 ? "A" : "B";
+    case TCliCommand::Rescue:
+        return index == 0 ? "IN.pdb" : "OUT.pdb";
     default:
         return index == 0 ? "FILE.pdb" : "OUT";
     }
@@ -303,7 +324,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
                 error = "empty file name";
                 return false;
             }
-            if (options.Files.size() == command->FileCount) {
+            if (options.Files.size() >= command->FileCount &&
+                options.Files.size() - command->FileCount == command->MoreFiles) {
                 error = "extra argument " + Quoted(arg);
                 return false;
             }
@@ -461,6 +483,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
         case kVerbose:
             options.Verbose = true;
             break;
+        case kHeader:
+            options.Header = true;
+            break;
+        case kBrief:
+            options.Brief = true;
+            break;
         case kHelp:
             break;
         }
@@ -488,6 +516,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCliOptions& options
                 error = std::string(entry.Name) + " needs --type auto, csv or tsv";
                 return false;
             }
+    }
+    if (options.Brief && options.Json) {
+        error = "--brief and --json do not go together";
+        return false;
     }
     // Reverse only says which way --sort goes; alone it would do nothing.
     if (options.Reverse && !options.Sort) {

@@ -16,7 +16,9 @@ enum class TCliCommand {
     Replace,
     Print,
     Users,
-    Install
+    Install,
+    Diff,
+    Rescue
 };
 
 // What kind of text export and import read and write.
@@ -51,7 +53,9 @@ struct TCliOptions {
     bool MatchCase = false;          // --case
     bool WholeCell = false;          // --whole
     bool DryRun = false;             // import --dry-run: say the guess, write nothing
-    bool Verbose = false; // import --verbose: say the guess on standard error; users: where
+    bool Verbose = false;            // import --verbose: say the guess; users --verbose: where
+    bool Header = false;             // diff --header
+    bool Brief = false;              // info --brief
 };
 
 // Reads args (the arguments after the program name). False with a one-line

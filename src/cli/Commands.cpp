@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/ConsolePort.h"
+#include "cli/TableCommands.h"
 #include "document/Cp1252.h"
 #include "document/Replace.h"
 #include "document/Sort.h"
@@ -63,6 +64,8 @@ struct TRun {
     }
 
     bool Info();
+    // One file's block; after: a block was shown before it.
+    bool InfoOf(const std::string& path, bool several, bool after);
     bool Export() {
         if (!Open(Options.Files[0]) || !SortIfAsked())
             return false;
@@ -250,18 +253,41 @@ bool TRun::FieldList(std::vector<int>& fields) {
 }
 
 bool TRun::Info() {
+    // Each file in turn; one that cannot be read is said and the rest go on.
+    bool all = true, shown = false;
+    const bool several = Options.Files.size() > 1;
+    for (const std::string& path : Options.Files) {
+        const bool done = InfoOf(path, several, shown);
+        shown = shown || done;
+        all = all && done;
+    }
+    return all;
+}
+
+bool TRun::InfoOf(const std::string& path, bool several, bool after) {
     // Shown without the cells, so they are checked but not kept.
-    Port.SetSubject(Options.Files[0]);
+    Port.SetSubject(path);
     TDatabaseSummary file;
-    if (!ReadDatabaseSummary(Port, Hooks, Options.Files[0], file))
+    if (!ReadDatabaseSummary(Port, Hooks, path, file))
         return false;
     const TBrokenDownTime t = BreakDown(file.DatabaseDate);
     char date[64];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d%c%02d:%02d:%02d", t.Year, t.Month, t.Day,
                   Options.Json ? 'T' : ' ', t.Hour, t.Minute, t.Second);
     const std::size_t fields = file.FieldNames.size();
+    if (Options.Brief) {
+        PrintLine(EscapeControls(path) + " | " + ConsoleText(file.DatabaseName) + " | " +
+                  std::to_string(file.RecordCount) + " x " + std::to_string(fields) + " | " + date);
+        return true;
+    }
     if (Options.Json) {
-        std::string json = "{\"name\":";
+        std::string json = "{";
+        if (several) {
+            json += "\"file\":";
+            AppendJsonString(json, ToAnsi(PathToQString(path)));
+            json += ',';
+        }
+        json += "\"name\":";
         AppendJsonString(json, file.DatabaseName);
         json += ",\"date\":\"" + std::string(date) +
                 "\",\"records\":" + std::to_string(file.RecordCount) + ",\"fields\":[";
@@ -273,6 +299,10 @@ bool TRun::Info() {
         PrintLine(json + "]}");
         return true;
     }
+    if (after)
+        PrintLine(std::string());
+    if (several)
+        PrintLine("file: " + EscapeControls(path));
     PrintLine("name: " + ConsoleText(file.DatabaseName));
     PrintLine(std::string("date: ") + date);
     PrintLine("fields: " + std::to_string(fields));
@@ -350,6 +380,10 @@ bool TRun::Install() {
 } // namespace
 
 int RunCommand(const TCliOptions& options, const TPdfPrinter& printPdf) {
+    if (options.Command == TCliCommand::Diff)
+        return DiffCommand(options);
+    if (options.Command == TCliCommand::Rescue)
+        return RescueCommand(options);
     TRun run(options);
     bool done = false;
     switch (options.Command) {
@@ -379,6 +413,8 @@ int RunCommand(const TCliOptions& options, const TPdfPrinter& printPdf) {
         break;
     case TCliCommand::Help:
     case TCliCommand::Version:
+    case TCliCommand::Diff:
+    case TCliCommand::Rescue:
         break;
     }
     // An error box counts even where the step goes on, as the user list

@@ -103,7 +103,12 @@ int Run(int argc, char** argv, TCliOptions& options) {
     QCoreApplication app(qtArgc, qtArgv);
     if (options.Command == TCliCommand::Print)
         return RunPrintHelper(argc, argv);
-    return FinishCommand(RunCommand(options));
+    const int status = RunCommand(options);
+    const int finished = FinishCommand(status);
+    // diff says trouble with 2, as diff and cmp do: 1 means "they differ".
+    if (options.Command == TCliCommand::Diff && finished != status)
+        return 2;
+    return finished;
 }
 } // namespace
 

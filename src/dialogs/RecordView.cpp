@@ -160,6 +160,7 @@ void TRecordView::ShowTexts() {
         const QString text = Row_ > 0 ? FromAnsi(t.Cells(c, Row_)) : QString();
         if (box->text() != text)
             box->setText(text);
+        box->setReadOnly(Doc_.ReadOnly()); // a read-only view is looked at only
         // Read after the box's name and text: where it stands.
         box->setAccessibleDescription(place);
     }

@@ -52,6 +52,7 @@ private:
     void ColumnsRemoved(int, int) override { Follow(); }
     void ColumnMoved(int, int) override { Follow(); }
     void TableReplaced() override { Follow(); }
+    void ReadOnlyChanged(bool) override { Follow(); }
     void CurrentCellChanged(int oldCol, int oldRow) override;
 
     // While the view is shown: Refresh. A hidden view is refreshed as it

@@ -76,7 +76,7 @@ void SetClockForTesting(TClockFn clock) {
 
 TDocument::TDocument(const TDocument& other)
     : Table(other.Table), DatabaseName_(other.DatabaseName_), DatabaseDate_(other.DatabaseDate_),
-      FileName_(other.FileName_), Modified_(other.Modified_) {
+      FileName_(other.FileName_), Modified_(other.Modified_), ReadOnly_(other.ReadOnly_) {
     OnDisk = other.OnDisk;
     Opened = other.Opened;
 }
@@ -89,6 +89,7 @@ TDocument& TDocument::operator=(const TDocument& other) {
     SetDatabaseDate(other.DatabaseDate_);
     SetFileName(other.FileName_);
     SetModified(other.Modified_);
+    SetReadOnly(other.ReadOnly_);
     OnDisk = other.OnDisk;
     Opened = other.Opened;
     return *this;
@@ -135,4 +136,12 @@ void TDocument::SetModified(bool modified) {
     Modified_ = modified;
     for (TDocumentObserver* o : Observers_)
         o->ModifiedChanged(!modified);
+}
+
+void TDocument::SetReadOnly(bool readOnly) {
+    if (readOnly == ReadOnly_)
+        return;
+    ReadOnly_ = readOnly;
+    for (TDocumentObserver* o : Observers_)
+        o->ReadOnlyChanged(!readOnly);
 }

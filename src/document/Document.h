@@ -74,11 +74,16 @@ public:
     void SetFileName(std::string name);
     bool Modified() const { return Modified_; }
     void SetModified(bool modified);
+    // A view of a file that is only looked at: nothing in it may change,
+    // and it is never written back to its own file.
+    bool ReadOnly() const { return ReadOnly_; }
+    void SetReadOnly(bool readOnly);
 
 private:
     std::string DatabaseName_;
     TDateTime DatabaseDate_;
     std::string FileName_;
     bool Modified_ = false;
+    bool ReadOnly_ = false;
     std::vector<TDocumentObserver*> Observers_;
 };

@@ -71,4 +71,5 @@ public:
     virtual void DatabaseNameChanged(const std::string& /*old*/) {}
     virtual void DatabaseDateChanged(const TDateTime& /*old*/) {}
     virtual void FileNameChanged(const std::string& /*old*/) {}
+    virtual void ReadOnlyChanged(bool /*old*/) {}
 };

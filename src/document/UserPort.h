@@ -3,13 +3,15 @@
 #include <optional>
 #include <string>
 
+class TCellTable;
+
 // The one way the non-window code reaches the user: message boxes, the busy
 // pointer and the file dialogs. The main window implements it with Qt; tests
 // use a scripted fake. Texts are code page 1252 bytes; paths are in the
 // platform's own encoding (UTF-8 here).
 enum class TMsgIcon { None, Error, Warning, Question };
 enum class TMsgButtons { Ok, OkCancel, YesNo };
-enum class TMsgResult { Ok, Cancel, Yes, No };
+enum class TMsgResult { Ok, Cancel, Yes, No, Other };
 
 struct TFileDialogRequest {
     std::string Title;
@@ -44,6 +46,24 @@ public:
                                       TMsgResult defaultButton = TMsgResult::Ok) {
         (void)path;
         return MessageBox(text, caption, icon, buttons, defaultButton);
+    }
+    // A box with one more button, captioned other, that answers Other; path
+    // as for PathMessageBox, "" for none. A port that has no such button
+    // shows the box without it.
+    virtual TMsgResult ChoiceBox(const std::string& text, const std::string& path,
+                                 const std::string& caption, TMsgIcon icon, TMsgButtons buttons,
+                                 TMsgResult defaultButton, const std::string& other) {
+        (void)other;
+        return path.empty() ? MessageBox(text, caption, icon, buttons, defaultButton)
+                            : PathMessageBox(text, path, caption, icon, buttons, defaultButton);
+    }
+    // Whether ShowChanges shows anything.
+    virtual bool CanShowChanges() const { return false; }
+    // Shows what differs from ours to theirs (names as the user knows them,
+    // code page 1252) and returns once the user has closed it.
+    virtual void ShowChanges(const TCellTable& ours, const std::string& oursName,
+                             const TCellTable& theirs, const std::string& theirsName) {
+        (void)ours, (void)oursName, (void)theirs, (void)theirsName;
     }
     virtual void SetBusy(bool busy) = 0;
     // nullopt when the user cancels.

@@ -250,3 +250,20 @@ bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& by
     bytes.resize(have);
     return true;
 }
+
+bool CannotBeWritten(const std::string& path) {
+    struct stat st;
+    if (path == kStandardStream || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (!(st.st_mode & 0222) || ::access(path.c_str(), W_OK) != 0)
+        return true;
+    // A save replaces the file in its folder, which must take a new name.
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : path.substr(0, slash);
+    struct stat fs;
+    if (::stat(folder.c_str(), &fs) != 0)
+        return false;
+    return !(fs.st_mode & 0222) || ::access(folder.c_str(), W_OK) != 0;
+}

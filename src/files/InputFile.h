@@ -75,5 +75,11 @@ bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::string& by
 // (standard input, a pipe, a missing file).
 std::time_t ModificationTimeOf(const std::string& path);
 
+// True when the regular file at path exists but cannot be written where it
+// lies: a file or folder that no one may write to (which holds for an
+// administrator too), one the user may not write to, or a read-only file
+// system. False for anything else, a missing file included.
+bool CannotBeWritten(const std::string& path);
+
 // Whether two paths name one file (their links followed).
 bool SameFile(const std::string& a, const std::string& b);

@@ -176,3 +176,11 @@ bool SameFile(const std::string& a, const std::string& b) {
            info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
            info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
+
+bool CannotBeWritten(const std::string& path) {
+    if (path == kStandardStream)
+        return false;
+    const DWORD attributes = GetFileAttributesW(PlatformToWide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           (attributes & FILE_ATTRIBUTE_READONLY);
+}

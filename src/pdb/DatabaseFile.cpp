@@ -11,6 +11,7 @@
 #include "files/OutputFile.h"
 #include "files/PathNames.h"
 #include "pdb/DatabaseLayout.h"
+#include "pdb/DatabaseRescue.h"
 #include "pdb/FileStamp.h"
 
 namespace {
@@ -124,14 +125,58 @@ bool KeepOutsideChange(const TDocument& doc, TUserPort& port, const std::string&
     const std::string text = ToAnsi(PathToQString(path)) +
                              " was changed by another program since it was opened. Replace it "
                              "with this table?";
-    return port.MessageBox(text, "Velmo-PC", TMsgIcon::Warning, TMsgButtons::YesNo,
-                           TMsgResult::No) != TMsgResult::Yes;
+    const std::string other = port.CanShowChanges() ? "Show Changes" : "";
+    for (;;) {
+        const TMsgResult answer = port.ChoiceBox(text, "", "Velmo-PC", TMsgIcon::Warning,
+                                                 TMsgButtons::YesNo, TMsgResult::No, other);
+        if (answer != TMsgResult::Other)
+            return answer != TMsgResult::Yes;
+        ShowChangesWithFile(port, doc.Table, "this table", path, false);
+    }
+}
+
+// A port that shows nothing and keeps the first text it was to show.
+class TQuietPort : public TUserPort {
+public:
+    std::string First;
+    TMsgResult MessageBox(const std::string& text, const std::string&, TMsgIcon, TMsgButtons,
+                          TMsgResult defaultButton) override {
+        if (First.empty())
+            First = text;
+        return defaultButton;
+    }
+    void SetBusy(bool) override {}
+    std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest&) override {
+        return std::nullopt;
+    }
+    std::optional<TFileDialogAnswer> SaveFileDialog(const TFileDialogRequest&) override {
+        return std::nullopt;
+    }
+};
+
+// A table read on the side replaces none the user has.
+class TSideHooks : public TMainHooks {
+public:
+    bool KeepUnsavedChanges() override { return false; }
+    void AddRecentFile(const std::string&) override {}
+    void SetTableOpen(bool) override {}
+    TOpenMemory& OpenMemory() override { return Memory_; }
+    bool ReadsOnly() const override { return true; }
+
+private:
+    TOpenMemory Memory_;
+};
+
+bool IsRescuable(TReadFailure failure) {
+    return failure == TReadFailure::RecordPtr || failure == TReadFailure::GetRecord ||
+           failure == TReadFailure::GetFilteredRecord || failure == TReadFailure::FieldWidth;
 }
 
 // Why a file was refused, as the message box shows it.
 struct TRefusal {
     std::string Text;
     const char* Caption = "Information";
+    TReadFailure Failure = TReadFailure::None;
 };
 
 // Opens a database file to be read. Unless only read, opened for writing
@@ -169,14 +214,14 @@ std::optional<TRefusal> ScanList(TFileByteSource& src, const TDatabaseInfo& info
     const TReadFailure failure = ScanRecordList(src, info, scan);
     memory.StoredWidths = scan.StoredWidths;
     if (failure != TReadFailure::None)
-        return TRefusal{FailureText(failure)};
+        return TRefusal{FailureText(failure), "Information", failure};
     return std::nullopt;
 }
 
 } // namespace
 
 bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
-                  bool addToRecent) {
+                  bool addToRecent, TOpenAccess access) {
     if (hooks.KeepUnsavedChanges())
         return false;
     std::string chosen = path;
@@ -202,8 +247,19 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     }
     hooks.OpenMemory().Folder = FolderOf(chosen);
 
+    bool readOnly = access == TOpenAccess::ReadOnly;
+    if (!readOnly && hooks.OffersReadOnlyView() && CannotBeWritten(chosen)) {
+        port.MessageBox(kOpenErrorText, "Error", TMsgIcon::Error, TMsgButtons::Ok);
+        const std::string shown = ToAnsi(PathToQString(chosen));
+        if (port.PathMessageBox(shown + " is read-only. Open it read-only to look at it, print or "
+                                        "export it, or to save it under another name?",
+                                shown, "Confirm", TMsgIcon::Question, TMsgButtons::YesNo,
+                                TMsgResult::Yes) != TMsgResult::Yes)
+            return false;
+        readOnly = true;
+    }
     TInputFile file;
-    if (!OpenToRead(file, port, chosen, hooks.ReadsOnly()))
+    if (!OpenToRead(file, port, chosen, readOnly || hooks.ReadsOnly()))
         return false;
     // A refused file leaves the document as it was: the table still open
     // must keep its own name, date and changes, or a later Save would write
@@ -218,30 +274,34 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     doc.SetFileName(ReplaceExtension(chosen, ".pdb"));
     std::optional<TBusyPointer> busy(std::in_place, port);
     TFileByteSource src(file);
-    auto refuse = [&](const std::string& text, const char* caption) {
+    // A damaged database may be rescued from the box: true when it was.
+    auto refuse = [&](const std::string& text, const char* caption,
+                      TReadFailure failure = TReadFailure::None) {
         busy.reset();
         file.Close();
         doc.SetFileName(oldFileName);
         doc.SetDatabaseName(oldName);
         doc.SetDatabaseDate(oldDate);
         doc.SetModified(oldModified);
-        port.MessageBox(text, caption, TMsgIcon::Error, TMsgButtons::Ok);
+        if (!IsRescuable(failure) || !hooks.OffersRescue()) {
+            port.MessageBox(text, caption, TMsgIcon::Error, TMsgButtons::Ok);
+            return false;
+        }
+        return port.ChoiceBox(text, "", caption, TMsgIcon::Error, TMsgButtons::Ok, TMsgResult::Ok,
+                              "Rescue...") == TMsgResult::Other &&
+               RescueIntoDocument(doc, port, hooks, chosen);
     };
 
     TDatabaseInfo info;
-    if (const auto refusal = ReadHead(src, info)) {
-        refuse(refusal->Text, refusal->Caption);
-        return false;
-    }
+    if (const auto refusal = ReadHead(src, info))
+        return refuse(refusal->Text, refusal->Caption);
     doc.SetDatabaseName(HeaderName(info));
     doc.SetDatabaseDate(HeaderCountToDate(info.ModificationDate));
     doc.SetModified(false);
 
     TRecordScan scan;
-    if (const auto refusal = ScanList(src, info, hooks.OpenMemory(), scan)) {
-        refuse(refusal->Text, refusal->Caption);
-        return false;
-    }
+    if (const auto refusal = ScanList(src, info, hooks.OpenMemory(), scan))
+        return refuse(refusal->Text, refusal->Caption, refusal->Failure);
     // Filling cannot fail on a file held whole, so the table is filled in
     // place (reusing its storage); a file read in pieces may still fail, so
     // its table is built apart and replaces the old one only when complete.
@@ -254,19 +314,71 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         if (failure == TReadFailure::None)
             doc.Table = std::move(fresh);
     }
-    if (failure != TReadFailure::None) {
-        refuse(FailureText(failure), "Information");
-        return false;
-    }
+    if (failure != TReadFailure::None)
+        return refuse(FailureText(failure), "Information", failure);
 
     file.Close();
     busy.reset();
     doc.Table.SetCurrent(1, 1);
     hooks.SetTableOpen(true);
     doc.SetModified(false);
+    doc.SetReadOnly(readOnly);
     doc.OnDisk = std::move(stamp);
     doc.Opened = {true, info.CreationDate, info.ModificationDate, info.LastBackupDate};
     return true;
+}
+
+bool ReadDatabaseQuietly(const std::string& path, TDocument& doc, std::string& why) {
+    TQuietPort port;
+    TSideHooks hooks;
+    if (OpenDatabase(doc, port, hooks, path, false, TOpenAccess::ReadOnly))
+        return true;
+    why = port.First;
+    return false;
+}
+
+bool RescueIntoDocument(TDocument& doc, TUserPort& port, TMainHooks& hooks,
+                        const std::string& path) {
+    const std::string shown = ToAnsi(PathToQString(path));
+    TRescue rescue;
+    std::string error;
+    if (!RescueDatabaseFile(path, rescue, error)) {
+        port.PathMessageBox(shown + " cannot be read: " + ToAnsi(PathToQString(error)) + ".", shown,
+                            "Rescue", TMsgIcon::Error, TMsgButtons::Ok);
+        return false;
+    }
+    const std::string report =
+        shown + ": " + RescueReport(rescue, "the rest is in the new table") + ".";
+    if (!rescue.Anything()) {
+        port.PathMessageBox(report, shown, "Rescue", TMsgIcon::Error, TMsgButtons::Ok);
+        return false;
+    }
+    // A new table: Save asks where, so the damaged file stays as it is.
+    doc.Table = std::move(rescue.Doc.Table);
+    doc.SetDatabaseName(rescue.Doc.DatabaseName());
+    doc.SetDatabaseDate(rescue.Doc.DatabaseDate());
+    doc.SetFileName(std::string());
+    doc.OnDisk = TFileStamp();
+    hooks.SetTableOpen(true);
+    doc.SetModified(true);
+    port.PathMessageBox(report, shown, "Rescue", TMsgIcon::Warning, TMsgButtons::Ok);
+    return true;
+}
+
+void ShowChangesWithFile(TUserPort& port, const TCellTable& table, const std::string& tableName,
+                         const std::string& path, bool fileFirst) {
+    const std::string shown = ToAnsi(PathToQString(path));
+    TDocument disk;
+    std::string why;
+    if (!ReadDatabaseQuietly(path, disk, why)) {
+        port.PathMessageBox(shown + " cannot be read: " + why, shown, "Velmo-PC", TMsgIcon::Warning,
+                            TMsgButtons::Ok);
+        return;
+    }
+    if (fileFirst)
+        port.ShowChanges(disk.Table, shown, table, tableName);
+    else
+        port.ShowChanges(table, tableName, disk.Table, shown);
 }
 
 bool ReadDatabaseSummary(TUserPort& port, TMainHooks& hooks, const std::string& path,
@@ -323,6 +435,14 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
         path = ReplaceExtension(answer->Path, ".pdb");
     }
 
+    // A view is never written over the file it shows.
+    if (doc.ReadOnly() && !doc.OnDisk.Path.empty() &&
+        (path == doc.OnDisk.Path || SameFile(path, doc.OnDisk.Path))) {
+        const std::string shown = ToAnsi(PathToQString(path));
+        port.PathMessageBox(shown + " is open read-only. Save the table under another name.", shown,
+                            "Save Error", TMsgIcon::Error, TMsgButtons::Ok);
+        return false;
+    }
     if (!pathForm && KeepOutsideChange(doc, port, path))
         return false;
 
@@ -358,8 +478,10 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
         return fail();
     if (!out.Finish() || !out.Replace())
         return fail();
-    if (!pathForm)
+    if (!pathForm) {
         doc.OnDisk = StampOfFile(path);
+        doc.SetReadOnly(false); // a table of its own file now
+    }
     busy.reset();
     doc.SetModified(false);
     SayLostBackup(out, port, path);

@@ -13,8 +13,30 @@
 // table was replaced; false when stopped, cancelled or refused. A path
 // given goes into the recent-file list, as a chosen one does, when
 // addToRecent is set.
+//
+// A file that cannot be written (hooks permitting) is refused as always and
+// then offered as a read-only view; ReadOnly opens any file so, without a
+// question. A view is opened for reading only and never written. A damaged
+// database is offered to be rescued (hooks permitting).
+enum class TOpenAccess { Editable, ReadOnly };
 bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
-                  bool addToRecent = false);
+                  bool addToRecent = false, TOpenAccess access = TOpenAccess::Editable);
+
+// Reads the database file at path into doc, read-only and without a word
+// to the user: false with the refusal's text in why.
+bool ReadDatabaseQuietly(const std::string& path, TDocument& doc, std::string& why);
+
+// Reads what can be read of the damaged database at path into doc as a new
+// table (no file name, marked changed) and says what was left out. True
+// when the table was replaced.
+bool RescueIntoDocument(TDocument& doc, TUserPort& port, TMainHooks& hooks,
+                        const std::string& path);
+
+// Shows through the port what differs between table (called tableName) and
+// the database file at path; the file's side comes first when fileFirst.
+// A file that cannot be read is said instead.
+void ShowChangesWithFile(TUserPort& port, const TCellTable& table, const std::string& tableName,
+                         const std::string& path, bool fileFirst);
 
 // What a database file holds, short of its cells.
 struct TDatabaseSummary {

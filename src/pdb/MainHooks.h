@@ -28,4 +28,8 @@ public:
     // read. The editor asks for write access too, and so refuses one that
     // no one may write to.
     virtual bool ReadsOnly() const { return false; }
+    // Whether Open offers a file it cannot write as a read-only view, and
+    // a damaged database to be rescued: the editor does, velmo does not.
+    virtual bool OffersReadOnlyView() { return false; }
+    virtual bool OffersRescue() { return false; }
 };

@@ -45,27 +45,32 @@ std::vector<std::string> MenuNames(QMenuBar* bar) {
 TEST_F(MainWindowTest, StartsWithTheMenusToolBarAndPopUpOfNoTable) {
     EXPECT_EQ(MenuNames(Window->menuBar()),
               (std::vector<std::string>{"&File", "&Edit", "&Tools", "&View", "&Help"}));
-    EXPECT_EQ(Describe(Menu("File1")->actions()), (std::vector<std::string>{"&New... [Ctrl+N]",
-                                                                            "&Open... [Ctrl+O]",
-                                                                            "&Close off",
-                                                                            "-",
-                                                                            "S&ave [Ctrl+S] off",
-                                                                            "Save as... off",
-                                                                            "&Install [Ctrl+I] off",
-                                                                            "-",
-                                                                            "I&mport...",
-                                                                            "&Export... off",
-                                                                            "-",
-                                                                            "&Print off",
-                                                                            "Print Pre&view... off",
-                                                                            "(-)",
-                                                                            "(&1)",
-                                                                            "(&2)",
-                                                                            "(&3)",
-                                                                            "(&4)",
-                                                                            "(&5)",
-                                                                            "-",
-                                                                            "E&xit [Alt+F4]"}));
+    EXPECT_EQ(Describe(Menu("File1")->actions()),
+              (std::vector<std::string>{"&New... [Ctrl+N]",
+                                        "&Open... [Ctrl+O]",
+                                        "Open &Read-Only...",
+                                        "&Close off",
+                                        "-",
+                                        "S&ave [Ctrl+S] off",
+                                        "Save as... off",
+                                        "&Install [Ctrl+I] off",
+                                        "-",
+                                        "I&mport...",
+                                        "&Export... off",
+                                        "-",
+                                        "&Print off",
+                                        "Print Pre&view... off",
+                                        "-",
+                                        "Compare &with... off",
+                                        "Compare with the &Backup off",
+                                        "(-)",
+                                        "(&1)",
+                                        "(&2)",
+                                        "(&3)",
+                                        "(&4)",
+                                        "(&5)",
+                                        "-",
+                                        "E&xit [Alt+F4]"}));
     EXPECT_EQ(
         Describe(Menu("Edit")->actions()),
         (std::vector<std::string>{"&Undo [Ctrl+Z] off", "&Redo [Ctrl+Y] off", "-", "Fi&eld off",
@@ -141,7 +146,9 @@ TEST_F(MainWindowTest, TableOpenEnablesTheTableCommandsButInstallNeedsAPalmUser)
     EXPECT_FALSE(Find<QStatusBar>("StatusBar1")->isHidden());
     for (QAction* a : Menu("File1")->actions()) {
         if (!a->isSeparator() && a->isVisible()) {
-            EXPECT_EQ(a->isEnabled(), a != Action("Install1")) << a->text().toStdString();
+            // No backup of a table that has no file yet.
+            EXPECT_EQ(a->isEnabled(), a != Action("Install1") && a != Action("CompareBackup1"))
+                << a->text().toStdString();
         }
     }
     // Undo and Redo wait for something to undo.

@@ -109,3 +109,41 @@ TEST_F(RecoveryOfferTest, NewestCopyIsOfferedFirst) {
 }
 
 } // namespace
+
+namespace {
+// Show Changes sets the file on disk beside the recovery copy and comes
+// back to the question.
+TEST_F(RecoveryOfferTest, ShowChangesComparesTheFileWithTheCopyAndAsksAgain) {
+    const std::string file = Dir.File("a.pdb");
+    WriteFileBytes(file, BuildDatabaseFile(MakeDoc(2, 3).Table, "A", 0));
+    Leave(Edited(file));
+    TRecoveryStore store(Folder);
+    Port.ShowsChanges = true;
+    Port.Answers = {TMsgResult::Other, TMsgResult::Other, TMsgResult::Yes};
+    EXPECT_NE(OfferRecovery(store, Doc_, Port, Hooks), "");
+    ASSERT_EQ(Port.Boxes.size(), 3u);
+    for (const auto& box : Port.Boxes) {
+        EXPECT_EQ(box.Other, "Show Changes");
+        EXPECT_EQ(box.Text, Port.Boxes[0].Text);
+    }
+    ASSERT_EQ(Port.Comparisons.size(), 2u);
+    const auto& shown = Port.Comparisons[0];
+    EXPECT_EQ(shown.OursName, file);
+    EXPECT_EQ(shown.TheirsName, "the recovery copy");
+    EXPECT_EQ(shown.Ours[2][0], "c1r2");
+    EXPECT_EQ(shown.Theirs[2][0], "edited");
+    EXPECT_EQ(Doc_.Table.Cells(1, 2), "edited"); // Yes restored it after all
+
+    // A copy of a table that never had a file offers nothing to compare.
+    TDocument unnamed = Edited("");
+    unnamed.SetDatabaseName("New");
+    Leave(unnamed);
+    TFakeUserPort plain;
+    plain.ShowsChanges = true;
+    plain.Answers = {TMsgResult::Yes};
+    TRecoveryStore again(Folder);
+    OfferRecovery(again, Doc_, plain, Hooks);
+    ASSERT_EQ(plain.Boxes.size(), 1u);
+    EXPECT_EQ(plain.Boxes[0].Other, "");
+}
+} // namespace

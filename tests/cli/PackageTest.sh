@@ -100,16 +100,18 @@ options=$(grep -o -- '--[a-z][a-z0-9-]*' <<< "$help" | sort -u)
 statuses=$(sed -n 's/^Exit status: //p' <<< "$help" | grep -o '[0-9][0-9]* [a-z]' | cut -c1)
 [ -n "$statuses" ] || fail "no exit status in velmo --help"
 section() { sed -n "/^$1\$/,/^[A-Z][A-Z ]*\$/p" "$scratch/velmo.txt"; }
+# Each section whole before grep -q looks: a grep that stops at its first
+# match would end sed by SIGPIPE, which pipefail takes for a failure.
 for c in $commands; do
-  section COMMANDS | grep -Eq "^ +$c( |\$)" || fail "velmo.1 does not describe the command $c"
-  section EXAMPLES | grep -Eq "^ +velmo $c( |\$)" || fail "velmo.1 has no example of $c"
+  grep -Eq "^ +$c( |\$)" <<< "$(section COMMANDS)" || fail "velmo.1 does not describe the command $c"
+  grep -Eq "^ +velmo $c( |\$)" <<< "$(section EXAMPLES)" || fail "velmo.1 has no example of $c"
 done
 for o in $options; do
-  section 'OPTIONS' | grep -Eq -- "^ +$o( |\$)" || section COMMANDS | grep -Eq -- "^ +$o( |\$)" ||
+  grep -Eq -- "^ +$o( |\$)" <<< "$(section OPTIONS)" || grep -Eq -- "^ +$o( |\$)" <<< "$(section COMMANDS)" ||
     fail "velmo.1 does not describe $o"
 done
 for s in $statuses; do
-  section 'EXIT STATUS' | grep -Eq "^ +$s( |\$)" || fail "velmo.1 lacks the exit status $s"
+  grep -Eq "^ +$s( |\$)" <<< "$(section 'EXIT STATUS')" || fail "velmo.1 lacks the exit status $s"
 done
 
 # Completion: commands, each command's options and values, and the files
@@ -131,16 +133,16 @@ while IFS='|' read -r line want; do
   got=$(complete_line "$line")
   [ "$got" = "$want" ] || fail "completing '$line' gave '$got', not '$want'"
 done << 'CASES'
-velmo |--help --version export help import info install print replace save users 
+velmo |--help --version diff export help import info install print replace rescue save users 
 velmo ex|export 
 velmo export a.pdb out --|--bom --encoding --eol --fields --no-header --reverse --separator --sort --type 
 velmo import b.csv a.pdb --|--comment --encoding --name --no-header --reverse --separator --sort --strict --type --yes 
-velmo info a.pdb --|--json 
+velmo info a.pdb --|--brief --json 
 velmo export a.pdb out --type |1 2 3 comma csv json semicolon tab tsv 
 velmo import in out --type |1 2 3 4 comma csv json semicolon tab tsv 
 velmo import in out --encoding |cp1252 utf-8 
 velmo export a.pdb out --eol |crlf lf 
-velmo help |export import info install print replace save users 
+velmo help |diff export import info install print replace rescue save users 
 velmo replace a.pdb out --|--case --field --find --whole --with 
 velmo replace a.pdb out --find |
 velmo print |Books.pdb Other.pdb a.pdb sub 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -151,7 +152,12 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndOneLineHint) {
         {"frob"},
         {"--frob"},
         {"info"},
-        {"info", "a.pdb", "b.pdb"},
+        {"info", "a.pdb", "--brief", "--json"},
+        {"diff", "a.pdb"},
+        {"diff", "a.pdb", "b.pdb", "c.pdb"},
+        {"diff", "a.pdb", "b.pdb", "--brief"},
+        {"rescue", "a.pdb"},
+        {"rescue", "a.pdb", "b.pdb", "--json"},
         {"info", ""},
         {"info", "a.pdb", "--type", "1"}, // info has no options
         {"export", "a.pdb", "b.csv", "--yes"},
@@ -1431,3 +1437,139 @@ TEST_F(CliTest, ControlCharactersInNamesAreShownAsEscapes) {
 }
 
 } // namespace
+
+// A database of the given rows (row 0 the names), saved at a fixed time.
+void SaveRowsAt(const std::string& path, const TRows& rows, const std::string& name = "T") {
+    TDocument doc = MakeDocument(rows);
+    for (int c = 1; c < doc.Table.ColCount(); ++c)
+        doc.Table.SetColWidth(c, 60);
+    doc.SetDatabaseName(name);
+    SetClockForTesting(&FixedNow);
+    TFakeUserPort port;
+    const bool saved = SaveDatabase(doc, port, path);
+    SetClockForTesting(nullptr);
+    ASSERT_TRUE(saved) << port.LastText();
+}
+
+TEST_F(CliTest, DiffSaysWhatChangedAndExitsAsDiffDoes) {
+    const TRows base = {{"Name", "Age"}, {"Ann", "31"}, {"Bob", "40"}, {"Cyd", "22"}};
+    SaveRowsAt(File("a.pdb"), base);
+    SaveRowsAt(File("same.pdb"), base);
+    SaveRowsAt(File("b.pdb"),
+               {{"Name", "Age"}, {"New", "1"}, {"Ann", "31"}, {"Bob", "41"}, {"Cyd", "22"}});
+    SaveRowsAt(File("renamed.pdb"), base, "Other");
+    SaveRowsAt(File("wider.pdb"),
+               {{"Name", "Age", "Tel"}, {"Ann", "31", ""}, {"Bob", "40", "5"}, {"Cyd", "22", ""}});
+    {
+        std::ofstream csv(File("b.csv"), std::ios::binary);
+        csv << "Name,Age\nAnn,31\nCyd,22\n";
+    }
+    struct TCase {
+        std::vector<std::string> Args;
+        int Exit;
+        std::string Out, Err;
+    };
+    const TCase cases[] = {
+        {{"a.pdb", "same.pdb"}, 0, "", ""},
+        {{"a.pdb", "renamed.pdb"}, 0, "", ""}, // the name only under --header
+        {{"a.pdb", "renamed.pdb", "--header"},
+         1,
+         "--- a.pdb\n+++ renamed.pdb\n~ name: T -> Other\n",
+         ""},
+        {{"a.pdb", "b.pdb"},
+         1,
+         "--- a.pdb\n+++ b.pdb\n@@ -0,0 +1 @@\n+ New\t1\n@@ -2 +3 @@\n~ Age: 40 -> 41\n",
+         ""},
+        {{"a.pdb", "b.pdb", "--json"},
+         1,
+         "{\"change\":\"record-added\",\"record_b\":1,\"cells\":[\"New\",\"1\"]}\n"
+         "{\"change\":\"record-changed\",\"record_a\":2,\"record_b\":3,\"fields\":[{\"field\":"
+         "\"Age\",\"old\":\"40\",\"new\":\"41\"}]}\n",
+         ""},
+        {{"a.pdb", "b.csv"}, 1, "--- a.pdb\n+++ b.csv\n@@ -2 +1,0 @@\n- Bob\t40\n", ""},
+        {{"a.pdb", "wider.pdb"},
+         1,
+         "--- a.pdb\n+++ wider.pdb\n+ field 3: Tel\n@@ -2 +2 @@\n~ Tel:  -> 5\n",
+         ""},
+        {{"a.pdb", "missing.pdb"},
+         2,
+         "",
+         Said("missing.pdb", "cannot open: No such file or directory")},
+        {{"b.csv", "a.pdb", "--header"}, 1, "--- b.csv\n+++ a.pdb\n@@ -1,0 +2 @@\n+ Bob\t40\n", ""},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> args = {"diff"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);
+        const TRunResult r = Run(args);
+        EXPECT_EQ(r.Exit, c.Exit);
+        EXPECT_EQ(r.Out, c.Out);
+        EXPECT_EQ(r.Err, c.Err);
+    }
+}
+
+TEST_F(CliTest, RescueWritesTheGoodRecordsAndSaysWhatWasLeftOut) {
+    using namespace dbtest;
+    TFileParts parts;
+    parts.Records = {{1, Indexed({"Name", "Age"})},
+                     {6, Indexed({"52", "30"})},
+                     {2, Indexed({"Ann", "31"})},
+                     {2, Indexed({"Bob", "40"})},
+                     {2, Indexed({"Cyd", "22"})}};
+    std::string damaged = parts.Build();
+    damaged[Entries(damaged)[3].first] = 'X'; // the second record loses its marker
+    {
+        std::ofstream out(File("damaged.pdb"), std::ios::binary);
+        out << damaged;
+    }
+    const TRunResult r = Run({"rescue", "damaged.pdb", "rescued.pdb"});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Err, Said("damaged.pdb", "1 of 3 records could not be read (record 2: no record "
+                                         "marker); the rest is in rescued.pdb"));
+    EXPECT_EQ(ReadTable(File("rescued.pdb")),
+              (TRows{{"Name", "Age"}, {"Ann", "31"}, {"Cyd", "22"}}));
+    // The damaged file is never written.
+    std::ifstream in(File("damaged.pdb"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+
+    // Nothing to rescue: nothing written, exit 1.
+    {
+        std::ofstream out(File("empty.pdb"), std::ios::binary);
+        out << damaged.substr(0, 90);
+    }
+    const TRunResult none = Run({"rescue", "empty.pdb", "none.pdb"});
+    EXPECT_EQ(none.Exit, 1);
+    EXPECT_FALSE(fs::exists(File("none.pdb")));
+    EXPECT_NE(none.Err.find("nothing could be rescued"), std::string::npos) << none.Err;
+
+    const TRunResult self = Run({"rescue", "damaged.pdb", "damaged.pdb"});
+    EXPECT_EQ(self.Exit, 1);
+    EXPECT_EQ(self.Err,
+              Said("damaged.pdb", "the output is the damaged file itself; nothing was written"));
+}
+
+TEST_F(CliTest, InfoOfSeveralFilesGoesOnPastOneThatFails) {
+    SaveRowsAt(File("a.pdb"), {{"Name"}, {"Ann"}}, "Alpha");
+    SaveRowsAt(File("b.pdb"), {{"Name", "Age"}, {"Ann", "1"}, {"Bob", "2"}}, "Beta");
+    {
+        std::ofstream out(File("notes.txt"), std::ios::binary);
+        out << "not a database";
+    }
+    const TRunResult text = Run({"info", "a.pdb", "notes.txt", "b.pdb"});
+    EXPECT_EQ(text.Exit, 1);
+    EXPECT_EQ(text.Out, "file: a.pdb\nname: Alpha\ndate: 2024-05-06 07:08:09\nfields: 1\n"
+                        "records: 1\nfield 1: Name | 60 px\n\nfile: b.pdb\nname: Beta\n"
+                        "date: 2024-05-06 07:08:09\nfields: 2\nrecords: 2\nfield 1: Name | 60 "
+                        "px\nfield 2: Age | 60 px\n");
+    EXPECT_EQ(text.Err, Said("notes.txt", "not a Velmo database"));
+
+    const TRunResult brief = Run({"info", "--brief", "a.pdb", "b.pdb"});
+    EXPECT_EQ(brief.Exit, 0);
+    EXPECT_EQ(brief.Out, "a.pdb | Alpha | 1 x 1 | 2024-05-06 07:08:09\n"
+                         "b.pdb | Beta | 2 x 2 | 2024-05-06 07:08:09\n");
+
+    const TRunResult json = Run({"info", "--json", "a.pdb", "notes.txt"});
+    EXPECT_EQ(json.Exit, 1);
+    EXPECT_EQ(json.Out, "{\"file\":\"a.pdb\",\"name\":\"Alpha\",\"date\":\"2024-05-06T07:08:09\","
+                        "\"records\":1,\"fields\":[{\"name\":\"Name\",\"width\":60}]}\n");
+}

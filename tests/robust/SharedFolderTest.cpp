@@ -148,7 +148,7 @@ TAct Settings(const std::string& rel) {
         recent.Read(*profile);
         if (!profile->Refusal().empty())
             port.Boxes.push_back({"refused: " + profile->Refusal(), "", TMsgIcon::None,
-                                  TMsgButtons::Ok, TMsgResult::Ok, ""});
+                                  TMsgButtons::Ok, TMsgResult::Ok, "", ""});
         recent.Add("c1r1.pdb");
         return recent.Write(*profile);
     };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/CellTable.h"
 #include "document/UserPort.h"
 
 // A user port for tests: answers from a script and records every box shown.
@@ -15,7 +16,13 @@ public:
         TMsgIcon Icon;
         TMsgButtons Buttons;
         TMsgResult Default;
-        std::string Path; // the path a path box keeps on one line
+        std::string Path;  // the path a path box keeps on one line
+        std::string Other; // the caption of its one more button, if any
+    };
+    // What ShowChanges was given.
+    struct Comparison {
+        std::string OursName, TheirsName;
+        std::vector<std::vector<std::string>> Ours, Theirs; // names and cells
     };
     struct Dialog {
         bool Save;
@@ -36,7 +43,7 @@ public:
 
     TMsgResult MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
                           TMsgButtons buttons, TMsgResult defaultButton) override {
-        Boxes.push_back({text, caption, icon, buttons, defaultButton, {}});
+        Boxes.push_back({text, caption, icon, buttons, defaultButton, {}, {}});
         if (Answers.empty())
             return defaultButton;
         TMsgResult r = Answers.front();
@@ -49,6 +56,27 @@ public:
         const TMsgResult r = MessageBox(text, caption, icon, buttons, defaultButton);
         Boxes.back().Path = path;
         return r;
+    }
+    TMsgResult ChoiceBox(const std::string& text, const std::string& path,
+                         const std::string& caption, TMsgIcon icon, TMsgButtons buttons,
+                         TMsgResult defaultButton, const std::string& other) override {
+        const TMsgResult r = MessageBox(text, caption, icon, buttons, defaultButton);
+        Boxes.back().Path = path;
+        Boxes.back().Other = other;
+        return r;
+    }
+    bool ShowsChanges = false; // whether CanShowChanges says yes
+    std::vector<Comparison> Comparisons;
+    bool CanShowChanges() const override { return ShowsChanges; }
+    void ShowChanges(const TCellTable& ours, const std::string& oursName, const TCellTable& theirs,
+                     const std::string& theirsName) override {
+        auto cells = [](const TCellTable& t) {
+            std::vector<std::vector<std::string>> rows;
+            for (int r = 0; r < t.RowCount(); ++r)
+                rows.emplace_back(t.RowCells(r).begin() + 1, t.RowCells(r).end());
+            return rows;
+        };
+        Comparisons.push_back({oursName, theirsName, cells(ours), cells(theirs)});
     }
     void SetBusy(bool busy) override {
         BusyDepth += busy ? 1 : -1;
@@ -93,4 +121,7 @@ public:
     void SetTableOpen(bool open) override { TableOpenCalls.push_back(open); }
     TOpenMemory& OpenMemory() override { return Memory; }
     TOpenMemory Memory;
+    bool Offers = false; // read-only views and rescues, as the editor offers them
+    bool OffersReadOnlyView() override { return Offers; }
+    bool OffersRescue() override { return Offers; }
 };
