@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "document/Replace.h"
 #include "document/Search.h"
 #include "document/Sort.h"
 #include "document/TableOps.h"
+#include "document/UndoHistory.h"
 
 namespace {
 
@@ -216,6 +218,53 @@ void BM_FindNoMatch_Baseline(benchmark::State& state) {
     }
 }
 
+// Replace All as the editor runs it: a two-letter text in either case in
+// 5000 x 20 cells (about one cell in six holds it), recorded for Undo.
+void BM_ReplaceAll(benchmark::State& state) {
+    const TDocument start = MakeDoc(5000, 20);
+    const TReplaceRule rule{"ab", "xyz", 0, false, false};
+    TDocument doc;
+    TUndoHistory history(doc);
+    for (auto _ : state) {
+        state.PauseTiming(); // a fresh table, outside the measure
+        doc = start;
+        history.Clear();
+        state.ResumeTiming();
+        TReplaceCount count;
+        {
+            TUndoStep step(history, "Replace All");
+            count = ReplaceAll(doc.Table, rule);
+        }
+        benchmark::DoNotOptimize(count);
+    }
+}
+// The same matches replaced by the library's find, in place, with no
+// announcement and nothing kept.
+void BM_ReplaceAll_Baseline(benchmark::State& state) {
+    const TDocument start = MakeDoc(5000, 20);
+    TDocument doc;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc = start;
+        state.ResumeTiming();
+        int changed = 0;
+        TCellTable& t = doc.Table;
+        for (int r = 1; r < t.RowCount(); ++r)
+            for (int c = 1; c < t.ColCount(); ++c) {
+                std::string& cell = t.CellForRewrite(c, r);
+                bool any = false;
+                for (const char* needle : {"ab", "aB", "Ab", "AB"})
+                    for (std::size_t at = 0; (at = cell.find(needle, at)) != std::string::npos;
+                         at += 3) {
+                        cell.replace(at, 2, "xyz");
+                        any = true;
+                    }
+                changed += any;
+            }
+        benchmark::DoNotOptimize(changed);
+    }
+}
+
 BENCHMARK(BM_InsertRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertRow_Baseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeleteRow)->Unit(benchmark::kMicrosecond);
@@ -232,3 +281,5 @@ BENCHMARK(BM_SortMixed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortMixed_Baseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindNoMatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindNoMatch_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceAll_Baseline)->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "BenchSupport.h"
+#include "textio/GuessedImport.h"
 #include "textio/JsonLines.h"
 #include "textio/TextExchange.h"
 
@@ -75,19 +76,26 @@ void BM_Import_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_Import_Baseline)->Unit(benchmark::kMillisecond);
 
-// Standard csv beside the editor's type 1 above: the same table, UTF-8.
-void BM_Import_Csv(benchmark::State& state) {
-    TFixture& fx = Fixture();
-    TQuietPort port;
-    TQuietHooks hooks;
-    TDocument doc;
-    static const std::string path = [&fx] {
+// The same table as standard csv, UTF-8.
+const std::string& StandardCsv() {
+    static const std::string path = [] {
+        TFixture& fx = Fixture();
         TQuietPort quiet;
         TDocument copy = fx.Table;
         const std::string p = fx.Dir.filePath("standard.csv").toStdString();
         ExportStandardText(copy, quiet, p, StandardTextDefaults(','));
         return p;
     }();
+    return path;
+}
+
+// Standard csv beside the editor's type 1 above.
+void BM_Import_Csv(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    TQuietPort port;
+    TQuietHooks hooks;
+    TDocument doc;
+    const std::string& path = StandardCsv();
     for (auto _ : state) {
         TImportReport report;
         if (!ImportStandardText(doc, port, hooks, path, StandardTextDefaults(','), report))
@@ -96,6 +104,23 @@ void BM_Import_Csv(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fx.ExportedBytes.size()));
 }
 BENCHMARK(BM_Import_Csv)->Unit(benchmark::kMillisecond);
+
+// The same file with no type given: the guess, then the same reader.
+void BM_Import_Csv_Guessed(benchmark::State& state) {
+    TFixture& fx = Fixture();
+    TQuietPort port;
+    TQuietHooks hooks;
+    TDocument doc;
+    const std::string& path = StandardCsv();
+    for (auto _ : state) {
+        TTextGuess guess;
+        TImportReport report;
+        if (!ImportGuessedText(doc, port, hooks, path, TGuessedImportOptions(), guess, report))
+            state.SkipWithError("import failed");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fx.ExportedBytes.size()));
+}
+BENCHMARK(BM_Import_Csv_Guessed)->Unit(benchmark::kMillisecond);
 
 void BM_Export_Csv(benchmark::State& state) {
     TFixture& fx = Fixture();

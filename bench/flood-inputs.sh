@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Inputs made to exhaust memory, each beside a valid input of the same size:
-# `velmo import` under an address-space limit (ulimit -v) and a time budget,
-# with its time, peak memory and what it said. Every input is just under the
-# 256 MiB that an import reads at most.
-#   bash bench/flood-inputs.sh [BUILD_DIR] [LIMIT_MIB] [BUDGET_S]
+# Inputs made to exhaust memory or time, each beside a valid input of the
+# same type: `velmo import` under an address-space limit (ulimit -v, 2000000
+# KiB unless told) and a time budget, with its time, peak memory and what it
+# said. Every input is just under the 256 MiB that an import reads at most,
+# but for the sparse files of 2 and 16 GiB, which every reader refuses at
+# once.
+#   bash bench/flood-inputs.sh [BUILD_DIR] [LIMIT_KIB] [BUDGET_S]
 # A run that ends by a signal, takes longer than the budget or does not end
-# with its expected status fails the script.
+# with its expected status fails the script; one over 1 s or 300 MiB is
+# marked "over".
 set -euo pipefail
 [[ -d ${1:-build} ]] || { echo "no build folder ${1:-build}: build the project first" >&2; exit 1; }
 build=$(cd "${1:-build}" && pwd)
-limit_mib=${2:-2048}
+limit_kib=${2:-2000000}
 budget=${3:-60}
 velmo="$build/velmo"
 [[ -x $velmo ]] || { echo "missing $velmo (build the project first)" >&2; exit 1; }
@@ -41,6 +44,9 @@ fill("field-flood.csv", b"a", lambda i: b",")
 # A quote that never closes: the rest of the file, separators and line ends
 # too, is one field.
 fill("open-quote.csv", b'a,b\r\n1,"', lambda i: b"x,\r\n")
+# Nothing but quotes: a quoted field of doubled quotes, never closed.
+with open(f"{work}/quotes.csv", "wb") as out:
+    out.write(b'"' * size)
 # Valid: 5000 x 20, every text far longer than the 199 a cell keeps.
 cell = 255 * 1024 * 1024 // (5000 * 20) - 8
 with open(f"{work}/valid.jsonl", "wb") as out:
@@ -89,8 +95,10 @@ palm = b'[Software\\\\Palm Computing\\\\Pilot Desktop\\\\Core] 1\n"Path"="C:\\\\
 value = b'"v"="xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"\n'
 prefix("wine-valid", head + palm + value * ((userreg - len(head) - len(palm)) // len(value)))
 PY
+truncate -s 16G "$work/sparse-16g.csv"
+truncate -s 2G "$work/sparse-2g.csv"
 
-printf '%-20s %8s %6s %9s %10s  %s\n' input MiB status seconds "peak MiB" "said"
+printf '%-24s %8s %6s %9s %10s %5s  %s\n' input MiB status seconds "peak MiB" "" "said"
 failed=0
 run() { # name expected-status input options...
   local name=$1 expected=$2 input=$3
@@ -99,14 +107,18 @@ run() { # name expected-status input options...
   rm -f "$out"
   local status=0
   (
-    ulimit -v $((${run_limit:-$limit_mib} * 1024))
+    ulimit -v $((${run_limit:-0} > 0 ? ${run_limit:-0} * 1024 : limit_kib))
     exec /usr/bin/time -f "%e %M" -o "$work/time" timeout "$budget" "$velmo" import "$input" "$out" "$@"
   ) 2>"$work/said" || status=$?
   local seconds=? peak=0
   read -r seconds peak < <(tail -n 1 "$work/time") || true
   local mib=$(( $(stat -c %s "$input") >> 20 ))
-  printf '%-20s %8s %6s %9s %10s  %s\n' "$name" "$mib" "$status" "$seconds" \
-    "$((peak / 1024))" "$(head -n 1 "$work/said" | head -c 100)"
+  local over=""
+  if [[ $seconds == ? ]] || awk "BEGIN { exit !($seconds > 1) }" || ((peak > 300 * 1024)); then
+    over=over
+  fi
+  printf '%-24s %8s %6s %9s %10s %5s  %s\n' "$name" "$mib" "$status" "$seconds" \
+    "$((peak / 1024))" "$over" "$(head -n 1 "$work/said" | head -c 90)"
   if [[ $status != "$expected" ]]; then
     echo "  expected status $expected" >&2
     failed=1
@@ -123,20 +135,41 @@ run "csv record flood" 0 "$work/record-flood.csv" --type csv --yes
 run "csv field flood" 0 "$work/field-flood.csv" --type csv --yes
 run "csv open quote" 0 "$work/open-quote.csv" --type csv --yes
 run "csv valid" 0 "$work/valid.csv" --type csv
+run "csv of quotes" 0 "$work/quotes.csv" --type csv
+run "comma of quotes" 0 "$work/quotes.csv" --type 1 --yes
+# No type: the guess, then the reader it picks.
+run "auto record flood" 0 "$work/record-flood.csv"
+run "auto field flood" 0 "$work/field-flood.csv"
+run "auto open quote" 0 "$work/open-quote.csv"
+run "auto of quotes" 0 "$work/quotes.csv"
+run "auto json record flood" 1 "$work/record-flood.jsonl"
+run "auto valid" 0 "$work/valid.csv"
+# Sparse files far beyond what a table can come from: refused at once.
+for t in 1 2 3 4 csv tsv json auto; do
+  run "type $t, 16 GiB sparse" 1 "$work/sparse-16g.csv" --type $t --yes
+done
+for t in 1 csv auto; do
+  run "type $t, 2 GiB sparse" 1 "$work/sparse-2g.csv" --type $t --yes
+done
+run "utf-8 type 1, 2 GiB" 1 "$work/sparse-2g.csv" --type 1 --encoding utf-8
 run_users() { # name expected-status home registry-file
   local name=$1 expected=$2 home=$3 registry=$4 input
   input=${registry:-$home/.wine/user.reg}
   local status=0
   (
-    ulimit -v $((limit_mib * 1024))
+    ulimit -v "$limit_kib"
     export HOME=$home VELMO_REGISTRY=${registry:-$home/none.reg}
     unset WINEPREFIX XDG_DATA_HOME
     exec /usr/bin/time -f "%e %M" -o "$work/time" timeout "$budget" "$velmo" users
   ) >/dev/null 2>"$work/said" || status=$?
   local seconds=? peak=0
   read -r seconds peak < <(tail -n 1 "$work/time") || true
-  printf '%-20s %8s %6s %9s %10s  %s\n' "$name" "$(( $(stat -c %s "$input") >> 20 ))" "$status" \
-    "$seconds" "$((peak / 1024))" "$(head -n 1 "$work/said" | head -c 100)"
+  local over=""
+  if [[ $seconds == ? ]] || awk "BEGIN { exit !($seconds > 1) }" || ((peak > 300 * 1024)); then
+    over=over
+  fi
+  printf '%-24s %8s %6s %9s %10s %5s  %s\n' "$name" "$(( $(stat -c %s "$input") >> 20 ))" \
+    "$status" "$seconds" "$((peak / 1024))" "$over" "$(head -n 1 "$work/said" | head -c 90)"
   if [[ $status != "$expected" ]]; then
     echo "  expected status $expected" >&2
     failed=1
@@ -148,7 +181,7 @@ run_users "user.reg sections" 0 "$work/wine-sections" ""
 run_users "user.reg [a] lines" 1 "$work/wine-tiny-sections" ""
 run_users "user.reg valid" 0 "$work/wine-valid" ""
 # Where memory does run out, it is said, with the file, and the run fails.
-run_limit=400 run "utf-8 comma, 400 MiB" 1 "$work/valid.csv" --type 1 --encoding utf-8
+run_limit=200 run "utf-8 comma, 200 MiB" 1 "$work/valid.csv" --type 1 --encoding utf-8
 grep -q "valid.csv: out of memory" "$work/said" || { echo "  no out of memory line" >&2; failed=1; }
-echo "address space limit ${limit_mib} MiB, time budget ${budget} s"
+echo "address space limit ${limit_kib} KiB, time budget ${budget} s"
 exit $failed

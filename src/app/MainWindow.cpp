@@ -24,6 +24,7 @@
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
+#include "dialogs/ImportPreviewDialog.h"
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
@@ -146,7 +147,7 @@ void TMainWindow::RestoreSettings() {
 void TMainWindow::CreateDialogs() {
     // The other windows, each created once and kept to the end, in this
     // order: ReadMe_, About_, EditCell_, NewDatabase_, Find_, Properties_,
-    // Replace_, RecordView_.
+    // Replace_, RecordView_, ImportPreview_.
     if (ReadMe_)
         return;
     ReadMe_ = new TReadMeWindow(this);
@@ -164,6 +165,7 @@ void TMainWindow::CreateDialogs() {
     // Undo, Redo and the way back to the grid work from the view as well.
     for (const char* name : {"Undo1", "Redo1", "RecordView1"})
         RecordView_->addAction(Command(name));
+    ImportPreview_ = new TImportPreviewDialog(this);
 }
 
 // --- Building the window ---------------------------------------------------

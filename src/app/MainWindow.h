@@ -26,6 +26,7 @@ class TAboutDialog;
 class TEditCellDialog;
 class TNewDatabaseDialog;
 class TFindDialog;
+class TImportPreviewDialog;
 class TReadMeWindow;
 class TRecordView;
 class TReplaceDialog;
@@ -203,6 +204,7 @@ private:
     TReplaceDialog* Replace_ = nullptr;
     TRecordView* RecordView_ = nullptr;
     TSpokenNote* SpokenNote_ = nullptr;
+    TImportPreviewDialog* ImportPreview_ = nullptr;
 
     bool TableOpen_ = false;
     bool ClipboardHasText_ = false; // as the Edit menu or F8..F10 found it last

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include "dialogs/ImportPreviewDialog.h"
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "files/AnsiText.h"
@@ -109,7 +110,11 @@ void TMainWindow::CompareWithBackup() {
 
 void TMainWindow::OpenFile(const std::string& path) {
     FinishEditing();
-    OpenNamedFile(Doc, Port, *this, path);
+    const TImportPreviewer preview = [this](const std::string&, const std::string& bytes) {
+        CreateDialogs(); // only when the preview is needed
+        return ImportPreview_->Ask(bytes);
+    };
+    OpenNamedFile(Doc, Port, *this, path, &preview);
 }
 
 void TMainWindow::OpenRecentFile(int i) {
@@ -188,7 +193,11 @@ void TMainWindow::Install() {
 
 void TMainWindow::Import() {
     FinishEditing();
-    ImportText(Doc, Port, *this, State_.ImportState);
+    const TImportPreviewer preview = [this](const std::string&, const std::string& bytes) {
+        CreateDialogs();
+        return ImportPreview_->Ask(bytes);
+    };
+    ImportText(Doc, Port, *this, State_.ImportState, &preview);
 }
 
 void TMainWindow::Export() {

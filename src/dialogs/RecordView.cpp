@@ -122,6 +122,7 @@ void TRecordView::Refresh() {
     const TCellTable& t = Doc_.Table;
     const int fields = std::max(0, t.ColCount() - 1);
     auto* form = static_cast<QFormLayout*>(Fields_->layout());
+    const bool reshaped = static_cast<int>(Boxes_.size()) != fields;
     while (static_cast<int>(Boxes_.size()) > fields) {
         form->removeRow(form->rowCount() - 1);
         Boxes_.pop_back();
@@ -144,6 +145,12 @@ void TRecordView::Refresh() {
         const QString text = LabelText(t.Cells(c, 0), c);
         if (Labels_[c - 1]->text() != text)
             Labels_[c - 1]->setText(text);
+    }
+    // The boxes take their places now, not at the next turn of the event
+    // loop: the view may be about to be measured and shown.
+    if (reshaped) {
+        form->activate();
+        layout()->activate();
     }
     ShowTexts();
 }

@@ -1,6 +1,8 @@
 #include "document/Cp1252.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 void AppendCp1252AsUtf8(std::string& out, std::string_view bytes) {
     std::size_t i = 0;
@@ -35,6 +37,11 @@ std::size_t AppendUtf8AsCp1252(std::string& out, std::string_view utf8, TUtf8Mod
         // Runs of ASCII go across as they are.
         const char* from = p;
         const char* const stop = p + std::min(limit, static_cast<std::size_t>(end - p));
+        for (std::uint64_t v; stop - p >= 8; p += 8) { // eight at a time while none is high
+            std::memcpy(&v, p, 8);
+            if (v & 0x8080808080808080ULL)
+                break;
+        }
         while (p < stop && static_cast<unsigned char>(*p) < 0x80)
             ++p;
         out.append(from, p);

@@ -1,6 +1,11 @@
 #include "document/TabText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "document/Cp1252.h"
 #include "document/HtmlTable.h"
@@ -21,6 +26,40 @@ constexpr TStopBytes MakeStopBytes() {
     return s;
 }
 constexpr TStopBytes kStopBytes = MakeStopBytes();
+
+// Whether any of the 8 bytes of v is the byte that fills `bytes`.
+constexpr bool HasByte(std::uint64_t v, std::uint64_t bytes) {
+    const std::uint64_t x = v ^ bytes;
+    return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
+}
+
+// The first tab or line end from i on, or n: eight bytes a step where none
+// is among them.
+std::size_t FindStop(const char* p, std::size_t i, std::size_t n) {
+    constexpr std::uint64_t kTabs = 0x0909090909090909ULL, kLfs = 0x0A0A0A0A0A0A0A0AULL,
+                            kCrs = 0x0D0D0D0D0D0D0D0DULL;
+#if defined(__SSE2__)
+    const __m128i tabs = _mm_set1_epi8('\t'), lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r');
+    while (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, tabs), _mm_cmpeq_epi8(v, lfs)), _mm_cmpeq_epi8(v, crs));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        i += 16;
+    }
+#endif
+    while (i + 8 <= n) {
+        std::uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        if (HasByte(v, kTabs) || HasByte(v, kLfs) || HasByte(v, kCrs))
+            break;
+        i += 8;
+    }
+    while (i < n && !kStopBytes.Stop[static_cast<unsigned char>(p[i])])
+        ++i;
+    return i;
+}
 
 // One cell's bytes; a quoted one from its opening quote on.
 struct TCellSpan {
@@ -54,8 +93,7 @@ template <class Cell, class RowEnd> void Scan(std::string_view text, Cell&& cell
                 break;
             }
         }
-        while (i < n && !kStopBytes.Stop[static_cast<unsigned char>(p[i])])
-            ++i;
+        i = FindStop(p, i, n);
         cell(TCellSpan{begin, i, quoted});
         rowOpen = true;
         if (i >= n)

@@ -267,7 +267,17 @@ public:
     }
     void Stretch(size_t base, std::uint64_t separators, std::uint64_t quotes, bool& inQuotes) {
         const std::uint64_t inside = PrefixParity(quotes) ^ (inQuotes ? ~std::uint64_t{0} : 0);
-        for (std::uint64_t ends = separators & ~inside; ends; ends &= ends - 1) {
+        std::uint64_t ends = separators & ~inside;
+        // In the last column each field goes over the one before: of a run
+        // of them only the last two count (the last may end inside quotes).
+        if (Col_ == LastCol_ && CountBits(ends) > 2) {
+            const unsigned last = 63 - static_cast<unsigned>(std::countl_zero(ends));
+            const std::uint64_t before = ends & ~(std::uint64_t{1} << last);
+            const unsigned second = 63 - static_cast<unsigned>(std::countl_zero(before));
+            StartField(base + second + 1);
+            ends &= ~BitRange(0, second + 1);
+        }
+        for (; ends; ends &= ends - 1) {
             const size_t at = base + static_cast<size_t>(std::countr_zero(ends));
             EndField(at);
             if (Col_ < LastCol_)

@@ -165,3 +165,68 @@ std::string GuessSummary(const TTextGuess& guess, const TCellTable& table,
         line += ", " + Counted(report.Replaced, "character", "characters") + " replaced";
     return line;
 }
+
+TImportPreview PreviewImport(const std::string& bytes, const TTextChoices& choices) {
+    TImportPreview preview;
+    TDocument doc;
+    TSilentPort port;
+    TNoHooks hooks;
+    TImportReport report;
+    std::string copy = bytes;
+    TGuessedImportOptions options;
+    options.Given = choices;
+    // The format question of the editor's types would be asked: the file
+    // does not read as that type, which the preview says.
+    preview.Readable =
+        ImportGuessedBytes(doc, port, hooks, copy, "preview", options, preview.Guess, report);
+    if (!preview.Readable) {
+        std::string why = !report.Refusal.empty()       ? report.Refusal
+                          : !report.FormatCause.empty() ? report.FormatCause
+                                                        : port.Said;
+        preview.Notes.push_back("Cannot be read so: " + why + ".");
+        return preview;
+    }
+    const TCellTable& t = doc.Table;
+    for (int r = 0; r < t.RowCount() && r <= TImportPreview::kRecords; ++r) {
+        preview.Rows.emplace_back();
+        for (int c = 1; c < t.ColCount(); ++c)
+            preview.Rows.back().push_back(t.Cells(c, r));
+    }
+    for (const std::string& loss : ImportLosses(report))
+        preview.Notes.push_back(loss + ".");
+    return preview;
+}
+
+bool ImportThroughPreview(TDocument& doc, TUserPort& port, TMainHooks& hooks,
+                          const std::string& path, const TImportPreviewer& previewer) {
+    std::string bytes;
+    TImportReport report;
+    {
+        TBusyPointer busy(port);
+        if (!ReadImportFile(port, path, bytes, report.Refusal)) {
+            if (!report.Refusal.empty())
+                port.MessageBox("The file cannot be imported: " + report.Refusal + ".", "Error",
+                                TMsgIcon::Error, TMsgButtons::Ok, TMsgResult::Ok);
+            return false;
+        }
+    }
+    const std::optional<TTextChoices> choices = previewer(path, bytes);
+    if (!choices)
+        return false;
+    TGuessedImportOptions options;
+    options.Given = *choices;
+    TTextGuess guess;
+    bool imported;
+    {
+        TBusyPointer busy(port);
+        imported = ImportGuessedBytes(doc, port, hooks, bytes, path, options, guess, report);
+    }
+    if (!imported) {
+        if (!report.Refusal.empty())
+            port.MessageBox("The file cannot be imported: " + report.Refusal + ".", "Error",
+                            TMsgIcon::Error, TMsgButtons::Ok, TMsgResult::Ok);
+        return false;
+    }
+    ShowImportLosses(port, report);
+    return true;
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "document/Document.h"
 #include "document/UserPort.h"
@@ -41,3 +44,25 @@ bool ReadTextAsImport(const std::string& path, const TGuessedImportOptions& opti
 // ';', header, 127 records x 8 fields, 2 texts cut".
 std::string GuessSummary(const TTextGuess& guess, const TCellTable& table,
                          const TImportReport& report);
+
+// What File > Import's preview shows for a set of choices: the first
+// records as they would be read, and what would not fit or why the text
+// cannot be read so.
+struct TImportPreview {
+    static constexpr int kRecords = 20;
+    TTextGuess Guess; // the choices, and the guess for what they leave open
+    // The field names, then up to kRecords records; code page 1252.
+    std::vector<std::vector<std::string>> Rows;
+    std::vector<std::string> Notes;
+    bool Readable = false; // OK would import it
+};
+
+// Reads bytes (the whole file; not changed) with the given choices, the
+// guess deciding the rest.
+TImportPreview PreviewImport(const std::string& bytes, const TTextChoices& choices);
+
+// Imports path's bytes as the preview's choices; what did not fit is said
+// in one box. Cancel leaves everything as it was. True when the table was
+// replaced.
+bool ImportThroughPreview(TDocument& doc, TUserPort& port, TMainHooks& hooks,
+                          const std::string& path, const TImportPreviewer& previewer);

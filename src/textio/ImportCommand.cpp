@@ -7,6 +7,7 @@
 #include "files/AnsiText.h"
 #include "files/InputFile.h"
 #include "files/PathNames.h"
+#include "textio/GuessedImport.h"
 #include "textio/ImportSupport.h"
 #include "textio/TextExchange.h"
 #include "textio/Utf8Text.h"
@@ -101,7 +102,8 @@ bool ReadImportFile(TUserPort& port, const std::string& path, std::string& bytes
     return true;
 }
 
-void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state) {
+void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state,
+                const TImportPreviewer* previewer) {
     if (doc.Modified() && hooks.KeepUnsavedChanges())
         return;
     TFileDialogRequest request;
@@ -119,5 +121,8 @@ void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogS
     state.FilterIndex = type;
     state.Folder = FolderOf(answer->Path);
     state.FileName = FileNameOf(answer->Path);
-    ImportTextFile(doc, port, hooks, answer->Path, type);
+    if (previewer && IsStandardImportType(type))
+        ImportThroughPreview(doc, port, hooks, answer->Path, *previewer);
+    else
+        ImportTextFile(doc, port, hooks, answer->Path, type);
 }

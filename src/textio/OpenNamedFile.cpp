@@ -4,7 +4,8 @@
 #include "pdb/DatabaseFile.h"
 #include "textio/GuessedImport.h"
 
-bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path) {
+bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
+                   const TImportPreviewer* previewer) {
     const std::string ext = LowerExtension(path);
     if (ext != ".csv" && ext != ".txt" && ext != ".tsv" && ext != ".tab")
         return OpenDatabase(doc, port, hooks, path, true);
@@ -13,6 +14,8 @@ bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std
     TTextGuess guess;
     TImportReport report;
     if (!ImportGuessedText(doc, port, hooks, path, TGuessedImportOptions(), guess, report)) {
+        if (!guess.Unsure.empty() && previewer) // the user tells
+            return ImportThroughPreview(doc, port, hooks, path, *previewer);
         if (!guess.Unsure.empty())
             port.MessageBox("Velmo-PC " + guess.Unsure +
                                 " of this file.\rChoose it in File > Import.",

@@ -70,6 +70,8 @@ public:
             }
             p = ReadRecord(p, end);
             EndRecord(table ? nullptr : &report);
+            if (table && NamesDone() && Records_ >= kMaxRecords)
+                break; // the rest was measured; nothing more is kept
         }
         if (table) {
             if (!Options_.Header || !HaveNames_)
@@ -132,6 +134,8 @@ private:
         RecordCut_ = 0;
         RecordReplaced_ = 0;
         for (;;) {
+            if (!Blanks_ && !Kept())
+                p = SkipUnkeptFields(p, end);
             std::string* cell = Target();
             if (cell)
                 cell->clear();
@@ -216,6 +220,54 @@ private:
             }
             return SkipLineEnd(p, end);
         }
+    }
+
+    // Whether the current field is kept: in the table, or as a name said
+    // among those left out.
+    bool Kept() const {
+        if (!NamesDone())
+            return Field_ < kMaxFields + kNamesShown;
+        return Field_ < kMaxFields && Records_ < kMaxRecords;
+    }
+
+    // From the start of a field no one keeps: counts the fields that end
+    // before a quote that opens one, or the end of the record, 16 bytes at a
+    // time while they hold no quote or line end; a line of millions of
+    // fields, or millions of records past the 5000th, cost little.
+    const char* SkipUnkeptFields(const char* p, const char* end) {
+        const char separator = Options_.Separator;
+        const char* fieldStart = p;
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128i sep = _mm_set1_epi8(separator);
+        const __m128i quote = _mm_set1_epi8(kQuote);
+        const __m128i cr = _mm_set1_epi8(kCR);
+        const __m128i lf = _mm_set1_epi8(kLF);
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i other =
+                _mm_or_si128(_mm_cmpeq_epi8(v, quote),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+            if (_mm_movemask_epi8(other))
+                break;
+            const unsigned seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sep)));
+            if (seps) {
+                Field_ += static_cast<std::size_t>(std::popcount(seps));
+                fieldStart = p + 32 - std::countl_zero(seps);
+            }
+        }
+#endif
+        while (p < end) {
+            const char c = *p;
+            if (c == separator) {
+                ++Field_;
+                fieldStart = ++p;
+            } else if (c == kCR || c == kLF || (c == kQuote && p == fieldStart)) {
+                break;
+            } else {
+                ++p;
+            }
+        }
+        return p; // the rest of the current field is read as usual
     }
 
     // The first separator, quote, CR or LF from p on, or end.

@@ -7,6 +7,7 @@
 #include "document/Document.h"
 #include "document/UserPort.h"
 #include "pdb/MainHooks.h"
+#include "textio/TextGuess.h"
 
 // Separated text files in and out: one line per row, the first line the
 // field names, fields separated by a comma, a semicolon or a tab.
@@ -53,8 +54,11 @@ extern const char* const ImportFormatQuestionText;
 extern const char* const ExportSaveErrorText;
 
 // File > Import: asks about unsaved changes, shows the Import dialog and
-// imports the chosen file.
-void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state);
+// imports the chosen file. A standard type goes through previewer, when
+// given (GuessedImport.h), where the user sees and chooses how it reads;
+// the editor's own types import as they always did.
+void ImportText(TDocument& doc, TUserPort& port, TMainHooks& hooks, TTextDialogState& state,
+                const TImportPreviewer* previewer = nullptr);
 
 // Imports path as the given import type (1..6) without a dialog. True when
 // the table was replaced; otherwise the failure or refusal has been shown

@@ -420,8 +420,21 @@ TTextGuess GuessText(std::string_view head, bool whole, const TTextChoices& give
         return finish(Measure(body, *given.Separator, complete));
 
     std::vector<TCandidate> candidates;
-    for (char separator : {',', ';', '\t', '|', ':'})
+    for (char separator : {',', ';', '\t', '|', ':'}) {
+        if (!candidates.empty() && body.find(separator) == std::string_view::npos) {
+            // Nowhere in the sample: one field a record, as the first
+            // candidate's records go.
+            TCandidate none;
+            none.Separator = separator;
+            none.Records = candidates.front().Records;
+            none.Shape.Counts.assign(static_cast<std::size_t>(none.Records), 1);
+            none.Mode = none.Least = none.Most = none.First = none.Records ? 1 : 0;
+            none.Score = none.Records;
+            candidates.push_back(std::move(none));
+            continue;
+        }
         candidates.push_back(Measure(body, separator, complete));
+    }
     bool tie = false;
     if (const TCandidate* c = Best(candidates, FullyRegular, tie); c || tie) {
         if (tie)

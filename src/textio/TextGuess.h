@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ struct TTextChoices {
     std::optional<bool> EditorQuoting;
     std::optional<bool> Header;
 };
+
+// File > Import's preview window: shown for path's bytes (the whole file);
+// the choices the user took, each of them given, or nullopt for Cancel.
+using TImportPreviewer =
+    std::function<std::optional<TTextChoices>(const std::string& path, const std::string& bytes)>;
 
 // Guesses from head, the first bytes of a file (only the first kGuessSample
 // are looked at); whole says head is all of it.

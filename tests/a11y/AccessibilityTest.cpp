@@ -12,6 +12,7 @@
 #include "dialogs/AboutDialog.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
+#include "dialogs/ImportPreviewDialog.h"
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
@@ -97,6 +98,7 @@ std::vector<QWidget*> OwnWindows(TMainWindow& form) {
             form.findChild<TNewDatabaseDialog*>(),
             form.findChild<TFindDialog*>(),
             form.findChild<TPropertiesDialog*>(),
+            form.findChild<TImportPreviewDialog*>(),
             form.findChild<TAboutDialog*>(),
             form.findChild<TReadMeWindow*>(),
             form.findChild<TReplaceDialog*>(),

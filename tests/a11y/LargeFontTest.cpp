@@ -14,6 +14,8 @@
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
+#include "dialogs/RecordView.h"
+#include "dialogs/ReplaceDialog.h"
 
 namespace {
 
@@ -41,7 +43,9 @@ protected:
                 Window->findChild<TFindDialog*>(),
                 Window->findChild<TPropertiesDialog*>(),
                 Window->findChild<TAboutDialog*>(),
-                Window->findChild<TReadMeWindow*>()};
+                Window->findChild<TReadMeWindow*>(),
+                Window->findChild<TReplaceDialog*>(),
+                Window->findChild<TRecordView*>()};
     }
     // Every text of the window that its control cuts.
     static std::vector<std::string> Cut(QWidget* window) {

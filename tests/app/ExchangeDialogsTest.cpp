@@ -5,8 +5,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTimer>
+
 #include "MainWindowFixture.h"
 #include "app/QtUserPort.h"
+#include "dialogs/ImportPreviewDialog.h"
 
 // Import and Export through the real main window and the real file dialog:
 // the type and the name are picked in the dialog as the user does, by keys.
@@ -85,6 +91,21 @@ protected:
         });
     }
 
+    // Once the import's preview is the modal window: f on it. Polled, for
+    // it comes only after the file dialog has gone.
+    static void WhenPreview(std::function<void(TImportPreviewDialog*)> f) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, f] {
+            if (auto* preview =
+                    qobject_cast<TImportPreviewDialog*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                f(preview);
+            }
+        });
+        timer->start(10);
+    }
+
     TQtDialogsPort Dialogs;
 };
 
@@ -96,8 +117,16 @@ TEST_F(ExchangeDialogsTest, CsvInAndTsvOutThroughTheFileDialogs) {
     WriteFileBytes(csv, "Name,Note\nZo\xC3\xAB,\"a,\"\"b\"\"\"\n\xE2\x82\xAC 5,\xE4\xB8\xAD\n");
     TDialogSeen in;
     PickWhenModal("CSV, UTF-8 (*.csv)", QString::fromStdString(csv), in);
+    // The preview shows the guess; Return takes it, by keys only.
+    QString shown;
+    WhenPreview([&shown](TImportPreviewDialog* preview) {
+        shown = preview->Preview->item(0, 0)->text() + "|" + preview->Preview->item(0, 1)->text() +
+                "|" + preview->C_Separator->currentText();
+        QTest::keyClick(preview->C_Encoding, Qt::Key_Return);
+    });
     Action("Import1")->trigger();
     ASSERT_TRUE(in.Closed) << "the Import dialog did not take the file";
+    EXPECT_EQ(shown, QString::fromUtf8("Zo\u00EB|a,\"b\"|Comma"));
     EXPECT_EQ(in.Types,
               (QStringList{"Comma Separator (*.CSV)", "Semicolon Separator (*.csv)",
                            "Tab Separator (*.TXT)", "Comma Separator (*)", "CSV, UTF-8 (*.csv)",

@@ -54,7 +54,7 @@ TEST_F(MainWindowTest, TheOtherWindowsWaitForTheFirstFrameAndThePrinterForAPrint
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return Window->findChild<TPropertiesDialog*>() != nullptr; }));
     EXPECT_NE(Window->findChild<TReadMeWindow*>(), nullptr);
-    EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 7);
+    EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 8);
     EXPECT_EQ(State->Printer, nullptr);
 
     // Before any frame, Read me makes the other windows and shows its own.
@@ -64,11 +64,11 @@ TEST_F(MainWindowTest, TheOtherWindowsWaitForTheFirstFrameAndThePrinterForAPrint
     TReadMeWindow* help = Window->findChild<TReadMeWindow*>();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
-    EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 7);
+    EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 8);
     help->close();
     Window->show(); // its first frame makes nothing twice
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     QApplication::processEvents();
     EXPECT_EQ(Window->findChildren<TReadMeWindow*>(Qt::FindDirectChildrenOnly).size(), 1);
-    EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 7);
+    EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 8);
 }
