@@ -36,6 +36,7 @@
 #include "widgets/Accessible.h"
 #include "widgets/AccessibleText.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/ReadableStyle.h"
 #include "widgets/SpokenNote.h"
 
 namespace {
@@ -84,6 +85,7 @@ TMainWindow::TMainWindow(TAppState& state, QWidget* parent)
     setWindowIcon(DrawnIcon(TToolPicture::Application));
     NameMenuItemsWithoutKeys();
     ReadOwnTextBoxesWhole();
+    UseReadableStyle(FontScale());
     BuildCommands();
     BuildToolBar();
     BuildGrid();
@@ -177,7 +179,7 @@ void TMainWindow::BuildCommands() {
         if (c.Shortcut.key() != Qt::Key_unknown)
             a->setShortcut(QKeySequence(c.Shortcut));
         if (c.Button) {
-            a->setIcon(ToolIcon(c.Picture));
+            a->setIcon(ToolIcon(c.Picture, this));
             a->setIconVisibleInMenu(false);
             a->setToolTip(QString::fromLatin1(c.Hint));
         }

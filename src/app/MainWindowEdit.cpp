@@ -28,6 +28,8 @@
 
 namespace {
 const int kTypedLimit = static_cast<int>(kCellTextLimit);
+// The frame of the current cell, in its text colour.
+const int kCurrentCellFrame = 2;
 } // namespace
 
 void TMainWindow::EditProperties() {
@@ -173,9 +175,20 @@ void TMainWindow::DrawCell(QPainter& painter, int c, int r, const QRect& rect, b
         painter.fillRect(textArea, colours.Fill);
         painter.setPen(colours.Text);
     } else {
-        painter.fillRect(rect,
-                         selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
-        painter.setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
+        const TFillAndText colours =
+            selected ? SelectionColours(pal)
+                     : TFillAndText{pal.color(QPalette::Base), pal.color(QPalette::Text)};
+        painter.fillRect(rect, colours.Fill);
+        if (c == t.Col() && r == t.Row()) {
+            // The current cell stands out inside a selection.
+            const int w = kCurrentCellFrame;
+            for (const QRect& side : {QRect(rect.left(), rect.top(), rect.width(), w),
+                                      QRect(rect.left(), rect.bottom() - w + 1, rect.width(), w),
+                                      QRect(rect.left(), rect.top(), w, rect.height()),
+                                      QRect(rect.right() - w + 1, rect.top(), w, rect.height())})
+                painter.fillRect(side, colours.Text);
+        }
+        painter.setPen(colours.Text);
     }
     painter.setClipRect(textArea);
     painter.drawText(QRect(rect.left() + 2, rect.top() + 2, rect.width() + 4096, rect.height()),

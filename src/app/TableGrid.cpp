@@ -92,7 +92,7 @@ TTableGrid::TTableGrid(TCellTable& table, QWidget* parent)
 }
 
 QColor TTableGrid::OutsideColour(const QPalette& palette) {
-    return palette.color(QPalette::HighlightedText);
+    return palette.color(QPalette::Window);
 }
 
 void TTableGrid::ApplyOutsideColour() {

@@ -51,7 +51,7 @@ public:
     bool PassKey(const QKeyEvent& event);
     bool ForwardingKey() const { return ForwardingKey_; }
 
-    // What the grid shows outside its cells: the highlight-text colour.
+    // What the grid shows outside its cells: the window colour.
     static QColor OutsideColour(const QPalette& palette);
 
     void EditorTextEdited(class QLineEdit* editor, const QModelIndex& index);

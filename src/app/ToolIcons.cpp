@@ -1,15 +1,21 @@
 #include "app/ToolIcons.h"
 
+#include <QGuiApplication>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
+#include <QWidget>
 
 namespace {
 
-const QColor kInk(0x3b, 0x42, 0x52);
-const QColor kPaper(0xff, 0xff, 0xff);
+// The lines and the paper follow the palette, so that the pictures read on a
+// dark tool bar too; the tints are the same everywhere.
+QColor kInk(0x3b, 0x42, 0x52);
+QColor kPaper(0xff, 0xff, 0xff);
+const QColor kWhite(0xff, 0xff, 0xff);
 const QColor kBlue(0x2f, 0x7d, 0xd1);
 const QColor kLightBlue(0xd6, 0xe7, 0xfa);
 const QColor kGreen(0x2e, 0x9e, 0x4f);
@@ -49,7 +55,7 @@ void Page(QPainter& p, const QRectF& r, qreal fold = 3.5) {
 }
 
 void TextLines(QPainter& p, qreal left, qreal right, qreal top, int count, qreal step = 2.0) {
-    p.setPen(Pen(kGray, 0.9));
+    p.setPen(Pen(kInk, 0.8));
     for (int i = 0; i < count; ++i)
         p.drawLine(QPointF(left, top + i * step), QPointF(right, top + i * step));
 }
@@ -72,10 +78,10 @@ void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& c, qreal width =
 }
 
 void Badge(QPainter& p, QPointF c, const QColor& fill, bool plus) {
-    p.setPen(Pen(kPaper, 1.0));
+    p.setPen(Pen(kWhite, 1.0));
     p.setBrush(fill);
     p.drawEllipse(c, 3.6, 3.6);
-    p.setPen(Pen(kPaper, 1.5));
+    p.setPen(Pen(kWhite, 1.5));
     const qreal a = plus ? 2.0 : 1.5;
     if (plus) {
         p.drawLine(c + QPointF(-a, 0), c + QPointF(a, 0));
@@ -288,7 +294,7 @@ void Draw(QPainter& p, TToolPicture picture) {
         p.setPen(Pen(kBlue.darker(130)));
         p.setBrush(kBlue);
         p.drawEllipse(QPointF(8, 8), 6.8, 6.8);
-        p.setPen(Pen(kPaper, 1.9));
+        p.setPen(Pen(kWhite, 1.9));
         p.setBrush(Qt::NoBrush);
         QPainterPath q;
         q.moveTo(5.6, 6.2);
@@ -296,7 +302,7 @@ void Draw(QPainter& p, TToolPicture picture) {
         q.cubicTo(10.4, 7.8, 8, 7.8, 8, 9.8);
         p.drawPath(q);
         p.setPen(Qt::NoPen);
-        p.setBrush(kPaper);
+        p.setBrush(kWhite);
         p.drawEllipse(QPointF(8, 12.4), 1.1, 1.1);
         break;
     }
@@ -331,7 +337,8 @@ void Draw(QPainter& p, TToolPicture picture) {
 
 class TDrawnIconEngine : public QIconEngine {
 public:
-    explicit TDrawnIconEngine(TToolPicture picture) : Picture_(picture) {}
+    TDrawnIconEngine(TToolPicture picture, const QWidget* inkFrom)
+        : Picture_(picture), InkFrom_(inkFrom) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -349,11 +356,16 @@ public:
         return pm;
     }
 
-    QIconEngine* clone() const override { return new TDrawnIconEngine(Picture_); }
+    QIconEngine* clone() const override { return new TDrawnIconEngine(Picture_, InkFrom_); }
     QString key() const override { return QStringLiteral("VelmoDrawnIcon"); }
 
 private:
     QImage Render(const QSize& size, qreal scale, QIcon::Mode mode) const {
+        // Drawn anew each time, in the colours the palette has now.
+        const QPalette palette = InkFrom_ ? InkFrom_->palette() : QGuiApplication::palette();
+        const auto group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+        kInk = palette.color(group, QPalette::ButtonText);
+        kPaper = palette.color(group, QPalette::Base);
         const QSize px = (QSizeF(size) * scale).toSize();
         QImage image(px, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -366,13 +378,13 @@ private:
             Draw(p, Picture_);
         }
         if (mode == QIcon::Disabled) {
+            // The tints go grey; the lines keep the palette's disabled ink.
             for (int y = 0; y < image.height(); ++y) {
                 auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
                 for (int x = 0; x < image.width(); ++x) {
                     const QRgb c = line[x];
-                    const int a = qAlpha(c) * 2 / 5;
-                    const int g = qGray(c) * 2 / 5;
-                    line[x] = qRgba(g, g, g, a); // premultiplied: grey scaled with alpha
+                    const int g = qGray(c);
+                    line[x] = qRgba(g, g, g, qAlpha(c)); // premultiplied: grey within alpha
                 }
             }
         }
@@ -380,6 +392,7 @@ private:
     }
 
     TToolPicture Picture_;
+    QPointer<const QWidget> InkFrom_;
 };
 
 const char* ThemeName(TToolPicture picture) {
@@ -416,8 +429,8 @@ const char* ThemeName(TToolPicture picture) {
 
 } // namespace
 
-QIcon DrawnIcon(TToolPicture picture) {
-    return QIcon(new TDrawnIconEngine(picture));
+QIcon DrawnIcon(TToolPicture picture, const QWidget* inkFrom) {
+    return QIcon(new TDrawnIconEngine(picture, inkFrom));
 }
 
 namespace {
@@ -430,9 +443,9 @@ bool DesktopHasIconTheme() {
 }
 } // namespace
 
-QIcon ToolIcon(TToolPicture picture) {
+QIcon ToolIcon(TToolPicture picture, const QWidget* inkFrom) {
     const char* name = ThemeName(picture);
     if (name && DesktopHasIconTheme() && QIcon::hasThemeIcon(QLatin1String(name)))
         return QIcon::fromTheme(QLatin1String(name));
-    return DrawnIcon(picture);
+    return DrawnIcon(picture, inkFrom);
 }

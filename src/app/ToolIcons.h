@@ -33,6 +33,10 @@ enum class TToolPicture {
     Replace,
 };
 
-QIcon ToolIcon(TToolPicture picture);
+class QWidget;
+
+// Our own pictures draw their lines in the button-text colour of inkFrom's
+// palette as it is when they are shown (the application's without one).
+QIcon ToolIcon(TToolPicture picture, const QWidget* inkFrom = nullptr);
 // Our own drawing alone, without the theme.
-QIcon DrawnIcon(TToolPicture picture);
+QIcon DrawnIcon(TToolPicture picture, const QWidget* inkFrom = nullptr);

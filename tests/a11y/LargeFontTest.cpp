@@ -1,9 +1,11 @@
 // The windows under a large desktop font: everything grows together and no
 // text is cut.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <cstdio>
 
 #include "../app/MainWindowFixture.h"
@@ -124,6 +126,12 @@ TEST_F(LargeFontTest, TwentyPointsGrowEverythingAndCutNoText) {
     EXPECT_EQ(Doc.Table.ColWidths(2), 90);
     EXPECT_NEAR(Window->findChild<TNewDatabaseDialog*>()->font().pointSizeF(), 8.0 * scale, 1e-9);
     EXPECT_GE(Window->width(), static_cast<int>(562 * scale * Window->logicalDpiY() / 120) - 1);
+    // Check boxes grow with the text.
+    QCheckBox* box = Window->findChild<TFindDialog*>()->CB_Find;
+    QStyleOptionButton option;
+    option.initFrom(box);
+    EXPECT_GE(box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).width(),
+              static_cast<int>(13 * scale));
     ShowAll("large");
 }
 

@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, TheCurrentRowAndColumnHeadersAreDrawnBlue) {
     EXPECT_NE(leftAt(0), blue);
 }
 
-TEST_F(MainWindowTest, OutsideTheCellsTheGridShowsTheHighlightTextColourOfItsPalette) {
+TEST_F(MainWindowTest, OutsideTheCellsTheGridShowsTheWindowColourOfItsPalette) {
     OpenTable(2, 2); // far smaller than the window
     Window->resize(700, 500);
     QHeaderView* top = Grid().horizontalHeader();
@@ -246,6 +246,7 @@ TEST_F(MainWindowTest, OutsideTheCellsTheGridShowsTheHighlightTextColourOfItsPal
     QPalette dark = light;
     dark.setColor(QPalette::Base, QColor(30, 30, 30));
     dark.setColor(QPalette::Button, QColor(50, 50, 50));
+    dark.setColor(QPalette::Window, QColor(40, 44, 48));
     dark.setColor(QPalette::HighlightedText, QColor(200, 210, 220));
     for (const QPalette& palette : {light, dark}) {
         QApplication::setPalette(palette);
@@ -254,7 +255,7 @@ TEST_F(MainWindowTest, OutsideTheCellsTheGridShowsTheHighlightTextColourOfItsPal
         for (const auto& p : places) {
             ASSERT_TRUE(p.Part->rect().contains(p.At)) << p.Where;
             EXPECT_EQ(shot.pixelColor(p.Part->mapTo(Window.get(), p.At)),
-                      palette.color(QPalette::HighlightedText))
+                      palette.color(QPalette::Window))
                 << p.Where;
         }
     }
