@@ -70,6 +70,9 @@ public:
     std::string ErrorText() const { return File_.ErrorText(); }
     // Once held whole in memory, no later read can fail.
     bool HeldWhole() const { return Size_ <= kWholeFileLimit; }
+    // The bytes held, once the first read has taken them.
+    const unsigned char* WholeData() const { return Whole_.get(); }
+    std::size_t WholeSize() const { return WholeSize_; }
 
 private:
     bool ReadFromWhole(std::uint64_t off, std::size_t n, TByteSpan& out) {
@@ -99,18 +102,6 @@ private:
     std::unique_ptr<unsigned char[]> Whole_;
     std::size_t WholeSize_ = 0;
     std::vector<unsigned char> Piece_;
-};
-
-class TAtomicFileSink : public TByteSink {
-public:
-    explicit TAtomicFileSink(TAtomicFile& file) : File_(file) {}
-    bool Append(const char* data, std::size_t size) override { return File_.Write(data, size); }
-    bool Patch(std::uint64_t at, const char* data, std::size_t size) override {
-        return File_.WriteAt(at, data, size);
-    }
-
-private:
-    TAtomicFile& File_;
 };
 
 void ShowSaveError(TUserPort& port) {
@@ -268,12 +259,13 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     const std::string oldName = doc.DatabaseName();
     const TDateTime oldDate = doc.DatabaseDate();
     const bool oldModified = doc.Modified();
-    // Taken before the file is read: a change made meanwhile counts as one
-    // made since.
-    TFileStamp stamp = StampOfFile(chosen);
+    TFileByteSource src(file);
+    // A file read in pieces is stamped before it is read: a change made
+    // meanwhile counts as one made since. One held whole is stamped with the
+    // bytes read, hashed while the table is filled.
+    TFileStamp stamp = src.HeldWhole() ? TFileStamp{} : StampOfFile(chosen);
     doc.SetFileName(ReplaceExtension(chosen, ".pdb"));
     std::optional<TBusyPointer> busy(std::in_place, port);
-    TFileByteSource src(file);
     // A damaged database may be rescued from the box: true when it was.
     auto refuse = [&](const std::string& text, const char* caption,
                       TReadFailure failure = TReadFailure::None) {
@@ -295,6 +287,10 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     TDatabaseInfo info;
     if (const auto refusal = ReadHead(src, info))
         return refuse(refusal->Text, refusal->Caption);
+    std::future<std::uint64_t> hash;
+    if (src.HeldWhole())
+        hash =
+            ContentHashMeanwhile(reinterpret_cast<const char*>(src.WholeData()), src.WholeSize());
     doc.SetDatabaseName(HeaderName(info));
     doc.SetDatabaseDate(HeaderCountToDate(info.ModificationDate));
     doc.SetModified(false);
@@ -318,6 +314,8 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
         return refuse(FailureText(failure), "Information", failure);
 
     file.Close();
+    if (hash.valid())
+        stamp = StampOfFileHolding(chosen, static_cast<std::int64_t>(src.WholeSize()), hash.get());
     busy.reset();
     doc.Table.SetCurrent(1, 1);
     hooks.SetTableOpen(true);
@@ -473,13 +471,17 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
         doc.SetFileName(path);
     const TDateTime now = NowLocal();
     doc.SetDatabaseDate(now);
-    TAtomicFileSink sink(out);
-    if (!WriteDatabaseFile(doc.Table, doc.DatabaseName(), DateToHeaderCount(now), sink))
-        return fail();
-    if (!out.Finish() || !out.Replace())
+    // The whole file in memory, written in one piece; its stamp's hash is
+    // taken from these bytes while the disk takes them, not read back.
+    const std::string bytes =
+        BuildDatabaseFile(doc.Table, doc.DatabaseName(), DateToHeaderCount(now));
+    std::future<std::uint64_t> hash;
+    if (!pathForm)
+        hash = ContentHashMeanwhile(bytes.data(), bytes.size());
+    if (!out.Write(bytes.data(), bytes.size()) || !out.Finish() || !out.Replace())
         return fail();
     if (!pathForm) {
-        doc.OnDisk = StampOfFile(path);
+        doc.OnDisk = StampOfFileHolding(path, static_cast<std::int64_t>(bytes.size()), hash.get());
         doc.SetReadOnly(false); // a table of its own file now
     }
     busy.reset();

@@ -226,6 +226,16 @@ bool WriteDatabaseFile(const TCellTable& table, const std::string& databaseName,
 std::string BuildDatabaseFile(const TCellTable& table, const std::string& databaseName,
                               std::uint32_t dateCount) {
     TStringSink sink;
+    // Room for the whole file at once, so that a full table is not copied
+    // over as the text grows: each cell's text and its two entry bytes, a
+    // marker and an end word a record, the rest well within the margin.
+    std::size_t size = 64 * 1024;
+    for (int r = 0; r < table.RowCount(); ++r) {
+        size += sizeof kRecordMarker + 2;
+        for (int c = 1; c < table.ColCount(); ++c)
+            size += 2 + table.Cells(c, r).size();
+    }
+    sink.Out.reserve(size);
     WriteDatabaseFile(table, databaseName, dateCount, sink);
     return std::move(sink.Out);
 }

@@ -1,5 +1,7 @@
 #include "pdb/FileStamp.h"
 
+#include <bit>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -58,12 +60,15 @@ fs::path Normal(const std::string& path) {
 }
 
 // Eight bytes as one word, the first the lowest, whatever order this
-// machine keeps them in (compilers make one load of this where it is the
-// machine's own).
+// machine keeps them in: one load where that is the machine's own order.
 std::uint64_t LittleEndianWord(const char* p) {
     std::uint64_t word = 0;
-    for (int b = 7; b >= 0; --b)
-        word = (word << 8) | static_cast<unsigned char>(p[b]);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, p, sizeof word);
+    } else {
+        for (int b = 7; b >= 0; --b)
+            word = (word << 8) | static_cast<unsigned char>(p[b]);
+    }
     return word;
 }
 } // namespace
@@ -85,10 +90,25 @@ std::uint64_t ContentHash(const char* data, std::size_t size) {
     return h;
 }
 
+std::future<std::uint64_t> ContentHashMeanwhile(const char* data, std::size_t size) {
+    constexpr std::size_t kMeanwhileFrom = 8u << 20;
+    return std::async(size >= kMeanwhileFrom ? std::launch::async : std::launch::deferred,
+                      [data, size] { return ContentHash(data, size); });
+}
+
 TFileStamp StampOfFile(const std::string& path) {
     TFileStamp stamp;
     if (!Look(path, stamp) || !HashContents(path, stamp))
         return {};
+    return stamp;
+}
+
+TFileStamp StampOfFileHolding(const std::string& path, std::int64_t size, std::uint64_t hash) {
+    TFileStamp stamp;
+    if (!Look(path, stamp))
+        return {};
+    stamp.Size = size;
+    stamp.Hash = hash;
     return stamp;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <string>
 
 #include "document/Document.h"
@@ -9,10 +10,18 @@
 // A 64-bit hash of bytes; the same bytes give the same hash in every run and
 // on every machine.
 std::uint64_t ContentHash(const char* data, std::size_t size);
+// ContentHash of bytes that stay in place until the result is taken: for a
+// large file on a thread of its own, while the caller goes on; for a small
+// one when the result is taken, since a thread would cost more than it saves.
+std::future<std::uint64_t> ContentHashMeanwhile(const char* data, std::size_t size);
 
 // The stamp of the file at path as it is now; an empty Path when it cannot
 // be read.
 TFileStamp StampOfFile(const std::string& path);
+// The stamp of the file at path as holding the size bytes whose ContentHash
+// is hash: those just written, or just read whole, without reading it again.
+// Should the file hold other bytes by now, it counts as changed since.
+TFileStamp StampOfFileHolding(const std::string& path, std::int64_t size, std::uint64_t hash);
 
 // True when path names the file of the stamp (also through another spelling
 // of the same path).

@@ -1,8 +1,12 @@
 #include <QDialog>
 #include <QFile>
+#include <QPaintEvent>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "MainWindowFixture.h"
+#include "app/StartUp.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
@@ -71,4 +75,84 @@ TEST_F(MainWindowTest, TheOtherWindowsWaitForTheFirstFrameAndThePrinterForAPrint
     QApplication::processEvents();
     EXPECT_EQ(Window->findChildren<TReadMeWindow*>(Qt::FindDirectChildrenOnly).size(), 1);
     EXPECT_EQ(Window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 8);
+}
+
+namespace {
+// A window that notes its paints, and whether the deferred work had run
+// when each began and ended.
+class TNotingWidget : public QWidget {
+public:
+    std::vector<std::string> Log;
+    bool WorkDone = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        Log.push_back(WorkDone ? "paint after work" : "paint");
+        Log.push_back(WorkDone ? "paint ended after work" : "paint ended");
+    }
+};
+
+// The main window's dialogs when a control of it is first painted: in the
+// window's first frame, after the window's own paint has begun.
+class TFirstPaintSpy : public QObject {
+public:
+    explicit TFirstPaintSpy(QWidget& window) : Window_(window) {}
+    int DialogsAtFirstPaint = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && DialogsAtFirstPaint < 0)
+            DialogsAtFirstPaint =
+                static_cast<int>(Window_.findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size());
+        return false;
+    }
+
+private:
+    QWidget& Window_;
+};
+} // namespace
+
+// The deferred work runs once, from the event loop after the first paint
+// has ended: neither at show, nor within the paint, nor again later.
+TEST(AfterFirstFrame, RunsOnceAfterTheFirstPaintHasEnded) {
+    TNotingWidget window;
+    int runs = 0;
+    AfterFirstFrame(window, [&] {
+        ++runs;
+        window.WorkDone = true;
+        window.Log.push_back("work");
+    });
+    window.resize(120, 80);
+    window.show();
+    EXPECT_EQ(runs, 0) << "at show";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs > 0; }));
+    window.repaint();
+    QApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    std::string log;
+    for (const std::string& line : window.Log)
+        log += line + "; ";
+    SCOPED_TRACE(log);
+    ASSERT_GE(window.Log.size(), 3u);
+    EXPECT_EQ(window.Log[0], "paint");
+    EXPECT_EQ(window.Log[1], "paint ended");
+    EXPECT_EQ(window.Log[2], "work");
+}
+
+// The main window's first frame is drawn before any other window is made.
+TEST_F(MainWindowTest, TheFirstFrameIsDrawnBeforeTheOtherWindowsAreMade) {
+    Window.reset();
+    State = std::make_unique<TAppState>(Doc, Port, std::make_unique<TMemoryRegistry>(),
+                                        MakeIniFileProfile(IniPath()));
+    Window = std::make_unique<TMainWindow>(*State);
+    TFirstPaintSpy spy(*Window);
+    ToolBar()->installEventFilter(&spy);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.DialogsAtFirstPaint >= 0; }));
+    EXPECT_EQ(spy.DialogsAtFirstPaint, 0);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Window->findChild<TPropertiesDialog*>() != nullptr; }));
+    ToolBar()->removeEventFilter(&spy);
 }

@@ -14,6 +14,7 @@
 #include "files/AtomicFile.h"
 #include "pdb/DatabaseFile.h"
 #include "pdb/DatabaseLayout.h"
+#include "pdb/FileStamp.h"
 
 using namespace dbtest;
 
@@ -165,6 +166,27 @@ TEST_P(SaveTest, FullTableIsWrittenInPiecesAndReadBack) {
     OpenDatabase(back, Port, hooks, path);
     EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
     EXPECT_EQ(Shot(back.Table).Cells, Shot(Doc.Table).Cells);
+}
+
+// The stamp kept after a save or an open is that of the file as written or
+// read: the same as one read anew, so that only a real change elsewhere is
+// taken for one.
+TEST_P(SaveTest, SaveStampsTheFileAsWritten) {
+    Doc = MakeDoc(20, 300);
+    Doc.Table.SetCell(3, 7, std::string(199, 'q'));
+    const std::string path = Dir.File("stamped.pdb");
+    Doc.SetFileName(path);
+    ASSERT_TRUE(Save(""));
+    EXPECT_EQ(Doc.OnDisk, StampOfFile(path));
+    EXPECT_FALSE(ChangedSinceStamp(Doc.OnDisk));
+    TDocument back; // and opened, with the stamp of the bytes read
+    TFakeMainHooks hooks;
+    ASSERT_TRUE(OpenDatabase(back, Port, hooks, path));
+    EXPECT_EQ(back.OnDisk, StampOfFile(path));
+    std::string bytes = ReadFileBytes(path);
+    bytes[bytes.size() / 2] ^= 1; // the same size, one bit else
+    WriteFileBytes(path, bytes);
+    EXPECT_TRUE(ChangedSinceStamp(Doc.OnDisk));
 }
 
 TEST_P(SaveTest, ReplacedFileKeepsItsPermissions) {
