@@ -35,7 +35,11 @@ constexpr bool HasByte(std::uint64_t v, std::uint64_t bytes) {
 
 // The first tab or line end from i on, or n: eight bytes a step where none
 // is among them.
-std::size_t FindStop(const char* p, std::size_t i, std::size_t n) {
+inline std::size_t FindStop(const char* p, std::size_t i, std::size_t n) {
+    // Short cells are the most: their first bytes one by one.
+    for (const std::size_t first = std::min(n, i + 8); i < first; ++i)
+        if (kStopBytes.Stop[static_cast<unsigned char>(p[i])])
+            return i;
     constexpr std::uint64_t kTabs = 0x0909090909090909ULL, kLfs = 0x0A0A0A0A0A0A0A0AULL,
                             kCrs = 0x0D0D0D0D0D0D0D0DULL;
 #if defined(__SSE2__)
