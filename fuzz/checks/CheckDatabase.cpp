@@ -5,6 +5,7 @@
 #include "ReaderChecks.h"
 #include "pdb/DatabaseFile.h"
 #include "pdb/DatabaseLayout.h"
+#include "pdb/DatabaseRescue.h"
 
 namespace {
 std::string Cut(const std::string& text, std::size_t limit) {
@@ -36,9 +37,37 @@ std::string CheckOpenedTable(const TDocument& doc, const std::string& path) {
                             RecordNumberText(r));
     return {};
 }
+// What a rescue of any bytes must give: a table within the layout, every
+// record the list names either taken or left out with its place, in order.
+std::string CheckRescue(const unsigned char* data, std::size_t size) {
+    TMemoryByteSource src(data, size);
+    const TRescue rescue = RescueDatabase(src);
+    if (rescue.RecordsRead + static_cast<int>(rescue.Lost.size()) != rescue.RecordsListed)
+        return "rescue: " + std::to_string(rescue.RecordsRead) + " read and " +
+               std::to_string(rescue.Lost.size()) + " lost of " +
+               std::to_string(rescue.RecordsListed);
+    for (std::size_t i = 0; i < rescue.Lost.size(); ++i)
+        if (rescue.Lost[i].Record < 1 || rescue.Lost[i].Record > rescue.RecordsListed ||
+            (i > 0 && rescue.Lost[i].Record <= rescue.Lost[i - 1].Record) ||
+            rescue.Lost[i].Why.empty())
+            return "rescue: a loss out of place or without reason";
+    if (!rescue.Anything())
+        return {};
+    const TCellTable& t = rescue.Doc.Table;
+    if (!TableFitsLayout(t) || t.RowCount() - 1 != rescue.RecordsRead)
+        return "rescued table beyond the layout or not of the records read";
+    for (int r = 1; r < t.RowCount(); ++r)
+        if (t.Cells(0, r) != RecordNumberText(r))
+            return "rescued record number of row " + std::to_string(r);
+    if (RescueReport(rescue, "x").empty())
+        return "rescue said nothing";
+    return {};
+}
 } // namespace
 
 std::string CheckDatabaseBytes(const unsigned char* data, std::size_t size) {
+    if (std::string fault = CheckRescue(data, size); !fault.empty())
+        return fault;
     const std::string in = ScratchFile("in.pdb");
     WriteBytes(in, data, size);
 

@@ -11,7 +11,8 @@
 
 // Bytes as a database file: Open, and for a file that opened, Save as
 // another file and Open that again, which must give the same table as far
-// as the file layout keeps it.
+// as the file layout keeps it. The rescue of the same bytes must account
+// for every record the list names.
 std::string CheckDatabaseBytes(const unsigned char* data, std::size_t size);
 
 // Byte 0 is the length (mod 33) of the last user's name, the name follows,

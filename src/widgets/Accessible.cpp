@@ -98,6 +98,21 @@ private:
     bool Pending_ = false;
 };
 
+// The rows (or columns) first to last of the view changed their texts or
+// places.
+void TellTableChange(QAbstractItemView* view, bool rows, int first, int last) {
+    const QAbstractItemModel* model = view->model();
+    if (!QAccessible::isActive() || !model)
+        return;
+    QAccessibleTableModelChangeEvent event(view, QAccessibleTableModelChangeEvent::DataChanged);
+    const int across = (rows ? model->columnCount() : model->rowCount()) - 1;
+    event.setFirstRow(rows ? first : 0);
+    event.setLastRow(rows ? last : across);
+    event.setFirstColumn(rows ? 0 : first);
+    event.setLastColumn(rows ? across : last);
+    QAccessible::updateAccessibility(&event);
+}
+
 } // namespace
 
 void AnnounceCurrentCell(QAbstractItemView* view) {
@@ -108,6 +123,8 @@ void AnnounceCurrentCell(QAbstractItemView* view) {
         return;
     QObject::connect(model, &QAbstractItemModel::dataChanged, announcer,
                      [view, announcer](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         if (bottomRight.row() > topLeft.row()) // a sort, a block pasted
+                             TellTableChange(view, true, topLeft.row(), bottomRight.row());
                          const QModelIndex current = view->currentIndex();
                          if (current.isValid() && current.row() >= topLeft.row() &&
                              current.row() <= bottomRight.row() &&
@@ -122,6 +139,15 @@ void AnnounceCurrentCell(QAbstractItemView* view) {
     QObject::connect(model, &QAbstractItemModel::layoutChanged, announcer, changed);
     QObject::connect(model, &QAbstractItemModel::rowsMoved, announcer, changed);
     QObject::connect(model, &QAbstractItemModel::columnsMoved, announcer, changed);
+    // Qt's views tell of rows and columns added or taken out, not of moves.
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, announcer,
+                     [view](const QModelIndex&, int start, int end, const QModelIndex&, int to) {
+                         TellTableChange(view, true, std::min(start, to), std::max(end, to - 1));
+                     });
+    QObject::connect(model, &QAbstractItemModel::columnsMoved, announcer,
+                     [view](const QModelIndex&, int start, int end, const QModelIndex&, int to) {
+                         TellTableChange(view, false, std::min(start, to), std::max(end, to - 1));
+                     });
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, announcer, changed);
     QObject::connect(model, &QAbstractItemModel::columnsRemoved, announcer, changed);
     QObject::connect(model, &QAbstractItemModel::rowsInserted, announcer, changed);

@@ -15,13 +15,6 @@ double Luminance(const QColor& c) {
 
 const QColor kOwnHeaderFill(0x00, 0x70, 0xC0);
 
-QColor ReadableOn(const QColor& fill, const QColor& wanted) {
-    if (ContrastRatio(fill, wanted) >= kTextContrast)
-        return wanted;
-    const QColor black(Qt::black), white(Qt::white);
-    return ContrastRatio(fill, black) >= ContrastRatio(fill, white) ? black : white;
-}
-
 } // namespace
 
 double ContrastRatio(const QColor& a, const QColor& b) {
@@ -60,10 +53,8 @@ QColor AwayFrom(const QColor& colour, const QColor& other, double ratio) {
 }
 
 TFillAndText ReadableFill(const QColor& fill, const QColor& text) {
-    const QColor shaded = AwayFrom(fill, text, kTextContrast);
-    if (ContrastRatio(shaded, text) >= kTextContrast)
-        return {shaded, text};
-    return {fill, ReadableOn(fill, text)};
+    // Black or white keeps 4.5:1 against any text, so some shade does.
+    return {AwayFrom(fill, text, kTextContrast), text};
 }
 
 TFillAndText SelectionColours(const QPalette& palette) {

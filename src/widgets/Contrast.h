@@ -26,8 +26,7 @@ struct TFillAndText {
 };
 
 // A fill for text: the fill itself, darkened or lightened until the text
-// reads on it; where no shade of its hue does, the fill with black or white
-// text.
+// reads on it.
 TFillAndText ReadableFill(const QColor& fill, const QColor& text);
 
 // The selected cells: the palette's highlight pair, made readable.

@@ -29,6 +29,7 @@ struct TSeen {
     QString Description;
     int Row = -1, Column = -1; // of a table cell
     QAccessible::Id Id = 0;
+    int Change = -1, First = -1, Last = -1; // of a table change: its kind and rows or fields
 };
 std::vector<TSeen> Seen;
 
@@ -42,6 +43,15 @@ void Record(QAccessibleEvent* event) {
     if (QAccessibleTableCellInterface* cell = i->tableCellInterface()) {
         seen.Row = cell->rowIndex();
         seen.Column = cell->columnIndex();
+    }
+    if (event->type() == QAccessible::TableModelChanged) {
+        const auto* change = static_cast<QAccessibleTableModelChangeEvent*>(event);
+        seen.Change = change->modelChangeType();
+        const bool rows =
+            change->modelChangeType() == QAccessibleTableModelChangeEvent::RowsInserted ||
+            change->modelChangeType() == QAccessibleTableModelChangeEvent::RowsRemoved;
+        seen.First = rows ? change->firstRow() : change->firstColumn();
+        seen.Last = rows ? change->lastRow() : change->lastColumn();
     }
     Seen.push_back(seen);
 }
@@ -296,6 +306,12 @@ TEST_F(AccessibilityTest, EveryCommandThatChangesTheCellTellsItsText) {
              Action("Undo1")->trigger();
          },
          "before"},
+        {"Delete Row",
+         [this] {
+             Doc.Table.SetCell(2, 3, "below"); // moves up into the current cell
+             Action("Deleterow1")->trigger();
+         },
+         "below"},
     };
     for (const TCase& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -352,6 +368,64 @@ TEST_F(AccessibilityTest, TheCellEditorIsMetFirstByItsFocus) {
     EXPECT_EQ(first->Type, QAccessible::Focus);
     EXPECT_EQ(first->Name, QStringLiteral("Field3, record 0002"));
     EXPECT_EQ(Of(Grid().Editor())->text(QAccessible::Value), QStringLiteral("Smith"));
+}
+
+// A screen reader hears of every change of the table's rows and fields as
+// it happens, not when the focus next comes back to the table: records
+// and fields added or taken out, records moved, the table sorted.
+TEST_F(AccessibilityTest, RowAndFieldChangesAreToldAsTableChanges) {
+    using T = QAccessibleTableModelChangeEvent;
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+        int Change, First, Last; // model rows or columns
+    } cases[] = {
+        {"Append Row", [this] { Action("Append_row")->trigger(); }, T::RowsInserted, 3, 3},
+        {"Insert Row", [this] { Action("Insert_Row")->trigger(); }, T::RowsInserted, 1, 1},
+        {"Delete Row", [this] { Action("Deleterow1")->trigger(); }, T::RowsRemoved, 1, 1},
+        {"Append Column", [this] { Action("Append_Column")->trigger(); }, T::ColumnsInserted, 3, 3},
+        {"Delete Column", [this] { Action("DeleteColumn1")->trigger(); }, T::ColumnsRemoved, 1, 1},
+        {"drag a record", [this] { Grid().verticalHeader()->moveSection(0, 2); }, T::DataChanged, 0,
+         2},
+        {"drag a field", [this] { Grid().horizontalHeader()->moveSection(2, 0); }, T::DataChanged,
+         0, 2},
+        {"Sort", [this] { Action("Sortnormal")->trigger(); }, T::DataChanged, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenTable(3, 3);
+        for (int r = 1; r <= 3; ++r)
+            Doc.Table.SetCell(1, r, std::string(1, static_cast<char>('d' - r))); // c, b, a
+        SetCurrent(2, 2);
+        QTest::qWait(0);
+        Seen.clear();
+        c.Run();
+        QTest::qWait(0);
+        const auto told = std::find_if(Seen.begin(), Seen.end(), [](const TSeen& s) {
+            return s.Type == QAccessible::TableModelChanged && s.Role == QAccessible::Table &&
+                   s.Change != QAccessibleTableModelChangeEvent::ModelReset;
+        });
+        ASSERT_NE(told, Seen.end());
+        EXPECT_EQ(told->Change, c.Change);
+        EXPECT_EQ(told->First, c.First);
+        EXPECT_EQ(told->Last, c.Last);
+    }
+}
+
+// While the cell's editor has the focus, it tells its own text: the cells
+// get no focus events, which would take a reader out of the editor.
+TEST_F(AccessibilityTest, TypingInTheCellEditorMovesNoFocus) {
+    OpenTable(3, 3);
+    SetCurrent(2, 2);
+    Key(Qt::Key_F2);
+    ASSERT_NE(Grid().Editor(), nullptr);
+    QTest::qWait(0);
+    Seen.clear();
+    Type(QStringLiteral("xy"));
+    QTest::qWait(0);
+    ASSERT_EQ(Cell(2, 2), "xy");
+    for (const TSeen& s : Seen)
+        EXPECT_NE(s.Type, QAccessible::Focus) << s.Name.toStdString();
 }
 
 TEST_F(AccessibilityTest, AfterADialogTheFocusIsOnTheCurrentCell) {

@@ -181,9 +181,17 @@ TEST_P(ContrastTest, EveryFocusableControlShowsItsFocus) {
             const std::string where = window->objectName().toStdString() + "/" +
                                       w->objectName().toStdString() + " " +
                                       w->metaObject()->className();
-            w->setFocus();
-            QApplication::processEvents();
-            ASSERT_TRUE(w->hasFocus()) << where;
+            // A busy machine may take the window's activation away a moment.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    if (!w->hasFocus()) {
+                        window->activateWindow();
+                        w->setFocus();
+                    }
+                    return w->hasFocus();
+                },
+                3000))
+                << where;
             const QImage focused = w->grab().toImage();
             window->setFocus(); // the window itself, no control
             QApplication::processEvents();

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyleOption>
 #include <cstdio>
@@ -112,6 +113,16 @@ TEST_P(UsualFontTest, KeepsTheDesign) {
     ShowAll(GetParam() == 9 ? "default" : "small", false);
 }
 INSTANTIATE_TEST_SUITE_P(Points, UsualFontTest, ::testing::Values(9.0, 7.0));
+
+// A desktop font given in pixels grows the windows by its size in points.
+TEST_F(LargeFontTest, APixelSizedFontCountsByItsPoints) {
+    QFont desktop = QApplication::font();
+    desktop.setPixelSize(40);
+    QApplication::setFont(desktop);
+    ResetFontScale();
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    EXPECT_NEAR(FontScale(), 40 * 72.0 / dpi / 9.0, 1e-9);
+}
 
 TEST_F(LargeFontTest, TwentyPointsGrowEverythingAndCutNoText) {
     Start(20);

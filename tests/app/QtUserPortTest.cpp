@@ -230,3 +230,38 @@ TEST(QtUserPort, FileDialogMatchesTypesWithoutRegardToCase) {
         EXPECT_EQ(answer->FilterIndex, c.Type);
     }
 }
+
+// A box with one more button: pressed, it answers Other; the box's own
+// buttons and Escape answer as ever, and the next box has no such button.
+TEST(QtUserPort, ChoiceBoxHasOneMoreButton) {
+    TQtUserPort port;
+    for (const bool pressOther : {true, false}) {
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            auto* other = box->findChild<QPushButton*>(QStringLiteral("OtherButton"));
+            if (other)
+                caption = other->text();
+            if (pressOther && other)
+                other->click();
+            else
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const TMsgResult r = port.ChoiceBox("Restore?", "", "Recover", TMsgIcon::Question,
+                                            TMsgButtons::YesNo, TMsgResult::Yes, "Show Changes");
+        EXPECT_EQ(caption, "Show Changes");
+        EXPECT_EQ(r, pressOther ? TMsgResult::Other : TMsgResult::No);
+    }
+    bool extra = true;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        extra = box->findChild<QPushButton*>(QStringLiteral("OtherButton")) != nullptr;
+        box->button(QMessageBox::Ok)->click();
+    });
+    port.MessageBox("Plain", "Caption", TMsgIcon::None, TMsgButtons::Ok, TMsgResult::Ok);
+    EXPECT_FALSE(extra);
+}

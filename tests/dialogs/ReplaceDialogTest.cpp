@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,10 +47,14 @@ protected:
         QTest::keyClicks(Dialog.E_Replace, with);
     }
     // A button or check box by its access key; it clicks once it has shown
-    // itself pressed.
+    // itself pressed for a moment.
     void Press(char key) {
         QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
-        QTest::qWait(150);
+        EXPECT_TRUE(QTest::qWaitFor([this] {
+            const auto buttons = Dialog.findChildren<QAbstractButton*>();
+            return std::none_of(buttons.begin(), buttons.end(),
+                                [](const QAbstractButton* b) { return b->isDown(); });
+        }));
     }
     TCell Current() const { return {Doc.Table.Col(), Doc.Table.Row()}; }
     const std::string& Cell(int c, int r) const { return Doc.Table.Cells(c, r); }
