@@ -160,8 +160,8 @@ const TOptionEntry kOptions[] = {
     {"--field", kField, true},      {"--case", kCase, false},
     {"--whole", kWhole, false},     {"--force", kForce, false},
     {"-h", kHelp, false},           {"--dry-run", kDryRun, false},
-    {"--verbose", kVerbose, false},
-    {"--header", kHeader, false},   {"--brief", kBrief, false},
+    {"--verbose", kVerbose, false}, {"--header", kHeader, false},
+    {"--brief", kBrief, false},
 };
 
 // The names the usage gives a command's files, in order.

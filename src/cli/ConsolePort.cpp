@@ -1,5 +1,7 @@
 #include "cli/ConsolePort.h"
 
+#include "document/Cp1252.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -39,8 +41,20 @@ std::string EscapeControls(const std::string& utf8) {
                  static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
                  static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) // U+0080..U+009F
             hex(static_cast<unsigned char>(utf8[++i]));
-        else
+        else if (b < 0x80)
             out += static_cast<char>(b);
+        else {
+            // A character whole, or a byte that is none (a file name of
+            // another encoding) as \xff.
+            const char* p = utf8.data() + i;
+            char32_t ch;
+            if (DecodeUtf8(p, utf8.data() + utf8.size(), ch, TUtf8Mode::Strict)) {
+                out.append(utf8.data() + i, p);
+                i = static_cast<std::size_t>(p - utf8.data()) - 1;
+            } else {
+                hex(b);
+            }
+        }
     }
     return out;
 }

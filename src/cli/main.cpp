@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -101,6 +102,11 @@ int Run(int argc, char** argv, TCliOptions& options) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QCoreApplication app(qtArgc, qtArgv);
+#ifdef LC_MESSAGES
+    // Qt took the user's locale; the system's words in velmo's messages stay
+    // English like the rest of them.
+    std::setlocale(LC_MESSAGES, "C");
+#endif
     if (options.Command == TCliCommand::Print)
         return RunPrintHelper(argc, argv);
     const int status = RunCommand(options);

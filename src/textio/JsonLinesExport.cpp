@@ -60,9 +60,12 @@ std::array<TJsonForm, 256> MakeForms() {
         if (shortEscape) {
             f.Size = 2;
             std::memcpy(f.Bytes, shortEscape, 2);
-        } else if (b < 0x20) {
+        } else if (const char32_t ch = Cp1252ToUnicode(static_cast<unsigned char>(b));
+                   ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) {
+            // DEL and the C1 controls too: readers that show them raw would
+            // be told to move the cursor or worse.
             const char* hex = "0123456789abcdef";
-            const char escape[6] = {'\\', 'u', '0', '0', hex[b >> 4], hex[b & 15]};
+            const char escape[6] = {'\\', 'u', '0', '0', hex[ch >> 4], hex[ch & 15]};
             f.Size = 6;
             std::memcpy(f.Bytes, escape, 6);
         } else {

@@ -9,7 +9,9 @@
 #include <QPushButton>
 
 #include "../app/MainWindowFixture.h"
+#include "TableSupport.h"
 #include "dialogs/AboutDialog.h"
+#include "dialogs/CompareWindow.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
 #include "dialogs/ImportPreviewDialog.h"
@@ -101,9 +103,22 @@ protected:
     }
 };
 
+// The compare window, made as Show Changes makes it, over two tables that
+// differ.
+TCompareWindow* CompareWindowOf(TMainWindow& form) {
+    if (auto* shown = form.findChild<TCompareWindow*>())
+        return shown;
+    auto* window = new TCompareWindow(&form);
+    const TDocument ours = MakeDocument({{"Name"}, {"Ann"}});
+    const TDocument theirs = MakeDocument({{"Name"}, {"Bob"}});
+    window->Compare(ours.Table, "this table", theirs.Table, "other.pdb");
+    return window;
+}
+
 // The windows of the editor, each shown as the user would see it.
 std::vector<QWidget*> OwnWindows(TMainWindow& form) {
     return {&form,
+            CompareWindowOf(form),
             form.findChild<TEditCellDialog*>(),
             form.findChild<TNewDatabaseDialog*>(),
             form.findChild<TFindDialog*>(),

@@ -10,7 +10,9 @@
 #include <cstdio>
 
 #include "../app/MainWindowFixture.h"
+#include "TableSupport.h"
 #include "dialogs/AboutDialog.h"
+#include "dialogs/CompareWindow.h"
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
@@ -40,7 +42,14 @@ protected:
         ResetFontScale();
     }
     std::vector<QWidget*> Windows() {
+        auto* compare = Window->findChild<TCompareWindow*>();
+        if (!compare) {
+            compare = new TCompareWindow(Window.get());
+            compare->Compare(Doc.Table, "this table", MakeDocument({{"Name"}, {"Ann"}}).Table,
+                             "other.pdb");
+        }
         return {Window.get(),
+                compare,
                 Window->findChild<TEditCellDialog*>(),
                 Window->findChild<TNewDatabaseDialog*>(),
                 Window->findChild<TFindDialog*>(),

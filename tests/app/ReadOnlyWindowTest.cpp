@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
@@ -124,6 +125,10 @@ TEST_F(ReadOnlyWindowTest, CompareWithTheBackupListsTheChanges) {
     EXPECT_EQ(model->index(0, 2).data().toString().toStdString(), "Bob | 41");
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString().toStdString(), "This table");
     EXPECT_EQ(window.Changes->accessibleName().toStdString(), "Changes");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.Changes)
+                  ->text(QAccessible::Name)
+                  .toStdString(),
+              "Changes");
     EXPECT_EQ(window.Summary->buddy(), window.Changes);
     EXPECT_EQ(window.Summary->text().toStdString(),
               "1 change from this table (this table) to other.pdb (the other):");

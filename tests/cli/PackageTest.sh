@@ -136,18 +136,23 @@ done << 'CASES'
 velmo |--help --version diff export help import info install print replace rescue save users 
 velmo ex|export 
 velmo export a.pdb out --|--bom --encoding --eol --fields --no-header --reverse --separator --sort --type 
-velmo import b.csv a.pdb --|--comment --encoding --name --no-header --reverse --separator --sort --strict --type --yes 
+velmo import b.csv a.pdb --|--comment --dry-run --encoding --name --no-header --reverse --separator --sort --strict --type --verbose --yes 
 velmo info a.pdb --|--brief --json 
 velmo export a.pdb out --type |1 2 3 comma csv json semicolon tab tsv 
-velmo import in out --type |1 2 3 4 comma csv json semicolon tab tsv 
-velmo import in out --encoding |cp1252 utf-8 
+velmo import in out --type |1 2 3 4 auto comma csv json semicolon tab tsv 
+velmo import in out --type = |1 2 3 4 auto comma csv json semicolon tab tsv 
+velmo import in out --type = c|comma csv 
+velmo import in out --type=c|--type=comma --type=csv 
+velmo import in out --encoding |cp1252 utf-8 utf16 
+velmo import in out --encoding = u|utf-8 utf16 
+velmo import --type = csv |Books.csv Books.pdb Books.renamed Other.pdb a.pdb b.csv c.txt d.pdf e.doc sub 
 velmo export a.pdb out --eol |crlf lf 
 velmo help |diff export import info install print replace rescue save users 
 velmo replace a.pdb out --|--case --field --find --whole --with 
 velmo replace a.pdb out --find |
 velmo print |Books.pdb Other.pdb a.pdb sub 
 velmo print a.pdb |d.pdf sub 
-velmo import |Books.csv b.csv c.txt sub 
+velmo import |Books.csv Books.pdb Books.renamed Other.pdb a.pdb b.csv c.txt d.pdf e.doc sub 
 velmo export --sort 2 a.pdb |Books.csv b.csv c.txt sub 
 velmo users |
 CASES

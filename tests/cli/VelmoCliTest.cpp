@@ -1270,21 +1270,27 @@ TEST_F(CliTest, ControlCharactersInNamesAreShownAsEscapes) {
     TFakeUserPort port;
     TFakeMainHooks hooks;
     ASSERT_TRUE(OpenDatabase(doc, port, hooks, File("c.pdb")));
-    doc.SetDatabaseName("x\x1B]0;owned\x07\x9D");
+    doc.SetDatabaseName("x\x1B]0;owned\x07\x9D\x7F");
     ASSERT_TRUE(SaveDatabase(doc, port, File("c.pdb")));
     const TRunResult info = Run({"info", File("c.pdb")});
     EXPECT_EQ(info.Exit, 0) << info.Err;
-    EXPECT_EQ(info.Out.substr(0, info.Out.find('\n')), "name: x\\x1b]0;owned\\x07\\x9d");
+    EXPECT_EQ(info.Out.substr(0, info.Out.find('\n')), "name: x\\x1b]0;owned\\x07\\x9d\\x7f");
     EXPECT_NE(info.Out.find("field 1: a\\nb | "), std::string::npos) << info.Out;
     EXPECT_NE(info.Out.find("field 2: t\\tx\\x1b[2J | "), std::string::npos) << info.Out;
     const TRunResult json = Run({"info", File("c.pdb"), "--json"});
-    EXPECT_NE(json.Out.find("\"name\":\"x\\u001b]0;owned\\u0007"), std::string::npos) << json.Out;
+    // DEL and the C1 controls as escapes too.
+    EXPECT_NE(json.Out.find("\"name\":\"x\\u001b]0;owned\\u0007\\u009d\\u007f\""),
+              std::string::npos)
+        << json.Out;
     EXPECT_NE(json.Out.find("\"a\\nb\""), std::string::npos) << json.Out;
 
     // A file name with a line break in a message.
     const TRunResult r = Shell("$VELMO info $'new\\nvelmo: fine.pdb'");
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err, "velmo: new\\nvelmo: fine.pdb: cannot open: No such file or directory\n");
+    // Bytes of a name that are no UTF-8 are shown escaped.
+    const TRunResult latin = Shell("$VELMO info $'caf\\351.pdb'");
+    EXPECT_EQ(latin.Err, "velmo: caf\\xe9.pdb: cannot open: No such file or directory\n");
 }
 
 } // namespace

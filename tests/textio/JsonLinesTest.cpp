@@ -99,9 +99,10 @@ TEST_F(JsonLinesTest, KeysStayDistinctWhateverOrderTheNamesComeIn) {
 TEST_F(JsonLinesTest, ExportWritesOneObjectOfStringsPerRecord) {
     EXPECT_EQ(Export({{"Name", "Phone"}, {"Ann", "123"}, {"", "4\"5"}}),
               "{\"Name\":\"Ann\",\"Phone\":\"123\"}\n{\"Name\":\"\",\"Phone\":\"4\\\"5\"}\n");
-    EXPECT_EQ(
-        Export({{"Caf\xE9", ""}, {"a\\b\r\n\t\x01\x7F", "\x80\x81"}}),
-        "{\"Caf\xC3\xA9\":\"a\\\\b\\r\\n\\t\\u0001\x7F\",\"Field 2\":\"\xE2\x82\xAC\xC2\x81\"}\n");
+    EXPECT_EQ(Export({{"Caf\xE9", ""}, {"a\\b\r\n\t\x01\x7F", "\x80\x81"}}),
+              // DEL and the C1 controls as escapes, as every control character.
+              "{\"Caf\xC3\xA9\":\"a\\\\b\\r\\n\\t\\u0001\\u007f\",\"Field "
+              "2\":\"\xE2\x82\xAC\\u0081\"}\n");
     EXPECT_TRUE(Port.Boxes.empty());
 }
 
