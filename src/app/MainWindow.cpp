@@ -155,8 +155,9 @@ void TMainWindow::CreateDialogs() {
     Replace_ = new TReplaceDialog(Doc, History, Port, this);
     Replace_->OnResult = [this](const std::string& text) { SayResult(FromAnsi(text)); };
     RecordView_ = new TRecordView(Doc, History, this);
-    // Undo, Redo and the way back to the grid work from the view as well.
-    for (const char* name : {"Undo1", "Redo1", "RecordView1"})
+    // Save, Undo, Redo and the way back to the grid work from the view as
+    // well.
+    for (const char* name : {"Save1", "Undo1", "Redo1", "RecordView1"})
         RecordView_->addAction(Command(name));
     ImportPreview_ = new TImportPreviewDialog(this);
 }
