@@ -4,7 +4,8 @@
 # - `velmo info` of a 5000 x 20 table of 20-character cells beside a bare
 #   QtCore program that reads the same file;
 # - the editor up to its first frame on an X display (a fresh Xvfb), empty
-#   and with that table named on its command line, beside a bare
+#   and with that table named on its command line (and one of 199-character
+#   cells, 20 MB), beside a bare
 #   QMainWindow with a QTableView of the same size. The editor starts as a
 #   user's does who has Palm Desktop set up: a registry file, users.dat.
 #   bash bench/startup.sh [BUILD_DIR] [RUNS]
@@ -28,14 +29,17 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-python3 - "$work/table.csv" <<'PY'
+python3 - "$work" <<'PY'
 import sys
-with open(sys.argv[1], "w", newline="") as out:
-    out.write(",".join("Field%02d" % c for c in range(1, 21)) + "\r\n")
-    for r in range(1, 5001):
-        out.write(",".join(("r%04dc%02d" % (r, c)).ljust(20, "x") for c in range(1, 21)) + "\r\n")
+for name, length in (("table", 20), ("long", 199)):
+    with open("%s/%s.csv" % (sys.argv[1], name), "w", newline="") as out:
+        out.write(",".join("Field%02d" % c for c in range(1, 21)) + "\r\n")
+        for r in range(1, 5001):
+            out.write(",".join(("r%04dc%02d" % (r, c)).ljust(length, "x")
+                               for c in range(1, 21)) + "\r\n")
 PY
 "$velmo" import "$work/table.csv" "$work/table.pdb" --type 1 >/dev/null
+"$velmo" import "$work/long.csv" "$work/long.pdb" --type 1 >/dev/null
 [[ $("$velmo" info "$work/table.pdb") == *$'\nrecords: 5000'* ]] ||
   { echo "velmo info did not read the table" >&2; exit 1; }
 
@@ -115,4 +119,5 @@ export DISPLAY=:$(head -n1 "$work/display")
 
 compare "Velmo-PC to its window, empty" "$editor" \
   "Velmo-PC with the table" "$editor $work/table.pdb" \
+  "Velmo-PC, 199-character table" "$editor $work/long.pdb" \
   "bare QMainWindow + QTableView" "$window"

@@ -126,9 +126,11 @@ print("%-58s best %7.1f ms  median %7.1f ms  (%d rounds)"
 PY
 }
 
-# commands LABEL DELETE_KEYS... -- PROGRAM: in one window over the table of
-# 20-character cells the pastes and copies, in a second one the deletes of a
-# row, in a third the pastes and copies of the table of 199-character cells.
+# commands LABEL ROW_KEYS... -- PROGRAM: in one window over the table of
+# 20-character cells the pastes and copies, in a second one a row added each
+# round (through the menu, Tools > Append Row: Delete Row's question would
+# repaint the whole window as it closes), in a third the pastes and copies of
+# the table of 199-character cells.
 commands() {
   local label=$1
   shift
@@ -155,15 +157,18 @@ commands() {
     summary "$label: Ctrl+C of 5000 x 20, $cells, to the owner's change" "${owned[@]}"
     summary "$label: Ctrl+C of 5000 x 20, $cells, to the text fetched" "${fetched[@]}"
     if [[ $size == short ]]; then
+      # Once unmeasured, so that the table is changed already: the mark's
+      # own change shows at once in any case.
       local frame=() status=()
       start "$program" $(table_arg short "$program")
+      "$measure" key "$app" "${delete[@]}" >/dev/null
       for ((r = 0; r < rounds; ++r)); do
         read -r g s < <("$measure" key "$app" "${delete[@]}" --bottom 24)
         frame+=("$g") status+=("$s")
       done
       stop
-      summary "$label: delete a row, to the frame" "${frame[@]}"
-      summary "$label: delete a row, to the status bar's frame" "${status[@]}"
+      summary "$label: a row added, to the frame" "${frame[@]}"
+      summary "$label: a row added, to the status bar's frame" "${status[@]}"
     fi
   done
 }
@@ -180,10 +185,10 @@ table_arg() {
 
 for b in "${builds[@]}"; do
   editor=$(cd "$b" && pwd)/Velmo_PC
-  commands "Velmo-PC ($b)" alt+t d Return -- "$editor"
+  commands "Velmo-PC ($b)" alt+t a -- "$editor"
   echo
 done
-commands "bare Qt window" Delete -- "$bare"
+commands "bare Qt window" Insert -- "$bare"
 echo
 for size in short long; do
   times=()

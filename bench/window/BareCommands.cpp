@@ -11,8 +11,8 @@
 // The floor for the editor's commands in the real window: a bare main window
 // with a table view over a plain table of texts and a status bar, doing the
 // least Qt's own way: Ctrl+V reads the clipboard's text and splits it into
-// the cells, Ctrl+C puts the whole table's text on the clipboard, Delete
-// takes out the first row; the status bar shows the count at once.
+// the cells, Ctrl+C puts the whole table's text on the clipboard, Insert
+// adds a row at the end; the status bar shows the count at once.
 //   velmo_bare_commands [ROWS COLS LENGTH]
 namespace {
 class TTable : public QAbstractTableModel {
@@ -45,10 +45,10 @@ public:
         }
         return text;
     }
-    void RemoveFirstRow() {
-        beginRemoveRows(QModelIndex(), 0, 0);
-        Cells_.erase(Cells_.begin(), Cells_.begin() + Cols_);
-        endRemoveRows();
+    void AppendRow() {
+        beginInsertRows(QModelIndex(), rowCount(), rowCount());
+        Cells_.resize(Cells_.size() + Cols_);
+        endInsertRows();
     }
 
 private:
@@ -75,9 +75,9 @@ int main(int argc, char** argv) {
                      [&] { table.Paste(QGuiApplication::clipboard()->text()); });
     QObject::connect(new QShortcut(QKeySequence::Copy, &window), &QShortcut::activated,
                      [&] { QGuiApplication::clipboard()->setText(table.Text()); });
-    QObject::connect(new QShortcut(QKeySequence(Qt::Key_Delete), &window), &QShortcut::activated,
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_Insert), &window), &QShortcut::activated,
                      [&] {
-                         table.RemoveFirstRow();
+                         table.AppendRow();
                          showCount();
                      });
     window.resize(562, 395);

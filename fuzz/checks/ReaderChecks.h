@@ -31,6 +31,10 @@ std::string CheckImportBytes(const unsigned char* data, std::size_t size);
 // value set, read again.
 std::string CheckRegistryBytes(const unsigned char* data, std::size_t size);
 
+// Bytes as a Wine prefix's user.reg: read, kept as it was, one value set,
+// read again; every other value reads as before.
+std::string CheckWineRegistryBytes(const unsigned char* data, std::size_t size);
+
 // Bytes 0-3 say which value to set and how long its names are (bit 7 of
 // byte 0: a recent-file entry); the names and the value follow, then the
 // settings file. Read, written back, one value set, read again; and with

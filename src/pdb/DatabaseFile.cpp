@@ -5,6 +5,10 @@
 #include <optional>
 #include <system_error>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
 #include "files/InputFile.h"
@@ -47,6 +51,36 @@ const char* FailureText(TReadFailure failure) {
     return "";
 }
 
+// The buffer a file is read into whole. A large one is mapped in huge pages
+// where the system offers them: a fresh process meets far fewer page faults
+// in a 20 MB file.
+struct TUnmap {
+    std::size_t Size = 0;
+    void operator()(unsigned char* p) const {
+#ifdef __linux__
+        if (Size)
+            ::munmap(p, Size);
+        else
+#endif
+            delete[] p;
+    }
+};
+using TWholeBuffer = std::unique_ptr<unsigned char[], TUnmap>;
+
+TWholeBuffer WholeBuffer(std::size_t size) {
+#ifdef __linux__
+    constexpr std::size_t kHugeFrom = 4u << 20;
+    if (size >= kHugeFrom) {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, size, MADV_HUGEPAGE);
+            return TWholeBuffer(static_cast<unsigned char*>(p), TUnmap{size});
+        }
+    }
+#endif
+    return TWholeBuffer(new unsigned char[size], TUnmap{});
+}
+
 class TFileByteSource : public TByteSource {
 public:
     explicit TFileByteSource(TInputFile& file) : File_(file), Size_(file.Size()) {}
@@ -77,8 +111,7 @@ public:
 private:
     bool ReadFromWhole(std::uint64_t off, std::size_t n, TByteSpan& out) {
         if (!Whole_) {
-            Whole_ = std::make_unique_for_overwrite<unsigned char[]>(
-                static_cast<std::size_t>(Size_) + 1);
+            Whole_ = WholeBuffer(static_cast<std::size_t>(Size_) + 1);
             std::size_t have = 0;
             while (have < Size_) {
                 const long long got =
@@ -99,7 +132,7 @@ private:
 
     TInputFile& File_;
     std::uint64_t Size_;
-    std::unique_ptr<unsigned char[]> Whole_;
+    TWholeBuffer Whole_;
     std::size_t WholeSize_ = 0;
     std::vector<unsigned char> Piece_;
 };
@@ -322,6 +355,7 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     doc.SetModified(false);
     doc.SetReadOnly(readOnly);
     doc.OnDisk = std::move(stamp);
+    doc.Opened = {true, info.CreationDate, info.ModificationDate, info.LastBackupDate};
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <filesystem>
 
 #include "MainWindowFixture.h"
 #include "dialogs/RecordView.h"
@@ -154,6 +155,18 @@ TEST_F(RecordViewTest, TypingChangesTheCellAtOnceOneUndoStepPerBox) {
     EXPECT_EQ(Cell(3, 2), std::string(199, 'a'));
     ViewKey(Qt::Key_Backspace);
     EXPECT_EQ(Cell(3, 2), std::string(198, 'a'));
+}
+
+// Ctrl+S saves from the view too, the typing in its box included.
+TEST_F(RecordViewTest, CtrlSInTheViewSaves) {
+    Open();
+    Doc.SetFileName(Dir.File("Saved.pdb"));
+    TRecordView& view = ShowView();
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    ViewKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(std::filesystem::exists(Dir.File("Saved.pdb"))) << Port.LastText();
+    EXPECT_FALSE(Doc.Modified());
+    EXPECT_TRUE(view.isVisible());
 }
 
 TEST_F(RecordViewTest, EscapeClosesTheViewAndCtrlRGoesBackToTheGrid) {
