@@ -56,6 +56,44 @@ with open(f"{work}/valid.jsonl", "wb") as out:
 with open(f"{work}/valid.csv", "wb") as out:
     out.write(b",".join(b"F%02d" % c for c in range(20)) + b"\r\n")
     out.write((b",".join([b"x" * cell] * 20) + b"\r\n") * 5000)
+
+# The Palm Desktop settings, as velmo users reads them: the stand-in
+# registry file (read up to 16 MiB and 100000 lines) and a Wine prefix's
+# user.reg (up to 32 MiB), each flooded with section headers that differ
+# from Palm Desktop's keys only at their end, beside a valid one of the same
+# size: Palm Desktop's keys and a mass of other values.
+import os
+def prefix(name, text):
+    home = f"{work}/{name}"
+    os.makedirs(f"{home}/.wine/dosdevices")
+    os.makedirs(f"{home}/.wine/drive_c/Palm/AnnF")
+    os.symlink("../drive_c", f"{home}/.wine/dosdevices/c:")
+    with open(f"{home}/.wine/drive_c/Palm/users.dat", "wb") as out:
+        out.write(b"\x01" + b"\0" * 12 + b"\x01\0\0\0\x03Ann\x04AnnF\0")
+    with open(f"{home}/.wine/user.reg", "wb") as out:
+        out.write(text)
+standin = (16 << 20) - 4096
+head = b"Windows Registry Editor Version 5.00\r\n"
+key = b"[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\Cor"
+line = key + b"x" * (standin // 99000 - len(key) - 3) + b"]\r\n"
+with open(f"{work}/sections.reg", "wb") as out:
+    out.write(head + line * ((standin - len(head)) // len(line)))
+palm = (b"[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\Core]\r\n"
+        b"\"Path\"=\"" + work.encode() + b"/standin\"\r\n")
+value = b'"v"="' + b"x" * (standin // 99000 - 9) + b'"\r\n'
+with open(f"{work}/valid.reg", "wb") as out:
+    out.write(head + palm + value * ((standin - len(head) - len(palm)) // len(value)))
+os.makedirs(f"{work}/standin/AnnF")
+with open(f"{work}/standin/users.dat", "wb") as out:
+    out.write(b"\x01" + b"\0" * 12 + b"\x01\0\0\0\x03Ann\x04AnnF\0")
+userreg = (32 << 20) - 4096
+head = b"WINE REGISTRY Version 2\n"
+key = b"[Software\\\\Palm Computing\\\\Pilot Desktop\\\\Cor]\n"
+prefix("wine-sections", head + key * ((userreg - len(head)) // len(key)))
+prefix("wine-tiny-sections", head + b"[a]\n" * ((userreg - len(head)) // 4))
+palm = b'[Software\\\\Palm Computing\\\\Pilot Desktop\\\\Core] 1\n"Path"="C:\\\\Palm"\n\n[Other] 1\n'
+value = b'"v"="xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"\n'
+prefix("wine-valid", head + palm + value * ((userreg - len(head) - len(palm)) // len(value)))
 PY
 truncate -s 16G "$work/sparse-16g.csv"
 truncate -s 2G "$work/sparse-2g.csv"
@@ -114,6 +152,34 @@ for t in 1 csv auto; do
   run "type $t, 2 GiB sparse" 1 "$work/sparse-2g.csv" --type $t --yes
 done
 run "utf-8 type 1, 2 GiB" 1 "$work/sparse-2g.csv" --type 1 --encoding utf-8
+run_users() { # name expected-status home registry-file
+  local name=$1 expected=$2 home=$3 registry=$4 input
+  input=${registry:-$home/.wine/user.reg}
+  local status=0
+  (
+    ulimit -v "$limit_kib"
+    export HOME=$home VELMO_REGISTRY=${registry:-$home/none.reg}
+    unset WINEPREFIX XDG_DATA_HOME
+    exec /usr/bin/time -f "%e %M" -o "$work/time" timeout "$budget" "$velmo" users
+  ) >/dev/null 2>"$work/said" || status=$?
+  local seconds=? peak=0
+  read -r seconds peak < <(tail -n 1 "$work/time") || true
+  local over=""
+  if [[ $seconds == ? ]] || awk "BEGIN { exit !($seconds > 1) }" || ((peak > 300 * 1024)); then
+    over=over
+  fi
+  printf '%-24s %8s %6s %9s %10s %5s  %s\n' "$name" "$(( $(stat -c %s "$input") >> 20 ))" \
+    "$status" "$seconds" "$((peak / 1024))" "$over" "$(head -n 1 "$work/said" | head -c 90)"
+  if [[ $status != "$expected" ]]; then
+    echo "  expected status $expected" >&2
+    failed=1
+  fi
+}
+run_users "registry sections" 0 "$work" "$work/sections.reg"
+run_users "registry valid" 0 "$work" "$work/valid.reg"
+run_users "user.reg sections" 0 "$work/wine-sections" ""
+run_users "user.reg [a] lines" 1 "$work/wine-tiny-sections" ""
+run_users "user.reg valid" 0 "$work/wine-valid" ""
 # Where memory does run out, it is said, with the file, and the run fails.
 run_limit=200 run "utf-8 comma, 200 MiB" 1 "$work/valid.csv" --type 1 --encoding utf-8
 grep -q "valid.csv: out of memory" "$work/said" || { echo "  no out of memory line" >&2; failed=1; }

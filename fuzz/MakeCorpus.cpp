@@ -143,6 +143,22 @@ void JsonLines() {
     Put("jsonlines", "refused.jsonl", "{\"a\":\"1\"}\n{\"a\":1}\n{\"a\":\"1\",\"a\":\"2\"}\n");
 }
 
+void Guesses() {
+    Put("guess", "semicolons.csv", "Name;City\nAnn;Ribeir\xC3\xA3o\n\"x;y\";2\n");
+    Put("guess", "editor.csv", "\"Name\",\"Phone\"\r\n\"Ann\",\"123\"\r\n");
+    Put("guess", "windows.csv", "a,b\r\n\"He said \"\"hi\"\"\",\"two\r\nlines\"\r\n");
+    Put("guess", "utf16.csv",
+        std::string("\xFF\xFE"
+                    "a\0,\0b\0\n\0"
+                    "1\0,\0"
+                    "2\0\n\0",
+                    18));
+    Put("guess", "blanks.txt", "USER   PID COMMAND\nroot     1 /sbin/init splash\n");
+    Put("guess", "comments.tab", "# zone\n# x\nNO\tOslo\nSE\tStockholm\n");
+    Put("guess", "values.jsonl", "{\"a\":1,\"b\":true,\"c\":null}\n");
+    Put("guess", "unsure.csv", "a,b;c\nd,e;f\n");
+}
+
 void Registries() {
     const std::string root = "[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\";
     const std::string plain =
@@ -163,6 +179,27 @@ void Registries() {
         "\xEF\xBB\xBF" + root + "Core]\r\n\"Path\"=\"C:\\\\Palm\"\r\n[-HKEY_CURRENT_USER\\x]\r\n" +
             root + "HotSync Manager]\n\"Install7\"=-\n\"Hex\"=hex:01,\\");
 }
+void WineRegistries() {
+    const std::string palm = "[Software\\\\Palm Computing\\\\Pilot Desktop\\\\";
+    Put("winereg", "user.reg",
+        "WINE REGISTRY Version 2\n;; All keys relative to "
+        "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+        "#arch=win64\n\n" +
+            palm +
+            "Core] 1798982257\n#time=1dd9b84cd3ea892\n\"Path\"=\"C:\\\\Program "
+            "Files\\\\Palm\"\n\n" +
+            palm +
+            "HotSync Manager] 1798982257\n#time=1dd9b84cd51b798\n\"Install3\"=dword:00000001\n\n" +
+            palm +
+            "Preferences] 1798982361\n@=\"default\"\n\"bin\"=hex:01,02,ff\n"
+            "\"LastUserName\"=\"\\xc5nn \\\"q\\\" \\\\ back\"\n\"multi\"=str(7):\"a\\0b\\0\"\n"
+            "\"Uni\"=\"\\x00e9a \\1z \\x20ac\"\n\n" +
+            palm +
+            "Weird\\]Key \\[x\\] \\xe9] 1798982360\n\"na\\\"me\\\\]\"=str(2):\"%HOME%\\\\x\"\n");
+    Put("winereg", "open-value.reg",
+        "WINE REGISTRY Version 2\n" + palm + "HotSync Manager]\n\"x\"=hex(2):41,00,\\\n  42,00,\\");
+}
+
 void Settings() {
     // Bytes 0-3: the mode (bit 7: a recent-file entry; bits 5 and 6: the
     // list read and written through a file) and the lengths of the section
@@ -343,8 +380,10 @@ int main(int argc, char** argv) {
     Users();
     Imports();
     Registries();
+    WineRegistries();
     Settings();
     JsonLines();
+    Guesses();
     FontFaces();
     Clipboards();
     return 0;

@@ -78,8 +78,8 @@ std::string CheckUsersDatBytes(const unsigned char* data, std::size_t size) {
         return fault;
 
     const TUsersFile& users = *parsed;
-    if (users.Users.size() != static_cast<unsigned char>(bytes[0]))
-        return "user count differs from the count byte";
+    if (users.Users.size() + users.LeftOut.size() != static_cast<unsigned char>(bytes[0]))
+        return "users kept and left out differ from the count byte";
     if (users.CurrentUser < 0 ||
         (users.CurrentUser > 0 &&
          static_cast<std::size_t>(users.CurrentUser) >= users.Users.size()))
@@ -89,6 +89,9 @@ std::string CheckUsersDatBytes(const unsigned char* data, std::size_t size) {
         const TPalmUser& u = users.Users[i];
         if (u.UserName[32] != '\0' || u.UserFolder[32] != '\0')
             return "a name or folder is not ended within 33 bytes";
+        if (!FolderNameFault(Field(u.UserFolder)).empty())
+            return Mismatch("a user kept whose folder name " + FolderNameFault(Field(u.UserFolder)),
+                            Field(u.UserFolder), "");
         if (std::strcmp(u.UserName, lastUser.c_str()) == 0)
             named = static_cast<std::int32_t>(i);
     }

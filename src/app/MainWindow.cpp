@@ -133,8 +133,17 @@ void TMainWindow::RestoreSettings() {
     RebuildRecentMenu();
     if (const auto place = TWindowPlace::Read(*State_.Profile))
         RestoreWindowPlace(*place);
-    State_.Palm.Data = std::make_unique<TUserData>(*State_.Registry, Port);
+    State_.Palm.Data = std::make_unique<TUserData>(*State_.Registry, Port, false);
     State_.Palm.InstallUserIndex = State_.Palm.Data->GetCurrentUser();
+    // That Palm Desktop is missing is said at the first start without it,
+    // and again only when the start before found it: at every start it
+    // would read as a fault of the set-up.
+    const bool found = State_.Palm.Data->DesktopFound();
+    const std::string before = State_.Profile->ReadString(kPalmSection, kPalmFoundKey);
+    if (!found && before != "0")
+        Port.MessageBox(kPalmDesktopMissing, "Velmo-PC", TMsgIcon::Error, TMsgButtons::Ok);
+    if (before != (found ? "1" : "0"))
+        PalmFoundToWrite_ = found ? "1" : "0";
 }
 
 void TMainWindow::CreateDialogs() {

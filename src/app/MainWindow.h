@@ -132,6 +132,10 @@ public:
     // Shutdown: MayClose decides, WriteSettingsAtClose writes the settings.
     bool MayClose();
     void WriteSettingsAtClose();
+    // Whether the last start found Palm Desktop: "1" or "0"; missing before
+    // the first.
+    static constexpr char kPalmSection[] = "Palm Desktop";
+    static constexpr char kPalmFoundKey[] = "Found";
 
     QString Caption() const { return windowTitle(); }
 
@@ -205,6 +209,9 @@ private:
     bool TableOpen_ = false;
     bool ClipboardHasText_ = false; // as the Edit menu or F8..F10 found it last
     bool Closed_ = false;
+    // Whether Palm Desktop was found, for the settings file at close when
+    // that differs from what the start before found; empty otherwise.
+    std::string PalmFoundToWrite_;
     bool Typing_ = false; // a typing step is open
     bool ModifiedBeforeTyping_ = false;
     QString TimeFormat_;

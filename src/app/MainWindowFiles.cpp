@@ -162,6 +162,8 @@ void TMainWindow::WriteSettingsAtClose() {
                             ToAnsi(PathToQString(State_.Profile->Location())) + ".",
                         "Warning", TMsgIcon::Warning, TMsgButtons::Ok);
     }
+    if (!PalmFoundToWrite_.empty())
+        State_.Profile->WriteString(kPalmSection, kPalmFoundKey, PalmFoundToWrite_);
     State_.Palm.Data.reset();
 }
 

@@ -69,6 +69,7 @@ std::string OfferRecovery(TRecoveryStore& store, TDocument& doc, TUserPort& port
             doc.SetDatabaseDate(copy.Doc.DatabaseDate());
             doc.SetFileName(copy.Doc.FileName());
             doc.OnDisk = std::move(copy.Doc.OnDisk);
+            doc.Opened = copy.Doc.Opened;
             hooks.SetTableOpen(true);
             doc.SetModified(true);
             return claimed;

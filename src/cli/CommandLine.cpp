@@ -106,9 +106,10 @@ const TCommandEntry kCommands[] = {
     {"print", TCliCommand::Print, 2, kForce, 0, 0,
      "  print FILE.pdb OUT.pdf\n"
      "      print the table into a PDF file\n"},
-    {"users", TCliCommand::Users, 0, 0, 0, 0,
-     "  users\n"
-     "      list the Palm Desktop users\n"},
+    {"users", TCliCommand::Users, 0, kVerbose, 0, 0,
+     "  users [--verbose]\n"
+     "      list the Palm Desktop users (--verbose: also where Palm Desktop was found,\n"
+     "      or where it was looked for)\n"},
     {"diff", TCliCommand::Diff, 2, kJson | kHeader, 0, 0,
      "  diff A B [--json] [--header]\n"
      "      show what differs between two tables (databases, or csv, tsv, txt or\n"
@@ -121,8 +122,10 @@ const TCommandEntry kCommands[] = {
      "      write what can still be read of a damaged database to OUT.pdb and say\n"
      "      what was left out; exit status 0 when anything was rescued\n"},
     {"install", TCliCommand::Install, 1, kUser | kForce, 0, 0,
-     "  install FILE.pdb [--user INDEX]\n"
-     "      install for the next HotSync of a Palm user (default: the user used last)\n"},
+     "  install FILE.pdb [--user INDEX] [--force]\n"
+     "      install for the next HotSync of a Palm user (default: the user used last);\n"
+     "      refused when the handheld's last HotSync backup of the database is newer\n"
+     "      than FILE.pdb, unless --force\n"},
 };
 
 const char* const kCommonText =

@@ -53,7 +53,7 @@ struct TCliOptions {
     bool MatchCase = false;          // --case
     bool WholeCell = false;          // --whole
     bool DryRun = false;             // import --dry-run: say the guess, write nothing
-    bool Verbose = false;            // import --verbose: say the guess on standard error
+    bool Verbose = false;            // import --verbose: say the guess; users --verbose: where
     bool Header = false;             // diff --header
     bool Brief = false;              // info --brief
 };

@@ -13,6 +13,7 @@
 #include "files/InputFile.h"
 #include "files/PathNames.h"
 #include "palm/Install.h"
+#include "palm/PalmSettings.h"
 #include "palm/Registry.h"
 #include "palm/UserData.h"
 #include "pdb/DatabaseFile.h"
@@ -313,8 +314,33 @@ bool TRun::InfoOf(const std::string& path, bool several, bool after) {
 }
 
 bool TRun::Users() {
-    const std::unique_ptr<TRegistry> registry = MakePlatformRegistry();
-    const TUserData users(*registry, Port);
+    const TPalmSettingsPlace place = FindPalmSettings();
+    if (Options.Verbose) {
+        switch (place.Kind) {
+        case TPalmSettingsPlace::Registry:
+            PrintLine("settings: the registry");
+            break;
+        case TPalmSettingsPlace::StandIn:
+            PrintLine("settings: stand-in file " + place.Where);
+            break;
+        case TPalmSettingsPlace::WinePrefix:
+            PrintLine("settings: Wine prefix " + place.Where);
+            break;
+        case TPalmSettingsPlace::Nowhere:
+            PrintLine("settings: none found (no stand-in file " + place.Where +
+                      (place.PassedOver.empty() ? std::string(")")
+                                                : ", no Wine prefix holds Palm Desktop's keys)"));
+            break;
+        }
+        for (const std::string& passed : place.PassedOver)
+            PrintLine("passed over: " + passed);
+    }
+    const TUserData users(*place.Store, Port);
+    if (Options.Verbose && !users.GetDesktopFolder().empty())
+        PrintLine("folder: " + users.GetDesktopFolder() +
+                  (users.GetDesktopFolder() == users.GetDesktopPath()
+                       ? std::string()
+                       : " (" + users.GetDesktopPath() + ")"));
     for (int i = 0; i < users.GetUserCount(); ++i)
         PrintLine(std::to_string(i) + ": " + ConsoleText(users.GetUserName(i)) + " | id " +
                   std::to_string(users.GetUserId(i)) + " | folder " +
@@ -337,8 +363,12 @@ bool TRun::Install() {
                       std::to_string(count - 1) + ")");
     if (!Open(Options.Files[0]))
         return false;
+    // Asked in the editor; here refused, as nobody may be there to answer.
+    if (!Options.Force)
+        if (const auto question = NewerBackupQuestion(Doc, users, static_cast<int>(index)))
+            return Refuse(ConsoleText(*question) + " (--force installs anyway)");
     const int shown = Port.MessagesShown();
-    if (InstallForHotSync(Doc, Port, users, static_cast<int>(index), false))
+    if (InstallForHotSync(Doc, Port, users, static_cast<int>(index), false, true))
         return true;
     // A missing HotSync Manager key stops the install without a message.
     if (Port.MessagesShown() == shown)

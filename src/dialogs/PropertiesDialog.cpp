@@ -139,8 +139,15 @@ void TPropertiesDialog::Fill() {
             CB_User->addItem(FromAnsi(users->GetUserName(i)));
         // The user Palm Desktop used last, not the one chosen here before.
         CB_User->setCurrentIndex(users->GetCurrentUser());
+        CB_User->setToolTip(QString());
     } else {
         CB_User->setEnabled(false);
+        // Said at start-up once only, so said here where it matters.
+        CB_User->setToolTip(
+            users && users->DesktopFound()
+                ? QStringLiteral("Palm Desktop lists no users, so nothing can be installed.")
+                : QStringLiteral("Install needs the Palm Desktop software, which was not found "
+                                 "(see Read me)."));
     }
     E_Name->setText(FromAnsi(Doc_.DatabaseName()));
 }

@@ -84,10 +84,6 @@ std::string RangeToText(const TCellTable& t, const TCellRange& range) {
     return out;
 }
 
-bool IsBlockText(std::string_view text) {
-    return text.find_first_of("\t\r\n") != std::string_view::npos;
-}
-
 TPasteResult FitBlock(const TCellTable& t, int col, int row, long long cols, long long rows) {
     TPasteResult result;
     // No table reaches beyond its limits, so neither need the corner.

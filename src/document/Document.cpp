@@ -78,6 +78,7 @@ TDocument::TDocument(const TDocument& other)
     : Table(other.Table), DatabaseName_(other.DatabaseName_), DatabaseDate_(other.DatabaseDate_),
       FileName_(other.FileName_), Modified_(other.Modified_), ReadOnly_(other.ReadOnly_) {
     OnDisk = other.OnDisk;
+    Opened = other.Opened;
 }
 
 TDocument& TDocument::operator=(const TDocument& other) {
@@ -90,6 +91,7 @@ TDocument& TDocument::operator=(const TDocument& other) {
     SetModified(other.Modified_);
     SetReadOnly(other.ReadOnly_);
     OnDisk = other.OnDisk;
+    Opened = other.Opened;
     return *this;
 }
 

@@ -37,6 +37,16 @@ struct TFileStamp {
     friend bool operator==(const TFileStamp&, const TFileStamp&) = default;
 };
 
+// The dates in the header of the database file the table was opened from,
+// as they were then: saving the table changes them in the file, not here.
+// Install compares them with the handheld's last backup. Not known for a
+// table made new or imported.
+struct THeaderDates {
+    bool Known = false;
+    std::uint32_t Created = 0, Modified = 0, BackedUp = 0; // as the header counts them
+    friend bool operator==(const THeaderDates&, const THeaderDates&) = default;
+};
+
 // The table document: the table and the four values kept beside it. The
 // program has one; tests make as many as they like. The table and the values
 // announce every change to the observers (document/TableObserver.h).
@@ -51,6 +61,7 @@ public:
 
     TCellTable Table;
     TFileStamp OnDisk; // the file FileName names, as last read or written
+    THeaderDates Opened;
 
     void AddObserver(TDocumentObserver* observer);
     void RemoveObserver(TDocumentObserver* observer);

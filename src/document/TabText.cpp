@@ -153,6 +153,10 @@ void AppendCell(std::string& out, std::string_view text, const TCellSpan& s, std
 
 } // namespace
 
+bool IsBlockText(std::string_view text) {
+    return FindStop(text.data(), 0, text.size()) < text.size();
+}
+
 TTextShape ShapeOfTabText(std::string_view utf8) {
     TTextShape shape;
     long long width = 0;

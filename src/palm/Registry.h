@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "files/PathNames.h"
+
 // The current user's registry hive, reduced to what the Palm Desktop
 // lookup needs. Key paths use backslashes ("Software\\Palm Computing").
 // Key and value names match without regard to case. Every text crossing
@@ -29,8 +31,20 @@ public:
     // stand-in file that is no regular file of the user's own); empty when
     // nothing was refused.
     virtual std::string Refusal() const { return std::string(); }
+
+    // Folder paths stored in the registry, in this system's form: the same
+    // path here. Empty, with the reason in why, when it leads nowhere.
+    virtual std::string LocalPath(const std::string& stored, std::string& why) {
+        (void)why;
+        return stored;
+    }
+    // What separates the names of a stored path.
+    virtual char StoredPathSeparator() const { return kPathSeparator; }
+    // Why the last SetDword failed, where it can say; empty otherwise.
+    virtual std::string WriteFailure() const { return {}; }
 };
 
-// The registry of this platform: the Win32 registry on Windows, the file
-// stand-in elsewhere.
+// The registry of this platform: the Win32 registry on Windows; elsewhere
+// the file stand-in where it exists, else the registry of the first Wine
+// prefix that holds Palm Desktop's keys (palm/PalmSettings.h).
 std::unique_ptr<TRegistry> MakePlatformRegistry();

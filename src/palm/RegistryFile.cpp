@@ -1,5 +1,6 @@
 #include "palm/RegistryFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "files/AnsiText.h"
 #include "files/PrivateFolder.h"
@@ -360,26 +364,55 @@ QString RegistryFilePath() {
 
 TRegistryFile::TRegistryFile(QString path) : Path_(std::move(path)) {}
 
-bool TRegistryFile::Load(TRegFileText& file) const {
+TRegistryFile::TVersion TRegistryFile::VersionNow() const {
+    TVersion version;
+    const QFileInfo info(Path_);
+    version.Exists = info.exists() || info.isSymLink();
+#ifndef _WIN32
+    struct stat st;
+    if (::stat(QFile::encodeName(Path_).constData(), &st) == 0)
+        version.Stamp = {
+            static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+#else
+    version.Stamp = {0, 0, info.size(), info.lastModified().toMSecsSinceEpoch(),
+                     info.metadataChangeTime().toMSecsSinceEpoch()};
+#endif
+    return version;
+}
+
+const TRegFileText* TRegistryFile::Load() const {
+    // Read once for each version of the file, not at every key opened.
+    const TVersion version = VersionNow();
+    if (Cache_ && version == Version_)
+        return &*Cache_;
+    Cache_.reset();
+    if (!version.Exists) {
+        Cache_.emplace();
+        Version_ = version;
+        return &*Cache_;
+    }
     // Far beyond any settings file; a larger (or endless) one is refused.
     constexpr std::uint64_t kRegistryFileLimit = 16u << 20;
-    file = {};
     const std::string path = QStringToPath(Path_);
     std::string bytes, why;
     // A file that is not the user's own regular one is neither read nor
     // written: its keys count as missing, and Refusal says why.
     if (!ReadStateFile(path, kRegistryFileLimit, bytes, why)) {
         Refusal_ = path + ": " + why;
-        return false;
+        return nullptr;
     }
     // Every line is kept with its parts, some hundred bytes even for an
     // empty one: a file of millions of empty lines would cost a hundred
     // times its size. No settings file comes near this many lines.
     constexpr std::ptrdiff_t kRegistryLineLimit = 100000;
     if (std::count(bytes.begin(), bytes.end(), '\n') > kRegistryLineLimit)
-        return false;
-    file = ParseRegistryFile(QByteArray::fromStdString(bytes));
-    return true;
+        return nullptr;
+    Cache_ = ParseRegistryFile(QByteArray::fromStdString(bytes));
+    Version_ = version;
+    return &*Cache_;
 }
 
 TRegistry::Key TRegistryFile::OpenKey(Key parent, const std::string& subKey) {
@@ -392,8 +425,8 @@ TRegistry::Key TRegistryFile::OpenKey(Key parent, const std::string& subKey) {
     }
     const QString full =
         NormaliseKey(base + u'\\' + QFile::decodeName(QByteArray::fromStdString(subKey)));
-    TRegFileText file;
-    if (!Load(file) || !RegKeyExists(file, full))
+    const TRegFileText* file = Load();
+    if (!file || !RegKeyExists(*file, full))
         return 0;
     const Key handle = Next_++;
     Open_[handle] = full;
@@ -406,10 +439,10 @@ bool TRegistryFile::ReadString(Key key, const std::string& name, char* buffer,
         return false;
     buffer[0] = '\0';
     const auto it = Open_.find(key);
-    TRegFileText file;
+    const TRegFileText* file = it == Open_.end() ? nullptr : Load();
     QString text;
-    if (it == Open_.end() || !Load(file) ||
-        !FindRegString(file, it->second, QFile::decodeName(QByteArray::fromStdString(name)), text))
+    if (!file ||
+        !FindRegString(*file, it->second, QFile::decodeName(QByteArray::fromStdString(name)), text))
         return false;
     const QByteArray bytes = QFile::encodeName(text);
     if (static_cast<std::size_t>(bytes.size()) >= capacity)
@@ -421,20 +454,16 @@ bool TRegistryFile::ReadString(Key key, const std::string& name, char* buffer,
 
 bool TRegistryFile::SetDword(Key key, const std::string& name, std::uint32_t value) {
     const auto it = Open_.find(key);
-    TRegFileText file;
-    if (it == Open_.end() || !Load(file))
+    const TRegFileText* loaded = it == Open_.end() ? nullptr : Load();
+    if (!loaded)
         return false;
+    TRegFileText file = *loaded;
     SetRegDword(file, it->second, QFile::decodeName(QByteArray::fromStdString(name)), value);
     std::string error;
+    Cache_.reset();
     return WriteStateFile(QStringToPath(Path_), SerializeRegistryFile(file).toStdString(), error);
 }
 
 void TRegistryFile::CloseKey(Key key) {
     Open_.erase(key);
 }
-
-#ifndef _WIN32
-std::unique_ptr<TRegistry> MakePlatformRegistry() {
-    return std::make_unique<TRegistryFile>(RegistryFilePath());
-}
-#endif

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "palm/Registry.h"
@@ -60,8 +62,9 @@ void SetRegDword(TRegFileText& file, const QString& key, const QString& name, st
 // ~/.config).
 QString RegistryFilePath();
 
-// The store: the file is read at every operation and written at once by
-// SetDword, so edits by others between two calls are not lost.
+// The store: the file is read again at an operation when it changed since
+// (not at each one) and written at once by SetDword, so edits by others
+// between two calls are not lost.
 class TRegistryFile : public TRegistry {
 public:
     explicit TRegistryFile(QString path);
@@ -72,9 +75,18 @@ public:
     std::string Refusal() const override { return Refusal_; }
 
 private:
-    // False when the file exists but cannot be read (it must then not be
-    // overwritten); a missing file is an empty store.
-    bool Load(TRegFileText& file) const;
+    // The file as read, again only when it changed since; null when it
+    // exists but cannot be read (it must then not be overwritten). A
+    // missing file is an empty store.
+    const TRegFileText* Load() const;
+    struct TVersion {
+        bool Exists = false;
+        std::array<std::int64_t, 5> Stamp{}; // device, inode, size, times
+        friend bool operator==(const TVersion&, const TVersion&) = default;
+    };
+    TVersion VersionNow() const;
+    mutable std::optional<TRegFileText> Cache_;
+    mutable TVersion Version_;
 
     QString Path_;
     mutable std::string Refusal_;

@@ -355,6 +355,7 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     doc.SetModified(false);
     doc.SetReadOnly(readOnly);
     doc.OnDisk = std::move(stamp);
+    doc.Opened = {true, info.CreationDate, info.ModificationDate, info.LastBackupDate};
     return true;
 }
 

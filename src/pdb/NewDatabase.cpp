@@ -65,6 +65,7 @@ std::string BuildNewDatabase(TDocument& doc, const std::string& name, const std:
     // name's own.
     doc.SetFileName(QStringToPath(FromAnsi(ReplaceExtension(SafeFileName(name), ".pdb"))));
     doc.OnDisk = {}; // a new table has no file yet
+    doc.Opened = {};
 
     TCellTable& table = doc.Table;
     TCellTable::TReplace replace(table);

@@ -64,6 +64,7 @@ void FinishImportedDocument(TDocument& doc, TMainHooks& hooks, const std::string
     doc.SetDatabaseDate(LocalModificationTime(ModificationTimeOf(path)));
     doc.SetFileName(path);
     doc.OnDisk = {}; // its database file is yet to be written
+    doc.Opened = {};
     doc.SetDatabaseName(ToAnsi(PathToQString(ReplaceExtension(FileNameOf(path), ""))));
     table.SetColWidth(0, kRecordNumberWidth);
     for (int c = 1; c < table.ColCount(); ++c)

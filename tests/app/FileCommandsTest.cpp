@@ -179,8 +179,9 @@ TEST_F(FileCommandsTest, AFileThatFailsToOpenStaysInTheList) {
     EXPECT_TRUE(Grid().isHidden());
     const std::string window = WindowSection();
     Window->close();
-    EXPECT_EQ(ReadFileBytes(IniPath()),
-              "[Files]\nFile1=" + gone + "\nFile2=\nFile3=\nFile4=\nFile5=\n" + window);
+    EXPECT_EQ(ReadFileBytes(IniPath()), "[Files]\nFile1=" + gone +
+                                            "\nFile2=\nFile3=\nFile4=\nFile5=\n" + window +
+                                            kPalmMissingSection);
 }
 
 TEST_F(FileCommandsTest, SaveAsAlwaysAsksForAName) {

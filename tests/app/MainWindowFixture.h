@@ -71,6 +71,9 @@ protected:
     std::string IniPath() const { return Dir.File("Velmo_PC.ini"); }
     // The section that closing the window writes after the recent files,
     // for where the window stands now.
+    // ... and after it, at the first close without Palm Desktop, that it was
+    // missing.
+    static constexpr char kPalmMissingSection[] = "\n[Palm Desktop]\nFound=0\n";
     std::string WindowSection() const {
         return "\n[Window]\nLeft=" + std::to_string(Window->x()) +
                "\nTop=" + std::to_string(Window->y()) +

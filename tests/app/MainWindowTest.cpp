@@ -312,7 +312,8 @@ TEST_F(MainWindowTest, ExitAnsweredNoKeepsWindowAndSettings) {
     EXPECT_TRUE(Window->close());
     EXPECT_FALSE(Window->isVisible());
     EXPECT_EQ(ReadFileBytes(IniPath()),
-              "[Files]\nFile1=/data/a.pdb\nFile2=\nFile3=\nFile4=\nFile5=\n" + window);
+              "[Files]\nFile1=/data/a.pdb\nFile2=\nFile3=\nFile4=\nFile5=\n" + window +
+                  kPalmMissingSection);
     EXPECT_EQ(State->Palm.Data, nullptr);
 }
 
@@ -405,7 +406,7 @@ TEST_F(MainWindowTest, SettingsWithFile1EmptyShowItem2Only) {
     Window->close();
     EXPECT_EQ(ReadFileBytes(IniPath()), "[files]\nFile2=/home/ann/Palm/Addresses.pdb\nFile1=\n"
                                         "File3=\nFile4=\nFile5=\n" +
-                                            window);
+                                            window + kPalmMissingSection);
 }
 
 TEST_F(MainWindowTest, TheGridIsTheOnlyCopyOfTheTable) {

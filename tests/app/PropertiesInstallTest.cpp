@@ -8,6 +8,7 @@
 
 #include "MainWindowFixture.h"
 #include "PalmDesktop.h"
+#include "WineTestPrefix.h"
 #include "dialogs/PropertiesDialog.h"
 #include "palm/RegistryFile.h"
 #include "pdb/DatabaseFile.h"
@@ -16,6 +17,27 @@ namespace {
 
 TDateTime FixedNow() {
     return MakeDateTime(2024, 5, 6, 7, 8, 9);
+}
+TDateTime EarlierNow() {
+    return MakeDateTime(2023, 1, 2, 3, 4, 5);
+}
+TDateTime LaterNow() {
+    return MakeDateTime(2025, 2, 3, 4, 5, 6);
+}
+
+// A database named name saved at the time clock tells.
+void SaveAt(const std::string& path, const std::string& name, TClockFn clock) {
+    TDocument doc;
+    doc.Table.SetColCount(2);
+    doc.Table.SetRowCount(2);
+    doc.Table.SetCell(1, 0, "Title");
+    doc.Table.SetCell(1, 1, "Emma");
+    WriteRecordNumbers(doc.Table);
+    doc.SetDatabaseName(name);
+    TFakeUserPort port;
+    SetClockForTesting(clock);
+    ASSERT_TRUE(SaveDatabase(doc, port, path));
+    SetClockForTesting(&FixedNow);
 }
 
 class PropertiesInstallTest : public MainWindowTest {
@@ -102,6 +124,95 @@ TEST_F(PropertiesInstallTest, InstallGoesToTheUserChosenInProperties) {
     EXPECT_TRUE(std::filesystem::exists(Doc.FileName()));
     EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(Doc.FileName()));
     EXPECT_EQ(Port.LastText(), "The Database is saved and ready for Hotsync.");
+}
+
+// The handheld's last HotSync backup of the database changed after the file
+// the table was opened from: Install asks first, and No (the default)
+// leaves the install folder and the HotSync value alone. Saving the table
+// meanwhile makes its file no newer than what it was opened from.
+TEST_F(PropertiesInstallTest, InstallAsksBeforeReplacingTheHandheldsNewerChanges) {
+    const std::string file = Dir.File("Books.pdb");
+    SaveAt(file, "Books", &FixedNow);
+    const std::string backup = Palm.DesktopPath + "/BobF/Backup/Books_DB.PDB";
+    std::filesystem::create_directories(Palm.DesktopPath + "/BobF/Backup");
+    SaveAt(backup, "Books", &LaterNow);
+    SaveAt(Palm.DesktopPath + "/BobF/Backup/Other.PDB", "Other", &LaterNow);
+    Port.DialogAnswers.push_back(TFileDialogAnswer{file, 1});
+    Window->Open();
+    SetClockForTesting(&LaterNow);
+    Window->Save();
+    SetClockForTesting(&FixedNow);
+    Find<TPropertiesDialog>()->CB_BackSyn->setChecked(false);
+    const std::string copy = Palm.InstallFolder("BobF") + "/Books.pdb";
+    const std::string question =
+        "The handheld's copy of Books was changed on 2025-02-03 04:05:06 (its last HotSync "
+        "backup), after the copy you are installing (2024-05-06 07:08:09). Installing replaces "
+        "those changes at the next HotSync. Install anyway?";
+
+    Port.Boxes.clear();
+    Action("Install1")->trigger();
+    ASSERT_EQ(Port.Boxes.size(), 1u);
+    EXPECT_EQ(Port.Boxes[0].Text, question);
+    EXPECT_EQ(Port.Boxes[0].Caption, "Confirm");
+    EXPECT_EQ(Port.Boxes[0].Icon, TMsgIcon::Question);
+    EXPECT_EQ(Port.Boxes[0].Buttons, TMsgButtons::YesNo);
+    EXPECT_EQ(Port.Boxes[0].Default, TMsgResult::No);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(Palm.RegistryText().find("\"Install7\""), std::string::npos);
+
+    Port.Answers = {TMsgResult::Yes};
+    Action("Install1")->trigger();
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(Port.LastText(), "The Database is ready for Hotsync.");
+
+    // A backup older than the file: nothing to ask.
+    std::filesystem::remove(copy);
+    SaveAt(backup, "Books", &EarlierNow);
+    Port.Boxes.clear();
+    Action("Install1")->trigger();
+    ASSERT_EQ(Port.Boxes.size(), 1u);
+    EXPECT_EQ(Port.Boxes[0].Text, "The Database is ready for Hotsync.");
+    EXPECT_TRUE(std::filesystem::exists(copy));
+}
+
+// DB Properties and Install with Palm Desktop in a Wine prefix that the
+// program found itself: the users read from it, the copy and the value
+// written into it.
+class RealWinePropertiesTest : public PropertiesInstallTest {
+protected:
+    void SetUp() override {
+        if (const std::string why = TWineTestPrefix::Unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        SetClockForTesting(&FixedNow);
+        Wine = std::make_unique<TWineTestPrefix>(Home.Home + "/.wine");
+        ASSERT_TRUE(Wine->AddString(kRoot + "Core", "Path", "C:\\Program Files\\Palm"));
+        ASSERT_TRUE(Wine->AddString(kRoot + "Preferences", "LastUserName", "Bob"));
+        ASSERT_TRUE(Wine->AddString(kRoot + "HotSync Manager", "Other", "x"));
+        WritePalmFolder(Wine->DriveC + "/Program Files/Palm", ThreePalmUsers());
+        Wine->EndServer();
+        MakeWindow(nullptr); // the Palm Desktop that start-up finds
+    }
+
+    const std::string kRoot = "Software\\U.S. Robotics\\Pilot Desktop\\";
+    TPalmHome Home{Dir.File("home")};
+    std::unique_ptr<TWineTestPrefix> Wine;
+};
+
+TEST_F(RealWinePropertiesTest, PropertiesAndInstallReachPalmDesktopInThePrefix) {
+    OpenTable(2, 2, "Books");
+    Doc.SetFileName(Dir.File("Books.pdb"));
+    InDialog(Action("Properties"), [&](TPropertiesDialog& dlg) {
+        ASSERT_EQ(dlg.CB_User->count(), 3);
+        EXPECT_EQ(dlg.CB_User->itemText(1), "Alpha");
+        EXPECT_EQ(dlg.CB_User->currentText(), "Bob");
+        dlg.CB_BackSyn->setChecked(false);
+        QTest::mouseClick(dlg.B_OK, Qt::LeftButton);
+    });
+    Action("Install1")->trigger();
+    EXPECT_EQ(Port.LastText(), "The Database is ready for Hotsync.");
+    EXPECT_TRUE(
+        std::filesystem::exists(Wine->DriveC + "/Program Files/Palm/BobF/Install/Books.pdb"));
+    EXPECT_EQ(Wine->QueryDword(kRoot + "HotSync Manager", "Install7"), 1u);
 }
 
 } // namespace

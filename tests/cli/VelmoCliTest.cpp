@@ -19,6 +19,7 @@
 #include "PalmDesktop.h"
 #include "TableSupport.h"
 #include "TempDir.h"
+#include "WineTestPrefix.h"
 #include "pdb/DatabaseFile.h"
 
 // End-to-end runs of the real velmo program.
@@ -36,6 +37,12 @@ std::string Said(const std::string& file, const std::string& text) {
 TDateTime FixedNow() {
     return MakeDateTime(2024, 5, 6, 7, 8, 9);
 }
+TDateTime EarlierNow() {
+    return MakeDateTime(2023, 1, 2, 3, 4, 5);
+}
+TDateTime LaterNow() {
+    return MakeDateTime(2025, 2, 3, 4, 5, 6);
+}
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -47,7 +54,7 @@ struct TRunResult {
 };
 
 // A database of three books, one field name and one cell in code page 1252.
-void WriteBooks(const std::string& path) {
+void WriteBooks(const std::string& path, TClockFn clock = &FixedNow) {
     TDocument doc;
     doc.Table.SetColCount(3);
     doc.Table.SetRowCount(4);
@@ -61,7 +68,7 @@ void WriteBooks(const std::string& path) {
             doc.Table.SetCell(c, r, cells[static_cast<std::size_t>(r)][c - 1]);
     WriteRecordNumbers(doc.Table);
     doc.SetDatabaseName("Books \xA7 1");
-    SetClockForTesting(&FixedNow);
+    SetClockForTesting(clock);
     TFakeUserPort port;
     const bool saved = SaveDatabase(doc, port, path);
     SetClockForTesting(nullptr);
@@ -92,6 +99,8 @@ protected:
         Env.insert("XDG_CONFIG_HOME", Q(Dir.File("config")));
         // No Palm Desktop unless a test sets one up.
         Env.insert("VELMO_REGISTRY", Q(Dir.File("missing.reg")));
+        for (const char* name : {"WINEPREFIX", "XDG_DATA_HOME", "VELMO_WINE"})
+            Env.remove(name);
     }
 
     TRunResult Run(const std::vector<std::string>& args, const std::vector<std::string>& pre = {},
@@ -932,6 +941,146 @@ TEST_F(CliNoHotSyncTest, InstallWithoutHotSyncManagerSaysSo) {
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err.rfind("velmo: ", 0), 0u) << r.Err;
     EXPECT_FALSE(fs::exists(Palm.InstallFolder("BobF") + "/books.pdb"));
+}
+
+// The handheld's last HotSync backup of the database (any file name) is
+// newer than the file installed: refused, unless --force; an older one
+// changes nothing.
+TEST_F(CliPalmTest, InstallOverANewerBackupIsRefusedUnlessForced) {
+    const std::string books = Books();
+    const std::string copy = Palm.InstallFolder("BobF") + "/books.pdb";
+    fs::create_directories(Palm.DesktopPath + "/BobF/Backup");
+    WriteFileBytes(Palm.DesktopPath + "/BobF/Backup/Other_Name.PDB", "not a database");
+    WriteBooks(Palm.DesktopPath + "/BobF/Backup/Books_1.PDB", &LaterNow);
+
+    TRunResult r = Run({"install", books});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, Said(books, "The handheld's copy of Books \u00A7 1 was changed on 2025-02-03 "
+                                 "04:05:06 (its last HotSync backup), after the copy you are "
+                                 "installing (2024-05-06 07:08:09). Installing replaces those "
+                                 "changes at the next HotSync. Install anyway? (--force installs "
+                                 "anyway)"));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(Palm.RegistryText().find("\"Install7\""), std::string::npos);
+    // Another user's backup is no concern of this one's.
+    EXPECT_EQ(Run({"install", books, "--user", "0"}).Exit, 0);
+
+    r = Run({"install", books, "--force"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(ReadTable(copy), ReadTable(books));
+
+    fs::remove(copy);
+    WriteBooks(Palm.DesktopPath + "/BobF/Backup/Books_1.PDB", &EarlierNow);
+    r = Run({"install", books});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_TRUE(fs::exists(copy));
+}
+
+// Palm Desktop under Wine: the prefix ~/.wine made by the test, its keys
+// set with `wine reg add`, users.dat in C:\Program Files\Palm.
+class CliRealWineTest : public CliTest {
+protected:
+    void SetUp() override {
+        if (const std::string why = TWineTestPrefix::Unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        Env.remove("VELMO_REGISTRY"); // the stand-in's usual place, where there is none
+        Prefix = std::make_unique<TWineTestPrefix>(File("home/.wine"));
+    }
+    // Palm Desktop's keys at path, its users in folder.
+    void SetUpPalm(const TWineTestPrefix& prefix, const std::string& path,
+                   const std::string& folder) {
+        ASSERT_TRUE(prefix.AddString(kRoot + "Core", "Path", path));
+        ASSERT_TRUE(prefix.AddString(kRoot + "Preferences", "LastUserName", "Bob"));
+        ASSERT_TRUE(prefix.AddString(kRoot + "HotSync Manager", "Other", "left alone"));
+        WritePalmFolder(folder, {{1, "Ann", "AnnF"}, {7, "Bob", "BobF"}});
+        // Written to user.reg, which velmo reads without Wine.
+        prefix.EndServer();
+    }
+    std::string Palm() const { return Prefix->DriveC + "/Program Files/Palm"; }
+
+    const std::string kRoot = "Software\\Palm Computing\\Pilot Desktop\\";
+    const std::string kUsers =
+        "0: Ann | id 1 | folder AnnF\n1: Bob | id 7 | folder BobF (last used)\n";
+    std::unique_ptr<TWineTestPrefix> Prefix;
+};
+
+TEST_F(CliRealWineTest, UsersAndInstallReachPalmDesktopInThePrefix) {
+    SetUpPalm(*Prefix, "C:\\Program Files\\Palm", Palm());
+    TRunResult r = Run({"users"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out, kUsers);
+    r = Run({"users", "--verbose"});
+    EXPECT_EQ(r.Out, "settings: Wine prefix " + Prefix->Path + "\nfolder: " + Palm() +
+                         " (C:\\Program Files\\Palm)\n" + kUsers);
+
+    const std::string books = Books();
+    r = Run({"install", books});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(ReadTable(Palm() + "/BobF/Install/books.pdb"), ReadTable(books));
+    EXPECT_EQ(Prefix->QueryDword(kRoot + "HotSync Manager", "Install7"), 1u);
+}
+
+// "Path" on another drive, its names in another letter case than on disk.
+TEST_F(CliRealWineTest, APalmFolderOnAnotherDrive) {
+    fs::create_directories(File("disk"));
+    fs::create_directory_symlink("../../../disk", Prefix->Path + "/dosdevices/d:");
+    SetUpPalm(*Prefix, "d:\\PALM", File("disk/Palm"));
+    const TRunResult r = Run({"install", Books(), "--user", "0"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_TRUE(fs::exists(File("disk/Palm/AnnF/Install/books.pdb")));
+    EXPECT_EQ(Prefix->QueryDword(kRoot + "HotSync Manager", "Install1"), 1u);
+}
+
+// ~/.wine holds no Palm Desktop keys: passed over for a prefix of
+// winetricks' that does; the stand-in file, where there is one, wins.
+TEST_F(CliRealWineTest, APrefixWithoutTheKeysIsPassedOverAndTheStandInWins) {
+    TRunResult r = Run({"users", "--verbose"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(
+        r.Out.find("passed over: " + Prefix->Path + ": no Palm Desktop settings in its user.reg\n"),
+        std::string::npos)
+        << r.Out;
+    EXPECT_EQ(r.Err, "velmo: The PalmPilot Desktop software is not correctly installed; "
+                     "Nevertheless you can use Velmo-PC without problems.\n");
+
+    TWineTestPrefix tricks(File("home/.local/share/wineprefixes/palm"));
+    SetUpPalm(tricks, "C:\\Program Files\\Palm", tricks.DriveC + "/Program Files/Palm");
+    r = Run({"users", "--verbose"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind("settings: Wine prefix " + tricks.Path + "\npassed over: ", 0), 0u)
+        << r.Out;
+    EXPECT_NE(r.Out.find(kUsers), std::string::npos) << r.Out;
+
+    TTempDir other;
+    TPalmDesktop standIn(other, {{5, "Cy", "CyF"}}, "Cy");
+    fs::create_directories(File("config/Velmo-PC"));
+    fs::copy_file(standIn.RegistryPath, File("config/Velmo-PC/registry.reg"));
+    EXPECT_EQ(Run({"users"}).Out, "0: Cy | id 5 | folder CyF (last used)\n");
+}
+
+// Without a wine command, user.reg itself takes the value, unless a Wine
+// server holds the prefix (it would write its own copy back over it).
+TEST_F(CliRealWineTest, WithoutWineTheValueGoesIntoUserRegWhileNoServerHoldsIt) {
+    SetUpPalm(*Prefix, "C:\\Program Files\\Palm", Palm());
+    Env.insert("VELMO_WINE", "");
+    const std::string books = Books();
+    const std::string copy = Palm() + "/BobF/Install/books.pdb";
+    Prefix->StartServer();
+    TRunResult r = Run({"install", books});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, Said(books, "The HotSync Manager settings could not be written: Wine is "
+                                 "running in " +
+                                     Prefix->Path +
+                                     " and there is no wine command to change its settings "
+                                     "while it runs; close HotSync Manager and Palm Desktop "
+                                     "there and install again"));
+    EXPECT_FALSE(fs::exists(copy));
+
+    Prefix->EndServer();
+    r = Run({"install", books});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_EQ(Prefix->QueryDword(kRoot + "HotSync Manager", "Install7"), 1u);
 }
 
 } // namespace

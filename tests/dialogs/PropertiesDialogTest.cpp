@@ -140,6 +140,11 @@ TEST(PropertiesDialogNoUsers, UserBoxIsDisabledAndOkStoresMinusOne) {
         EXPECT_FALSE(form.CB_User->isEnabled());
         EXPECT_EQ(form.CB_User->currentText(), "Not available");
         EXPECT_EQ(form.CB_User->count(), 0);
+        // What is missing, since start-up says it once only.
+        EXPECT_EQ(form.CB_User->toolTip().toStdString(),
+                  palmDesktop ? "Palm Desktop lists no users, so nothing can be installed."
+                              : "Install needs the Palm Desktop software, which was not found "
+                                "(see Read me).");
         QTest::mouseClick(form.B_OK, Qt::LeftButton);
         EXPECT_EQ(index, -1);
         EXPECT_TRUE(doc.Modified());

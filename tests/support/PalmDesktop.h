@@ -20,6 +20,26 @@ struct TPalmTestUser {
     std::string Name, Folder;
 };
 
+// users.dat for users in the folder desktop, and a folder for each user.
+inline void WritePalmFolder(const std::string& desktop, const std::vector<TPalmTestUser>& users) {
+    std::filesystem::create_directories(desktop);
+    std::string dat(13, '\0');
+    dat[0] = static_cast<char>(users.size());
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        const TPalmTestUser& u = users[i];
+        if (i > 0)
+            dat += std::string("\x00\x00\x01\x80", 4);
+        dat += static_cast<char>(u.Id & 0xFF);
+        dat += static_cast<char>(u.Id >> 8);
+        dat += std::string(2, '\0');
+        dat += static_cast<char>(u.Name.size()) + u.Name;
+        dat += static_cast<char>(u.Folder.size()) + u.Folder;
+        dat += '\0';
+        std::filesystem::create_directories(desktop + "/" + u.Folder);
+    }
+    WriteFileBytes(desktop + "/users.dat", dat);
+}
+
 class TPalmDesktop {
 public:
     // hotSync false leaves out the HotSync Manager key. The key holds a few
@@ -38,21 +58,7 @@ public:
                    "HotSync Manager]\n\"Install1\"=dword:00000000\n\"Other\"=\"left alone\"\n";
         WriteFileBytes(RegistryPath, reg);
 
-        std::string dat(13, '\0');
-        dat[0] = static_cast<char>(users.size());
-        for (std::size_t i = 0; i < users.size(); ++i) {
-            const TPalmTestUser& u = users[i];
-            if (i > 0)
-                dat += std::string("\x00\x00\x01\x80", 4);
-            dat += static_cast<char>(u.Id & 0xFF);
-            dat += static_cast<char>(u.Id >> 8);
-            dat += std::string(2, '\0');
-            dat += static_cast<char>(u.Name.size()) + u.Name;
-            dat += static_cast<char>(u.Folder.size()) + u.Folder;
-            dat += '\0';
-            std::filesystem::create_directory(DesktopPath + "/" + u.Folder);
-        }
-        WriteFileBytes(DesktopPath + "/users.dat", dat);
+        WritePalmFolder(DesktopPath, users);
         Data = std::make_unique<TUserData>(Registry, Port);
     }
 
