@@ -90,8 +90,10 @@ public:
             return;
         }
         Measured_ = Records_;
-        if (Blanks_) // the fewest fields of a line is the table's; see ReadRecord
+        if (Blanks_) { // the fewest fields of a line is the table's; see ReadRecord
             Widest_ = Least_;
+            RestFrom_ = Least_;
+        }
         // Fields beyond the kept ones: their names, as far as known.
         for (std::size_t f = kMaxFields; f < Widest_; ++f) {
             ++report.FieldsLeftOut;
@@ -168,7 +170,7 @@ private:
             };
             // Blank-separated columns: the last field takes the rest of a
             // longer line, blanks and all (a command line, "Mounted on").
-            if (Blanks_ && Table_ && Field_ + 1 == Widest_) {
+            if (Blanks_ && RestFrom_ && Field_ + 1 == RestFrom_) {
                 const char* lineEnd = p;
                 while (lineEnd < end && *lineEnd != kCR && *lineEnd != kLF)
                     ++lineEnd;
@@ -406,7 +408,8 @@ private:
     long long RecordCut_ = 0;
     long long RecordReplaced_ = 0;
     const bool Blanks_;
-    std::size_t Least_ = 0; // blanks: the fewest fields of a line
+    std::size_t Least_ = 0;    // blanks: the fewest fields of a line
+    std::size_t RestFrom_ = 0; // blanks: the field that takes the rest of a line; 0 not yet known
     std::vector<std::string> ExtraNames_;
 };
 
@@ -475,6 +478,12 @@ bool ImportStandardBytes(TDocument& doc, TMainHooks& hooks, std::string& bytes,
         text.remove_prefix(kUtf8Bom.size());
     }
     TStandardReader reader(text, options);
+    if (options.Separator == kBlanks) {
+        // Once to learn which field takes the rest of a line, then to
+        // measure what is kept with that known.
+        TImportReport first;
+        reader.Run(first, nullptr);
+    }
     reader.Run(report, nullptr);
     if (options.Strict && !ImportLosses(report).empty()) {
         RefuseLosses(report, report.Refusal);

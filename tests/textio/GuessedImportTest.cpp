@@ -53,6 +53,9 @@ protected:
 
 TEST_F(GuessedImportTest, EachReaderGivesTheTableAndTheLineSaysWhatWasTaken) {
     const std::string quotes = std::string(300, 'x');
+    std::string rest;
+    for (int i = 0; i < 130; ++i)
+        rest += i ? " y" : "y";
     const struct {
         const char* What;
         std::string Bytes;
@@ -102,6 +105,11 @@ TEST_F(GuessedImportTest, EachReaderGivesTheTableAndTheLineSaysWhatWasTaken) {
          "Filesystem  Size Mounted on\n/dev/sda1   9G   /\ntmpfs       1G   /run\n",
          {{"Filesystem", "Size", "Mounted on"}, {"/dev/sda1", "9G", "/"}, {"tmpfs", "1G", "/run"}},
          "csv, UTF-8, separator blanks, header, 2 records x 3 fields"},
+        // The rest of a line is one text, cut and counted as one.
+        {"blank columns: a long rest",
+         "A  B\nx  " + rest + "\n",
+         {{"A", "B"}, {"x", rest.substr(0, 199)}},
+         "csv, UTF-8, separator blanks, header, 1 record x 2 fields, 1 text cut"},
         {"json lines of numbers",
          "{\"a\":1,\"b\":true}\n{\"a\":2.5,\"b\":null}\n",
          {{"a", "b"}, {"1", "true"}, {"2.5", ""}},
