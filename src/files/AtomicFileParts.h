@@ -2,7 +2,7 @@
 
 // The pieces of the one writer that its files share: the folder-relative
 // steps of a write, temporary names, and the checks of the kernel's rules
-// for shared folders. For files/AtomicFile*.cpp alone.
+// for shared folders. For files/ alone.
 
 #ifndef _WIN32
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "files/AtomicFile.h"
+#include "files/AtomicFileParts.h"
 #include "files/FileChecks.h"
 #include "files/InputFile.h"
 #include "files/PathNames.h"
@@ -17,22 +18,6 @@ namespace {
 // The levels that are the program's own: "Velmo-PC/recovery". Those above
 // are the user's choice (the state folder) and may be links.
 constexpr int kOwnLevels = 2;
-
-std::vector<std::string> Levels(const std::string& path) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < path.size()) {
-        const std::size_t end = std::min(path.find('/', at), path.size());
-        if (end > at)
-            out.push_back(path.substr(at, end - at));
-        at = end + 1;
-    }
-    return out;
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 bool IsOwnFile(const struct stat& st) {
     return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
@@ -43,8 +28,8 @@ bool IsOwnFile(const struct stat& st) {
 int OpenBase(const std::string& base, std::string& error) {
     const bool absolute = !base.empty() && base.front() == '/';
     std::string at = absolute ? "/" : "";
-    for (const std::string& level : Levels(base)) {
-        at = Join(at, level);
+    for (const std::string& level : atomicfile::PathLevels(base)) {
+        at = atomicfile::JoinPath(at, level);
         if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST)
             break; // open says why, if it matters
     }
@@ -98,7 +83,7 @@ TPrivateFolder::~TPrivateFolder() {
 }
 
 std::string TPrivateFolder::PathOf(const std::string& name) const {
-    return Join(Path_, name);
+    return atomicfile::JoinPath(Path_, name);
 }
 
 bool TPrivateFolder::IsOpen() const {
@@ -119,8 +104,8 @@ bool TPrivateFolder::Open() {
     if (fd < 0)
         return false;
     std::string at = Base_;
-    for (const std::string& level : Levels(Path_.substr(Base_.size()))) {
-        at = Join(at, level);
+    for (const std::string& level : atomicfile::PathLevels(Path_.substr(Base_.size()))) {
+        at = atomicfile::JoinPath(at, level);
         if (::mkdirat(fd, level.c_str(), 0700) != 0 && errno != EEXIST) {
             Error_ = std::strerror(errno);
             ::close(fd);
