@@ -510,3 +510,55 @@ TEST_F(AccessibilityTest, EscapeClosesReadMe) {
 }
 
 } // namespace
+
+// Stepping in the record view is read as the record it shows: the box with
+// the focus is met anew (a reader reads no focus on the object it already
+// has in focus), with its field, its new text and the record; once.
+TEST_F(AccessibilityTest, SteppingInTheRecordViewReadsTheNewRecord) {
+    OpenTable(2, 3);
+    for (int r = 1; r <= 3; ++r)
+        Doc.Table.SetCell(2, r, "text" + std::to_string(r));
+    SetCurrent(2, 1);
+    QApplication::setActiveWindow(Window.get());
+    Grid().setFocus();
+    Key(Qt::Key_R, Qt::ControlModifier);
+    auto* view = Window->findChild<TRecordView*>();
+    ASSERT_TRUE(view && view->isVisible());
+    QApplication::setActiveWindow(view);
+    ASSERT_EQ(QApplication::focusWidget(), view->Box(2));
+    const struct {
+        const char* Name;
+        QWidget* From; // what has the focus
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        int Row;
+    } steps[] = {{"Page Down", view->Box(2), Qt::Key_PageDown, Qt::NoModifier, 2},
+                 {"Ctrl+End", view->Box(2), Qt::Key_End, Qt::ControlModifier, 3},
+                 {"Page Up", view->Box(2), Qt::Key_PageUp, Qt::NoModifier, 2},
+                 {"Ctrl+Home", view->Box(2), Qt::Key_Home, Qt::ControlModifier, 1},
+                 {"Next", view->B_Next, Qt::Key_Space, Qt::NoModifier, 2},
+                 {"Previous", view->B_Previous, Qt::Key_Space, Qt::NoModifier, 1}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Name);
+        s.From->setFocus();
+        const QAccessible::Id before = QAccessible::uniqueId(Of(view->Box(2)));
+        Seen.clear();
+        QTest::keyClick(s.From, s.Key, s.Mods);
+        ASSERT_EQ(Doc.Table.Row(), s.Row);
+        std::vector<TSeen> focus;
+        // (The grid, in the window behind, moves its current cell too.)
+        std::copy_if(Seen.begin(), Seen.end(), std::back_inserter(focus), [](const TSeen& seen) {
+            return seen.Type == QAccessible::Focus && seen.Role != QAccessible::Cell;
+        });
+        ASSERT_EQ(focus.size(), 1u) << "read once";
+        if (s.From == view->Box(2)) {
+            EXPECT_NE(focus[0].Id, before) << "a new object for the reader";
+        }
+        EXPECT_EQ(focus[0].Name, QStringLiteral("Field2"));
+        EXPECT_EQ(focus[0].Description, QStringLiteral("Record %1 of 3").arg(s.Row));
+        QAccessibleInterface* box = QAccessible::accessibleInterface(focus[0].Id);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->object(), view->Box(2));
+        EXPECT_EQ(box->text(QAccessible::Value), QStringLiteral("text%1").arg(s.Row));
+    }
+}
