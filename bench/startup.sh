@@ -3,6 +3,8 @@
 # interleaved, the median of many runs:
 # - `velmo info` of a 5000 x 20 table of 20-character cells beside a bare
 #   QtCore program that reads the same file;
+# - `velmo print` of one record into a PDF beside a bare QtGui program that
+#   loads one font;
 # - the editor up to its first frame on an X display (a fresh Xvfb), empty
 #   and with that table named on its command line (and one of 199-character
 #   cells, 20 MB), beside a bare
@@ -17,7 +19,7 @@ velmo="$build/velmo"
 bare="$build/bench/velmo_bare_reader"
 editor="$build/bench/velmo_editor_window"
 window="$build/bench/velmo_bare_window"
-for program in "$velmo" "$bare" "$editor" "$window"; do
+for program in "$velmo" "$bare" "$editor" "$window" "$build/bench/velmo_bare_print"; do
   [[ -x $program ]] || { echo "missing $program (build the project first)" >&2; exit 1; }
 done
 bash "$(dirname "$0")/../scripts/deps.sh" hyperfine xvfb
@@ -78,6 +80,12 @@ PY
 }
 
 compare "velmo info" "$velmo info $work/table.pdb" "bare QtCore reader" "$bare $work/table.pdb"
+echo
+# velmo print of one record into a file, beside QtGui and one font.
+printf 'Name,City\r\nAnn,Oslo\r\n' >"$work/one.csv"
+"$velmo" import "$work/one.csv" "$work/one.pdb" --type 1 >/dev/null
+compare "velmo print, one record" "$velmo print $work/one.pdb $work/one.pdf" \
+  "bare QtGui with one font" "$build/bench/velmo_bare_print"
 echo
 
 # The editor's files where a user's are, in the work folder.

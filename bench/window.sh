@@ -49,15 +49,19 @@ for name, length in (("short", 20), ("long", 199)):
              for r in range(1, 5001)]
     with open("%s/%s.csv" % (work, name), "w", newline="") as out:
         out.write("".join(",".join(row) + "\r\n" for row in rows))
+    if name == "short": # room for the rows added, below the 5000 records a table holds
+        with open("%s/rows.csv" % work, "w", newline="") as out:
+            out.write("".join(",".join(row) + "\r\n" for row in rows[:4951]))
     # Two texts that differ in every cell, pasted in turn, so that every
     # paste changes the whole table.
     for variant, text in (("a", rows[1:]), ("b", [[c.upper() for c in row] for row in rows[1:]])):
         with open("%s/%s-%s.tsv" % (work, name, variant), "w", newline="") as out:
             out.write("".join("\t".join(row) + "\r\n" for row in text))
 PY
-for name in short long; do
+for name in short long rows; do
   "$first/velmo" import "$work/$name.csv" "$work/$name.pdb" --type 1 --yes >/dev/null
 done
+((rounds <= 40)) || { echo "at most 40 rounds" >&2; exit 1; }
 
 # The editor as a user's with Palm Desktop set up (see bench/startup.sh).
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
@@ -160,15 +164,15 @@ commands() {
       # Once unmeasured, so that the table is changed already: the mark's
       # own change shows at once in any case.
       local frame=() status=()
-      start "$program" $(table_arg short "$program")
+      start "$program" $(table_arg rows "$program")
       "$measure" key "$app" "${delete[@]}" >/dev/null
       for ((r = 0; r < rounds; ++r)); do
         read -r g s < <("$measure" key "$app" "${delete[@]}" --bottom 24)
         frame+=("$g") status+=("$s")
       done
       stop
-      summary "$label: a row added, to the frame" "${frame[@]}"
-      summary "$label: a row added, to the status bar's frame" "${status[@]}"
+      summary "$label: a row added to 4950, to the frame" "${frame[@]}"
+      summary "$label: a row added to 4950, to the status bar's frame" "${status[@]}"
     fi
   done
 }
@@ -177,7 +181,11 @@ commands() {
 table_arg() {
   local size=$1 program=$2
   if [[ $program == "$bare" ]]; then
-    [[ $size == short ]] && echo "5000 20 20" || echo "5000 20 199"
+    case $size in
+      short) echo "5000 20 20" ;;
+      rows) echo "4950 20 20" ;;
+      *) echo "5000 20 199" ;;
+    esac
   else
     echo "$work/$size.pdb"
   fi

@@ -143,6 +143,22 @@ void JsonLines() {
     Put("jsonlines", "refused.jsonl", "{\"a\":\"1\"}\n{\"a\":1}\n{\"a\":\"1\",\"a\":\"2\"}\n");
 }
 
+void Guesses() {
+    Put("guess", "semicolons.csv", "Name;City\nAnn;Ribeir\xC3\xA3o\n\"x;y\";2\n");
+    Put("guess", "editor.csv", "\"Name\",\"Phone\"\r\n\"Ann\",\"123\"\r\n");
+    Put("guess", "windows.csv", "a,b\r\n\"He said \"\"hi\"\"\",\"two\r\nlines\"\r\n");
+    Put("guess", "utf16.csv",
+        std::string("\xFF\xFE"
+                    "a\0,\0b\0\n\0"
+                    "1\0,\0"
+                    "2\0\n\0",
+                    18));
+    Put("guess", "blanks.txt", "USER   PID COMMAND\nroot     1 /sbin/init splash\n");
+    Put("guess", "comments.tab", "# zone\n# x\nNO\tOslo\nSE\tStockholm\n");
+    Put("guess", "values.jsonl", "{\"a\":1,\"b\":true,\"c\":null}\n");
+    Put("guess", "unsure.csv", "a,b;c\nd,e;f\n");
+}
+
 void Registries() {
     const std::string root = "[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\";
     const std::string plain =
@@ -367,6 +383,7 @@ int main(int argc, char** argv) {
     WineRegistries();
     Settings();
     JsonLines();
+    Guesses();
     FontFaces();
     Clipboards();
     return 0;

@@ -6,8 +6,8 @@
 //   velmo_xmeasure key PID KEYS... [--bottom PX]
 //       KEYS: "ctrl+v", "alt+t", "d", "Delete"...; sent one by one, the time
 //       taken from the last. Prints the milliseconds to the first damage of
-//       the window and, with --bottom, to the first damage of its bottom PX
-//       rows (the status bar).
+//       the window and, with --bottom, to the first drawing that begins in its
+//       bottom PX rows (the status bar).
 //   velmo_xmeasure copy PID KEYS...
 //       Prints the milliseconds to the CLIPBOARD owner's change, then to the
 //       whole text fetched from the new owner as UTF8_STRING.
@@ -267,7 +267,9 @@ int MeasureKey(const TX& x, unsigned long pid, char** keys, int count, int botto
         const double t = MsSince(start);
         if (first < 0)
             first = t;
-        if (bottom > 0 && inBottom < 0 && d->area.y + d->area.height > a.height - bottom)
+        // A drawing that begins in the strip: the status bar's own, not the
+        // grid's above it reaching down.
+        if (bottom > 0 && inBottom < 0 && d->area.y >= a.height - bottom)
             inBottom = t;
     }
     XDamageDestroy(x.D, damage);

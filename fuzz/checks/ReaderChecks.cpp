@@ -5,6 +5,6 @@ const TReaderCheck ReaderChecks[] = {
     {"import", CheckImportBytes},        {"registry", CheckRegistryBytes},
     {"settings", CheckSettingsBytes},    {"jsonlines", CheckJsonLinesBytes},
     {"fontface", CheckFontFaceBytes},    {"clipboard", CheckClipboardBytes},
-    {"winereg", CheckWineRegistryBytes},
+    {"winereg", CheckWineRegistryBytes}, {"guess", CheckGuessBytes},
 };
 const std::size_t ReaderCheckCount = sizeof ReaderChecks / sizeof ReaderChecks[0];

@@ -63,3 +63,9 @@ extern const std::size_t ReaderCheckCount;
 // outside the pasted block changes, no cell is longer than a paste keeps,
 // and the block copied out as text and as HTML reads back the same.
 std::string CheckClipboardBytes(const unsigned char* data, std::size_t size);
+
+// Bytes as a text file imported with no type: the guess, then the reader it
+// names. A refusal has its reason and, when the guess was not sure, leaves
+// the table; an import gives a table within the limits, and the preview of
+// the same bytes shows its first records.
+std::string CheckGuessBytes(const unsigned char* data, std::size_t size);

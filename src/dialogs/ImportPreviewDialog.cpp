@@ -74,7 +74,6 @@ TImportPreviewDialog::TImportPreviewDialog(QWidget* parent)
     L_Notes->setAccessibleName("Notes");
     L_Notes->setWordWrap(true);
     L_Notes->setTextFormat(Qt::PlainText);
-    L_Notes->setFocusPolicy(Qt::TabFocus); // read out when reached by Tab
 
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -91,7 +90,6 @@ TImportPreviewDialog::TImportPreviewDialog(QWidget* parent)
     setTabOrder(C_Separator, C_Quoting);
     setTabOrder(C_Quoting, CB_Header);
     setTabOrder(CB_Header, Preview);
-    setTabOrder(Preview, L_Notes);
 
     for (QComboBox* box : {C_Encoding, C_Separator, C_Quoting})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
@@ -170,5 +168,8 @@ void TImportPreviewDialog::Refresh() {
     if (notes.isEmpty())
         notes = QStringLiteral("Everything fits the table.");
     L_Notes->setText(notes);
-    Buttons->button(QDialogButtonBox::Ok)->setEnabled(preview.Readable);
+    // A screen reader reads the notes with the button they are about.
+    QPushButton* ok = Buttons->button(QDialogButtonBox::Ok);
+    ok->setAccessibleDescription(notes);
+    ok->setEnabled(preview.Readable);
 }

@@ -68,9 +68,15 @@ public:
                 p = SkipLineEnd(p, end);
                 continue;
             }
+            if (!table && !Blanks_ && !Options_.Comment && NamesDone() && Records_ >= kMaxRecords) {
+                if (const char* next = CountLeftOutRecords(p, end, report); next != p) {
+                    p = next;
+                    continue;
+                }
+            }
             p = ReadRecord(p, end);
             EndRecord(table ? nullptr : &report);
-            if (table && NamesDone() && Records_ >= kMaxRecords)
+            if (table && NamesDone() && Records_ >= Records())
                 break; // the rest was measured; nothing more is kept
         }
         if (table) {
@@ -84,8 +90,10 @@ public:
             return;
         }
         Measured_ = Records_;
-        if (Blanks_) // the fewest fields of a line is the table's; see ReadRecord
+        if (Blanks_) { // the fewest fields of a line is the table's; see ReadRecord
             Widest_ = Least_;
+            RestFrom_ = Least_;
+        }
         // Fields beyond the kept ones: their names, as far as known.
         for (std::size_t f = kMaxFields; f < Widest_; ++f) {
             ++report.FieldsLeftOut;
@@ -162,7 +170,7 @@ private:
             };
             // Blank-separated columns: the last field takes the rest of a
             // longer line, blanks and all (a command line, "Mounted on").
-            if (Blanks_ && Table_ && Field_ + 1 == Widest_) {
+            if (Blanks_ && RestFrom_ && Field_ + 1 == RestFrom_) {
                 const char* lineEnd = p;
                 while (lineEnd < end && *lineEnd != kCR && *lineEnd != kLF)
                     ++lineEnd;
@@ -220,6 +228,46 @@ private:
             }
             return SkipLineEnd(p, end);
         }
+    }
+
+    // Past the 5000th record only counting is left: records and their
+    // fields, 16 bytes at a time while no quote comes. Returns where the
+    // record it could not finish starts (p when none was counted).
+    const char* CountLeftOutRecords(const char* p, const char* end, TImportReport& report) {
+        const char* recordStart = p;
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128i sep = _mm_set1_epi8(Options_.Separator);
+        const __m128i quote = _mm_set1_epi8(kQuote);
+        const __m128i cr = _mm_set1_epi8(kCR);
+        const __m128i lf = _mm_set1_epi8(kLF);
+        std::size_t separators = 0;
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))
+                break;
+            unsigned seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sep)));
+            unsigned ends = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+            while (ends) {
+                const unsigned at = static_cast<unsigned>(std::countr_zero(ends));
+                const unsigned before = (1u << at) - 1;
+                separators += static_cast<std::size_t>(std::popcount(seps & before));
+                seps &= ~before;
+                if (p + at > recordStart) { // not an empty line, nor the LF of CR LF
+                    Widest_ = std::max(Widest_, separators + 1);
+                    ++report.RecordsLeftOut;
+                }
+                separators = 0;
+                recordStart = p + at + 1;
+                ends &= ends - 1;
+            }
+            separators += static_cast<std::size_t>(std::popcount(seps));
+        }
+#else
+        (void)end;
+        (void)report;
+#endif
+        return recordStart;
     }
 
     // Whether the current field is kept: in the table, or as a name said
@@ -300,6 +348,11 @@ private:
     // Where the current field goes: a cell of the table, a name beyond the
     // kept fields, or nowhere.
     std::string* Target() {
+        // The table's size is the first pass's; the second never writes past
+        // it, even where the two could see a line apart (blank-separated
+        // columns whose last field took the rest of a line with a quote).
+        if (Table_ && Field_ >= Fields())
+            return nullptr;
         if (!NamesDone()) {
             if (Field_ >= kMaxFields) {
                 if (Table_ || Field_ >= kMaxFields + kNamesShown)
@@ -310,7 +363,7 @@ private:
             }
             return Table_ ? &Table_->CellForRewrite(static_cast<int>(Field_) + 1, 0) : nullptr;
         }
-        if (!Table_ || Field_ >= kMaxFields || Records_ >= kMaxRecords)
+        if (!Table_ || Field_ >= kMaxFields || Records_ >= Records())
             return nullptr;
         return &Table_->CellForRewrite(static_cast<int>(Field_) + 1,
                                        static_cast<int>(Records_) + 1);
@@ -318,10 +371,10 @@ private:
 
     // report null on the second pass, which only fills.
     void EndRecord(TImportReport* report) {
-        Widest_ = std::max(Widest_, Field_);
         const bool names = !NamesDone();
-        const bool kept = names || Records_ < kMaxRecords;
+        const bool kept = names || Records_ < (Table_ ? Records() : kMaxRecords);
         if (report) {
+            Widest_ = std::max(Widest_, Field_);
             Least_ = Least_ ? std::min(Least_, Field_) : Field_;
             if (kept)
                 report->Replaced += RecordReplaced_;
@@ -355,7 +408,8 @@ private:
     long long RecordCut_ = 0;
     long long RecordReplaced_ = 0;
     const bool Blanks_;
-    std::size_t Least_ = 0; // blanks: the fewest fields of a line
+    std::size_t Least_ = 0;    // blanks: the fewest fields of a line
+    std::size_t RestFrom_ = 0; // blanks: the field that takes the rest of a line; 0 not yet known
     std::vector<std::string> ExtraNames_;
 };
 
@@ -424,6 +478,12 @@ bool ImportStandardBytes(TDocument& doc, TMainHooks& hooks, std::string& bytes,
         text.remove_prefix(kUtf8Bom.size());
     }
     TStandardReader reader(text, options);
+    if (options.Separator == kBlanks) {
+        // Once to learn which field takes the rest of a line, then to
+        // measure what is kept with that known.
+        TImportReport first;
+        reader.Run(first, nullptr);
+    }
     reader.Run(report, nullptr);
     if (options.Strict && !ImportLosses(report).empty()) {
         RefuseLosses(report, report.Refusal);

@@ -400,6 +400,15 @@ TTextGuess GuessText(std::string_view head, bool whole, const TTextChoices& give
 
     auto finish = [&](const TCandidate& chosen) {
         guess.Separator = chosen.Separator;
+        // Leading '#' lines that all have the records' fields are records
+        // themselves (a header such as "#id,name"), not comments.
+        if (guess.CommentLines > 0 && Separates(chosen)) {
+            const TShape comments =
+                ShapeOf(std::string_view(text).substr(0, rest), chosen.Separator, true);
+            if (std::all_of(comments.Counts.begin(), comments.Counts.end(),
+                            [&](int n) { return n == chosen.Mode; }))
+                guess.CommentLines = 0;
+        }
         const int type = EditorTypeOf(chosen, complete);
         const bool editor = given.EditorQuoting.value_or(type != 0);
         const int own = chosen.Separator == ','    ? 1

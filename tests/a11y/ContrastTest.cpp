@@ -12,6 +12,7 @@
 #include "dialogs/AboutDialog.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
+#include "dialogs/ImportPreviewDialog.h"
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
@@ -164,9 +165,10 @@ TEST_P(ContrastTest, CellsAndHeadersReadAndTheLinesShow) {
 TEST_P(ContrastTest, EveryFocusableControlShowsItsFocus) {
     OpenTable(3, 3);
     const std::vector<QWidget*> windows = {
-        Window->findChild<TEditCellDialog*>(), Window->findChild<TNewDatabaseDialog*>(),
-        Window->findChild<TFindDialog*>(),     Window->findChild<TPropertiesDialog*>(),
-        Window->findChild<TAboutDialog*>(),    Window->findChild<TReadMeWindow*>()};
+        Window->findChild<TEditCellDialog*>(),     Window->findChild<TNewDatabaseDialog*>(),
+        Window->findChild<TFindDialog*>(),         Window->findChild<TPropertiesDialog*>(),
+        Window->findChild<TAboutDialog*>(),        Window->findChild<TReadMeWindow*>(),
+        Window->findChild<TImportPreviewDialog*>()};
     for (QWidget* window : windows) {
         window->setPalette(GetParam().second);
         window->show();

@@ -16,6 +16,7 @@
 #include "dialogs/DialogMetrics.h"
 #include "dialogs/EditCellDialog.h"
 #include "dialogs/FindDialog.h"
+#include "dialogs/ImportPreviewDialog.h"
 #include "dialogs/NewDatabaseDialog.h"
 #include "dialogs/PropertiesDialog.h"
 #include "dialogs/ReadMeWindow.h"
@@ -57,6 +58,7 @@ protected:
                 Window->findChild<TAboutDialog*>(),
                 Window->findChild<TReadMeWindow*>(),
                 Window->findChild<TReplaceDialog*>(),
+                Window->findChild<TImportPreviewDialog*>(),
                 Window->findChild<TRecordView*>()};
     }
     // Every text of the window that its control cuts.

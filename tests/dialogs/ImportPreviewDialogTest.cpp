@@ -84,6 +84,8 @@ TEST(ImportPreviewDialogTest, QuotingAndWhatDoesNotFit) {
     EXPECT_EQ(d.Preview->rowCount(), 20);
     EXPECT_EQ(d.L_Notes->text().toStdString(),
               "3 records after the 5000th left out.\n1 text cut to 199 characters.");
+    // A screen reader hears them with OK.
+    EXPECT_EQ(d.Buttons->button(QDialogButtonBox::Ok)->accessibleDescription(), d.L_Notes->text());
     // Each choice is reached by keys, named by its label.
     EXPECT_EQ(d.L_Encoding->buddy(), d.C_Encoding);
     EXPECT_EQ(d.L_Separator->buddy(), d.C_Separator);

@@ -25,5 +25,10 @@ public:
 
 // An empty hive below kContractRoot.
 std::unique_ptr<TRegistryWorld> MakeRegistryWorld();
+#ifndef _WIN32
+// The hive of a Wine prefix of the test's own, the others being wine
+// itself; null, with the reason in why, where Wine cannot be used.
+std::unique_ptr<TRegistryWorld> MakeWineRegistryWorld(std::string& why);
+#endif
 
 inline constexpr char kContractRoot[] = "Software\\Velmo Contract";

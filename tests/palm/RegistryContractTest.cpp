@@ -102,11 +102,7 @@ void PrintTo(const TRegistryCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
-class RegistryContract : public ::testing::TestWithParam<TRegistryCase> {};
-
-TEST_P(RegistryContract, SameAnswerOnEveryPlatform) {
-    const TRegistryCase& c = GetParam();
-    const std::unique_ptr<TRegistryWorld> world = MakeRegistryWorld();
+void RunCase(const TRegistryCase& c, const std::unique_ptr<TRegistryWorld>& world) {
     const std::string root = kContractRoot;
     for (const TSeed& seed : c.Hive) {
         const std::string key = root + "\\" + seed.Key;
@@ -134,9 +130,34 @@ TEST_P(RegistryContract, SameAnswerOnEveryPlatform) {
     }
 }
 
+class RegistryContract : public ::testing::TestWithParam<TRegistryCase> {};
+
+TEST_P(RegistryContract, SameAnswerOnEveryPlatform) {
+    RunCase(GetParam(), MakeRegistryWorld());
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RegistryContract, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TRegistryCase>& info) {
                              return std::string(info.param.Name);
                          });
+
+#ifndef _WIN32
+// The same table against a Wine prefix's registry, as Palm Desktop under
+// Wine leaves it: written and read back with wine itself.
+class RealWineRegistryContract : public ::testing::TestWithParam<TRegistryCase> {};
+
+TEST_P(RealWineRegistryContract, SameAnswerAsWine) {
+    std::string why;
+    std::unique_ptr<TRegistryWorld> world = MakeWineRegistryWorld(why);
+    if (!world)
+        GTEST_SKIP() << why;
+    RunCase(GetParam(), world);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RealWineRegistryContract, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<TRegistryCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+#endif
 
 } // namespace

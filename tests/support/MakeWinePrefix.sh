@@ -14,6 +14,10 @@ if ! command -v wine >/dev/null || ! command -v wineboot >/dev/null; then
 fi
 if [[ -d $dir ]]; then
   timeout 60 wineserver -k 2>/dev/null || true
+  # Some builds of Wine keep the server's folder under a name the prefix
+  # records; it is left behind once the server has ended.
+  name=$(cat "$dir/wineserver" 2>/dev/null || true)
+  [[ $name == wine-* && $name != */* ]] && rm -rf "${TMPDIR:-/tmp}/$name"
   rm -rf "$dir" "$dir.log"
 fi
 [[ $what == done ]] && exit 0

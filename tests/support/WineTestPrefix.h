@@ -79,10 +79,13 @@ public:
     }
     ~TWineTestPrefix() {
         EndServer();
-        // Some builds of Wine keep the server's folder under a name of
-        // their own, which the prefix records; it is left behind with a
-        // lock file once the server has ended.
-        const std::string name = ReadFileBytes(Path + "/wineserver");
+        RemoveServerFolder(Path);
+    }
+    // Some builds of Wine keep the server's folder under a name of their
+    // own, which the prefix records; it is left behind with a lock file
+    // once the server has ended.
+    static void RemoveServerFolder(const std::string& prefix) {
+        const std::string name = ReadFileBytes(prefix + "/wineserver");
         if (name.rfind("wine-", 0) == 0 && name.find('/') == std::string::npos) {
             const QByteArray tmp = qgetenv("TMPDIR");
             std::error_code ignored;
@@ -190,8 +193,12 @@ private:
                 return std::filesystem::exists(given.toStdString() + "/user.reg")
                            ? given.toStdString()
                            : std::string();
-            static TTempDir dir;
-            const std::string path = dir.File("template");
+            // Removed when the process ends, with its server's folder.
+            static struct TMade {
+                TTempDir Dir;
+                ~TMade() { RemoveServerFolder(Dir.File("template")); }
+            } shared;
+            const std::string path = shared.Dir.File("template");
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("WINEPREFIX"), QString::fromStdString(path));
             env.insert(QStringLiteral("WINEARCH"), QStringLiteral("win64"));

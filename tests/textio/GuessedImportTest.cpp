@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -5,6 +6,7 @@
 #include "FakeUserPort.h"
 #include "TempDir.h"
 #include "textio/GuessedImport.h"
+#include "textio/JsonLines.h"
 
 // A text file imported as its bytes say: the reader the guess picks, and
 // what that reader makes of the bytes.
@@ -51,6 +53,9 @@ protected:
 
 TEST_F(GuessedImportTest, EachReaderGivesTheTableAndTheLineSaysWhatWasTaken) {
     const std::string quotes = std::string(300, 'x');
+    std::string rest;
+    for (int i = 0; i < 130; ++i)
+        rest += i ? " y" : "y";
     const struct {
         const char* What;
         std::string Bytes;
@@ -100,6 +105,11 @@ TEST_F(GuessedImportTest, EachReaderGivesTheTableAndTheLineSaysWhatWasTaken) {
          "Filesystem  Size Mounted on\n/dev/sda1   9G   /\ntmpfs       1G   /run\n",
          {{"Filesystem", "Size", "Mounted on"}, {"/dev/sda1", "9G", "/"}, {"tmpfs", "1G", "/run"}},
          "csv, UTF-8, separator blanks, header, 2 records x 3 fields"},
+        // The rest of a line is one text, cut and counted as one.
+        {"blank columns: a long rest",
+         "A  B\nx  " + rest + "\n",
+         {{"A", "B"}, {"x", rest.substr(0, 199)}},
+         "csv, UTF-8, separator blanks, header, 1 record x 2 fields, 1 text cut"},
         {"json lines of numbers",
          "{\"a\":1,\"b\":true}\n{\"a\":2.5,\"b\":null}\n",
          {{"a", "b"}, {"1", "true"}, {"2.5", ""}},
@@ -218,6 +228,76 @@ TEST_F(GuessedImportTest, ReplacedCharactersCountOnlyWhatIsKept) {
     ASSERT_TRUE(Import(text, guess, report));
     EXPECT_EQ(report.RecordsLeftOut, 3);
     EXPECT_EQ(report.Replaced, 5000);
+}
+
+// Every reader takes a file of exactly 256 MiB and refuses one byte more,
+// at once and before the table is touched (the files are sparse: zeros).
+TEST_F(GuessedImportTest, EachReaderTakesExactlyTheSizeLimit) {
+    const std::string path = Dir.File("big.txt");
+    using TReader = std::function<bool(TDocument&, TImportReport&)>;
+    const struct {
+        const char* What;
+        TReader Read;
+    } readers[] = {
+        {"type 1", [&](TDocument& d,
+                       TImportReport& r) { return ImportTextFile(d, Port, Hooks, path, 1, &r); }},
+        {"type 3, UTF-8",
+         [&](TDocument& d, TImportReport& r) {
+             return ImportUtf8TextFile(d, Port, Hooks, path, 3, r);
+         }},
+        {"csv",
+         [&](TDocument& d, TImportReport& r) {
+             return ImportStandardText(d, Port, Hooks, path, StandardTextDefaults(','), r);
+         }},
+        {"json",
+         [&](TDocument& d, TImportReport& r) { return ImportJsonLines(d, Port, Hooks, path, r); }},
+        {"guessed",
+         [&](TDocument& d, TImportReport& r) {
+             TTextGuess guess;
+             return ImportGuessedText(d, Port, Hooks, path, {}, guess, r);
+         }},
+    };
+    constexpr std::uintmax_t kLimit = std::uintmax_t{256} << 20;
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.What);
+        for (const std::uintmax_t size : {kLimit, kLimit + 1}) {
+            WriteFileBytes(path, "");
+            std::filesystem::resize_file(path, size);
+            TDocument doc;
+            TImportReport report;
+            const bool read = reader.Read(doc, report);
+            if (size > kLimit) {
+                EXPECT_FALSE(read);
+                EXPECT_EQ(report.Refusal, "larger than 256 MiB");
+                EXPECT_EQ(doc.Table.ColCount(), TDocument().Table.ColCount());
+            } else {
+                EXPECT_NE(report.Refusal, "larger than 256 MiB");
+            }
+        }
+    }
+}
+
+// A text cut in a field or a record that is left out does not count as cut.
+TEST_F(GuessedImportTest, TextsCutCountOnlyWhereKept) {
+    std::string names, wide;
+    for (int f = 1; f <= 21; ++f) {
+        names += (f > 1 ? "," : "") + ("F" + std::to_string(f));
+        wide += (f > 1 ? "," : "") + std::string(f == 21 ? 250 : 1, 'x');
+    }
+    std::string text = names + "\n" + wide + "\n";
+    for (int r = 1; r < 5000; ++r)
+        text += "a\n";
+    text += std::string(250, 'y') + "\r\n\r\n"; // the 5001st record, an empty line
+    text += "\"q,\"\"x\",2\n";                  // one with quotes
+    for (int f = 1; f <= 22; ++f)               // and one wider than any before
+        text += (f > 1 ? ";," : "") + std::to_string(f);
+    text += "\n";
+    TTextGuess guess;
+    TImportReport report;
+    ASSERT_TRUE(Import(text, guess, report)) << report.Refusal;
+    EXPECT_EQ(report.FieldsLeftOut, 2);
+    EXPECT_EQ(report.RecordsLeftOut, 3);
+    EXPECT_EQ(report.TextsCut, 0);
 }
 
 // The plain reading for callers without windows: the format question of

@@ -52,6 +52,9 @@ TEST(TextGuessTest, OneFixturePerDecision) {
          0},
         {"leading comments", "# made by hand, today\n# x\na|b\nc|d\n", TTextCharset::Utf8, false,
          TTextLayout::Separated, '|', 0, 2},
+        // A '#' line with the records' fields is their header.
+        {"header with #", "#id,name\n1,Ann\n2,Bob\n", TTextCharset::Utf8, false,
+         TTextLayout::Separated, ',', 0, 0},
         // Short records are filled; the first has every field.
         {"short records", "a,b,c\n1,2\n3,4,5\n6,7,8\n", TTextCharset::Utf8, false,
          TTextLayout::Separated, ',', 0, 0},

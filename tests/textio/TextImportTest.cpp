@@ -15,6 +15,13 @@
 namespace {
 using TRows = std::vector<std::vector<std::string>>;
 
+// The messages, as the user reads them.
+const std::string kQuestion = "If there is an incorrect import format please try  to change the "
+                              "file type in the import dialog.\rContinue?";
+const char* const kOpenError = "There was an error opening the file. This may caused by an "
+                               "invalid filename or path, or the file may be in use by another "
+                               "application.";
+
 // The table's field names and data cells, row by row (column 0 left out).
 TRows Contents(const TCellTable& t) {
     TRows rows;
@@ -33,7 +40,7 @@ public:
     std::function<void()> OnQuestion;
     TMsgResult MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
                           TMsgButtons buttons, TMsgResult defaultButton) override {
-        if (text == ImportFormatQuestionText && OnQuestion)
+        if (text == kQuestion && OnQuestion)
             OnQuestion();
         return TFakeUserPort::MessageBox(text, caption, icon, buttons, defaultButton);
     }
@@ -70,7 +77,7 @@ protected:
 
     bool AskedFormatQuestion() const {
         for (const auto& b : Port.Boxes)
-            if (b.Text == ImportFormatQuestionText)
+            if (b.Text == kQuestion)
                 return true;
         return false;
     }
@@ -187,7 +194,7 @@ TEST_F(ImportTest, SplitsLinesAndFieldsAsTheFileSays) {
         EXPECT_TRUE(ImportTextFile(doc, port, hooks, path, c.Type));
         bool asked = false;
         for (const auto& b : port.Boxes)
-            asked |= b.Text == ImportFormatQuestionText;
+            asked |= b.Text == kQuestion;
         EXPECT_EQ(asked, c.Question);
         EXPECT_EQ(port.Boxes.size(), asked ? 1u : 0u);
         EXPECT_EQ(Contents(doc.Table), c.Table);
@@ -294,9 +301,9 @@ TEST_F(ImportTest, FailuresShowTheirMessageAndKeepTheDocument) {
         const char* Text;
     };
     const TFailure failures[] = {
-        {"missing file", Dir.File("missing.csv"), ImportOpenErrorText},
-        {"a folder", Dir.Path().string(), ImportOpenErrorText},
-        {"unreadable", "/proc/self/mem", ImportReadErrorText},
+        {"missing file", Dir.File("missing.csv"), kOpenError},
+        {"a folder", Dir.Path().string(), kOpenError},
+        {"unreadable", "/proc/self/mem", "Read Error."},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.What);
