@@ -14,6 +14,7 @@ class TChangeModel;
 // width or cell and per record that only one of them has: record, field,
 // this table, the other. Escape or Close closes it.
 class TCompareWindow : public QDialog {
+    Q_OBJECT
 public:
     explicit TCompareWindow(QWidget* parent = nullptr);
 

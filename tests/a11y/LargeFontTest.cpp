@@ -74,7 +74,11 @@ protected:
             const bool box = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
             if (!text && !box)
                 continue;
-            const QSize want = w->sizeHint(), have = w->size();
+            QSize want = w->sizeHint();
+            const QSize have = w->size();
+            // A wrapping label may take more lines in place of width.
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap())
+                want = QSize(0, label->heightForWidth(have.width()));
             if ((text && have.width() < want.width()) || have.height() < want.height())
                 cut.push_back(window->objectName().toStdString() + "/" +
                               w->objectName().toStdString() + " " + w->metaObject()->className() +
