@@ -15,6 +15,7 @@ class TChangeModel;
 // this table, the other. Escape or Close closes it.
 class TCompareWindow : public QDialog {
     Q_OBJECT
+
 public:
     explicit TCompareWindow(QWidget* parent = nullptr);
 

@@ -76,8 +76,9 @@ protected:
                 continue;
             QSize want = w->sizeHint();
             const QSize have = w->size();
-            // A wrapping label may take more lines in place of width.
-            if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap())
+            // A label that wraps needs its height for the width it has.
+            const auto* label = qobject_cast<QLabel*>(w);
+            if (label && label->wordWrap())
                 want = QSize(0, label->heightForWidth(have.width()));
             if ((text && have.width() < want.width()) || have.height() < want.height())
                 cut.push_back(window->objectName().toStdString() + "/" +

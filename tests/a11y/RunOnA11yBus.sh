@@ -11,10 +11,14 @@ launcher=/usr/libexec/at-spi-bus-launcher
 [ -x "$launcher" ] || { echo "at-spi2-core is needed (scripts/deps.sh installs it)"; exit 1; }
 "$launcher" --launch-immediately &
 bus=$!
-trap 'kill "$bus" 2>/dev/null; wait "$bus" 2>/dev/null' EXIT
+# The test program's status is the script's: a launcher that has ended
+# already, or ends by the signal, must not turn a pass into a failure.
+trap 'kill "$bus" 2>/dev/null || true; wait "$bus" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
     >/dev/null 2>&1 && break
   sleep 0.1
 done
-QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$@"
+status=0
+QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$@" || status=$?
+exit "$status"
