@@ -33,18 +33,6 @@ private:
     std::optional<TMsgResult> Answer_;
 };
 
-// Main-window hooks that let every command go on.
-class TQuietHooks : public TMainHooks {
-public:
-    bool KeepUnsavedChanges() override { return false; }
-    void AddRecentFile(const std::string&) override {}
-    void SetTableOpen(bool) override {}
-    TOpenMemory& OpenMemory() override { return Memory_; }
-
-private:
-    TOpenMemory Memory_;
-};
-
 // A table of records x fields with written record numbers: the fields are
 // named "Field 1", "Field 2", ... and 60 wide, column 0 is 34 wide, and
 // cell(c, r) makes the cells field by field, record by record.
@@ -74,7 +62,7 @@ inline std::string RandomLetters(std::mt19937& rng, int length) {
 // document on every pass; the 5000 x 20 cells must come out.
 inline void RunImportLoop(benchmark::State& state, const std::string& path, int format) {
     TQuietPort port;
-    TQuietHooks hooks;
+    TNoWindowHooks hooks;
     TDocument doc;
     for (auto _ : state) {
         if (!ImportTextFile(doc, port, hooks, path, format))

@@ -89,7 +89,7 @@ void Open(benchmark::State& state, int cellLen) {
     const std::string& path = FullTableFile(cellLen);
     const auto fileSize = std::filesystem::file_size(path);
     TQuietPort port;
-    TQuietHooks hooks;
+    TNoWindowHooks hooks;
     {
         // What the table costs in memory, opened into a fresh document.
         const std::size_t before = HeapInUse();

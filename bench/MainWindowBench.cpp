@@ -123,7 +123,7 @@ BENCHMARK(BM_OpenToShown)->Unit(benchmark::kMillisecond);
 // Reading the same file into a document alone.
 static void BM_OpenToShown_Baseline(benchmark::State& state) {
     TQuietPort port;
-    TQuietHooks hooks;
+    TNoWindowHooks hooks;
     TDocument doc;
     for (auto _ : state)
         OpenDatabase(doc, port, hooks, Files().Database);
@@ -152,7 +152,7 @@ BENCHMARK(BM_PageDown)->Unit(benchmark::kMicrosecond);
 // The same on a plain table view of the same size and table.
 static void BM_PageDown_Baseline(benchmark::State& state) {
     TQuietPort port;
-    TQuietHooks hooks;
+    TNoWindowHooks hooks;
     TDocument doc;
     OpenDatabase(doc, port, hooks, Files().Database);
     TPlainModel model(doc.Table);

@@ -93,7 +93,7 @@ const std::string& StandardCsv() {
 void BM_Import_Csv(benchmark::State& state) {
     TFixture& fx = Fixture();
     TQuietPort port;
-    TQuietHooks hooks;
+    TNoWindowHooks hooks;
     TDocument doc;
     const std::string& path = StandardCsv();
     for (auto _ : state) {
@@ -109,7 +109,7 @@ BENCHMARK(BM_Import_Csv)->Unit(benchmark::kMillisecond);
 void BM_Import_Csv_Guessed(benchmark::State& state) {
     TFixture& fx = Fixture();
     TQuietPort port;
-    TQuietHooks hooks;
+    TNoWindowHooks hooks;
     TDocument doc;
     const std::string& path = StandardCsv();
     for (auto _ : state) {

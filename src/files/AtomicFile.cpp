@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/FileChecks.h"
 #include "files/PathNames.h"
 
 #ifndef _WIN32 // the Windows side is AtomicFileWin32.cpp
@@ -146,7 +147,7 @@ TAtomicFile::TWalk TAtomicFile::Walk() {
             ::close(next);
             if (++hops > kMaxLinks)
                 return fail(ELOOP);
-            if (GuardsLinks(folder) && OfAnotherUser(st, folder)) {
+            if (!MayFollowLink(st, folder)) {
                 ::close(fd);
                 std::string why = "a link of another user in a shared folder";
                 if (here != Path_)
@@ -241,7 +242,7 @@ bool TAtomicFile::Open() {
         if (S_ISLNK(st.st_mode)) // put there since the walk
             return Fail(EAGAIN);
         if (GuardsEntries(folder) && OfAnotherUser(st, folder))
-            return Refuse(EntryKind(st) + " of another user in a shared folder; " +
+            return Refuse(FileKindText(st) + " of another user in a shared folder; " +
                           (S_ISREG(st.st_mode) ? "not replaced" : "not written into"));
         if (!S_ISREG(st.st_mode))
             return OpenInto(st);
@@ -460,7 +461,7 @@ void TAtomicFile::MakeBackup() {
         return;
     }
     if (theirs) {
-        LoseBackup(EntryKind(to) + " of another user in a shared folder has that name");
+        LoseBackup(FileKindText(to) + " of another user in a shared folder has that name");
         return;
     }
     RemoveLeftTempFilesAt(FolderFd_, BackupName_);

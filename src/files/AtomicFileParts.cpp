@@ -217,20 +217,6 @@ bool SameInode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string EntryKind(const struct stat& st) {
-    if (S_ISLNK(st.st_mode))
-        return "a link";
-    if (S_ISDIR(st.st_mode))
-        return "a folder";
-    if (S_ISFIFO(st.st_mode))
-        return "a named pipe (FIFO)";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return "a device";
-    if (S_ISSOCK(st.st_mode))
-        return "a socket";
-    return "a file";
-}
-
 std::vector<std::string> PathLevels(const std::string& path) {
     std::vector<std::string> out;
     std::size_t at = 0;

@@ -97,8 +97,6 @@ bool OfAnotherUser(const struct stat& entry, const struct stat& folder);
 
 bool SameInode(const struct stat& a, const struct stat& b);
 
-std::string EntryKind(const struct stat& st);
-
 std::vector<std::string> PathLevels(const std::string& path);
 
 // The text of the link open as fd (named name in the folder at).

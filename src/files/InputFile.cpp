@@ -10,22 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/FileChecks.h"
+
 namespace {
 std::string SystemText(int error) {
     return std::strerror(error);
-}
-
-// What a file that is not a regular one is, in words.
-std::string KindText(const struct stat& st) {
-    if (S_ISDIR(st.st_mode))
-        return "a folder";
-    if (S_ISFIFO(st.st_mode))
-        return "a named pipe (FIFO)";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return "a device";
-    if (S_ISSOCK(st.st_mode))
-        return "a socket";
-    return "no regular file";
 }
 
 // Whether a program opens the pipe for writing (and writes or goes) within
@@ -98,7 +87,7 @@ bool TInputFile::OpenFile(const std::string& path, const TOptions& options) {
             return false;
         }
         if (S_ISDIR(st.st_mode) || (options.RegularOnly && !S_ISREG(st.st_mode))) {
-            WhatItIs_ = KindText(st);
+            WhatItIs_ = FileKindText(st);
             Error_ = SystemText(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
             Close();
             return false;

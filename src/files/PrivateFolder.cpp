@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "files/AtomicFile.h"
+#include "files/FileChecks.h"
 #include "files/InputFile.h"
 #include "files/PathNames.h"
 
@@ -51,6 +52,27 @@ int OpenBase(const std::string& base, std::string& error) {
     if (fd < 0)
         error = std::strerror(errno);
     return fd;
+}
+
+// Appends what is left of fd to bytes; false, with the system's words in
+// error, on a failed read or more than limit bytes in all.
+bool ReadToEnd(int fd, std::uint64_t limit, std::string& bytes, std::string& error) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0)
+                error = std::strerror(errno);
+            return n == 0;
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+        if (bytes.size() > limit) {
+            error = std::strerror(EFBIG);
+            return false;
+        }
+    }
 }
 } // namespace
 
@@ -172,23 +194,8 @@ bool TPrivateFolder::Read(const std::string& name, std::uint64_t limit, std::str
         ::fstat(fd, &st) == 0 && IsOwnFile(st) && static_cast<std::uint64_t>(st.st_size) <= limit;
     if (!ok)
         error = std::strerror(EPERM);
-    char buf[65536];
-    while (ok) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            if (!ok)
-                error = std::strerror(errno);
-            break;
-        }
-        bytes.append(buf, static_cast<std::size_t>(n));
-        if (bytes.size() > limit) {
-            error = std::strerror(EFBIG);
-            ok = false;
-        }
-    }
+    else
+        ok = ReadToEnd(fd, limit, bytes, error);
     ::close(fd);
     return ok;
 }
@@ -234,21 +241,6 @@ bool TPrivateFolder::Exists(const std::string& name) const {
     struct stat st;
     return Fd_ >= 0 && ::fstatat(Fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
-namespace {
-std::string KindOf(const struct stat& st) {
-    if (S_ISLNK(st.st_mode))
-        return "a link";
-    if (S_ISDIR(st.st_mode))
-        return "a folder";
-    if (S_ISFIFO(st.st_mode))
-        return "a named pipe (FIFO)";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return "a device";
-    if (S_ISSOCK(st.st_mode))
-        return "a socket";
-    return "no regular file";
-}
-} // namespace
 
 // As careful programs check their own files: only a regular file, the
 // user's own, that no one else may change, is taken; it is opened without
@@ -277,7 +269,7 @@ bool ReadStateFile(const std::string& path, std::uint64_t limit, std::string& by
         return false;
     }
     if (!S_ISREG(st.st_mode))
-        why = "it is " + KindOf(st) + ", not a regular file";
+        why = "it is " + FileKindText(st) + ", not a regular file";
     else if (st.st_uid != ::geteuid())
         why = "it belongs to another user";
     else if ((st.st_mode & 022) != 0)
@@ -295,23 +287,8 @@ bool ReadStateFile(const std::string& path, std::uint64_t limit, std::string& by
               opened.st_ino == st.st_ino;
     if (!ok)
         why = std::strerror(fd < 0 ? errno : EAGAIN);
-    char buf[65536];
-    while (ok) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            if (!ok)
-                why = std::strerror(errno);
-            break;
-        }
-        bytes.append(buf, static_cast<std::size_t>(n));
-        if (bytes.size() > limit) {
-            why = std::strerror(EFBIG);
-            ok = false;
-        }
-    }
+    else
+        ok = ReadToEnd(fd, limit, bytes, why);
     if (fd >= 0)
         ::close(fd);
     if (!ok)

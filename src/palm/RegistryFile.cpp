@@ -433,6 +433,15 @@ TRegistry::Key TRegistryFile::OpenKey(Key parent, const std::string& subKey) {
     return handle;
 }
 
+bool CopyStringValue(const QString& text, char* buffer, std::size_t capacity) {
+    const QByteArray bytes = QFile::encodeName(text);
+    if (static_cast<std::size_t>(bytes.size()) >= capacity)
+        return false;
+    std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    buffer[bytes.size()] = '\0';
+    return true;
+}
+
 bool TRegistryFile::ReadString(Key key, const std::string& name, char* buffer,
                                std::size_t capacity) {
     if (!buffer || capacity == 0)
@@ -444,12 +453,7 @@ bool TRegistryFile::ReadString(Key key, const std::string& name, char* buffer,
     if (!file ||
         !FindRegString(*file, it->second, QFile::decodeName(QByteArray::fromStdString(name)), text))
         return false;
-    const QByteArray bytes = QFile::encodeName(text);
-    if (static_cast<std::size_t>(bytes.size()) >= capacity)
-        return false;
-    std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    buffer[bytes.size()] = '\0';
-    return true;
+    return CopyStringValue(text, buffer, capacity);
 }
 
 bool TRegistryFile::SetDword(Key key, const std::string& name, std::uint32_t value) {

@@ -57,6 +57,10 @@ bool RegKeyExists(const TRegFileText& file, const QString& key);
 // Sets a 32-bit value: replaces the value's lines where it is set, else adds
 // it at the end of the key's last section, else adds the section at the end.
 void SetRegDword(TRegFileText& file, const QString& key, const QString& name, std::uint32_t value);
+// A string value as ReadString answers it: in the encoding of file names,
+// into at most capacity bytes with the terminator; false when it does not
+// fit (buffer then as it was).
+bool CopyStringValue(const QString& text, char* buffer, std::size_t capacity);
 
 // $VELMO_REGISTRY, else $XDG_CONFIG_HOME/Velmo-PC/registry.reg (default
 // ~/.config).

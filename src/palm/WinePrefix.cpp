@@ -21,19 +21,13 @@
 
 #include "files/AnsiText.h"
 #include "files/AtomicFile.h"
+#include "files/FileChecks.h"
 #include "files/InputFile.h"
+#include "palm/RegistryFile.h"
 
 namespace {
 std::string SystemText(int error) {
     return std::strerror(error);
-}
-
-// Follows the system's rule for links in shared folders: a link in a
-// sticky folder that everyone may write to is followed only for the
-// link's owner or the folder's.
-bool MayFollow(const struct stat& link, const struct stat& folder) {
-    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-    return !shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
 }
 
 // The entry of folder named name without regard to case (the exact name
@@ -216,7 +210,7 @@ std::string WineUnixPath(const std::string& prefix, const QString& windowsPath, 
     }
     std::string current = link;
     if (S_ISLNK(st.st_mode)) {
-        if (st.st_uid != ::geteuid() || !MayFollow(st, folder)) {
+        if (st.st_uid != ::geteuid() || !MayFollowLink(st, folder)) {
             why = link + ": the drive's link belongs to another user; not followed";
             return {};
         }
@@ -239,7 +233,7 @@ std::string WineUnixPath(const std::string& prefix, const QString& windowsPath, 
         const std::string next = current + "/" + (found.empty() ? QStringToPath(name) : found);
         struct stat entry, holder;
         if (!found.empty() && ::lstat(next.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
-            ::stat(current.c_str(), &holder) == 0 && !MayFollow(entry, holder)) {
+            ::stat(current.c_str(), &holder) == 0 && !MayFollowLink(entry, holder)) {
             why = next + ": a link of another user in a shared folder; not followed";
             return {};
         }
@@ -379,12 +373,7 @@ bool TWineRegistry::ReadString(Key key, const std::string& name, char* buffer,
         text = Expand(value->Text);
     else
         return false;
-    const QByteArray bytes = QFile::encodeName(text);
-    if (static_cast<std::size_t>(bytes.size()) >= capacity)
-        return false;
-    std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    buffer[bytes.size()] = '\0';
-    return true;
+    return CopyStringValue(text, buffer, capacity);
 }
 
 bool TWineRegistry::SetDword(Key key, const std::string& name, std::uint32_t value) {

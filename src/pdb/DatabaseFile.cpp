@@ -178,19 +178,6 @@ public:
     }
 };
 
-// A table read on the side replaces none the user has.
-class TSideHooks : public TMainHooks {
-public:
-    bool KeepUnsavedChanges() override { return false; }
-    void AddRecentFile(const std::string&) override {}
-    void SetTableOpen(bool) override {}
-    TOpenMemory& OpenMemory() override { return Memory_; }
-    bool ReadsOnly() const override { return true; }
-
-private:
-    TOpenMemory Memory_;
-};
-
 bool IsRescuable(TReadFailure failure) {
     return failure == TReadFailure::RecordPtr || failure == TReadFailure::GetRecord ||
            failure == TReadFailure::GetFilteredRecord || failure == TReadFailure::FieldWidth;
@@ -361,7 +348,8 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
 
 bool ReadDatabaseQuietly(const std::string& path, TDocument& doc, std::string& why) {
     TQuietPort port;
-    TSideHooks hooks;
+    // A table read on the side replaces none the user has.
+    TNoWindowHooks hooks(/*readsOnly=*/true);
     if (OpenDatabase(doc, port, hooks, path, false, TOpenAccess::ReadOnly))
         return true;
     why = port.First;

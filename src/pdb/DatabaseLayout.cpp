@@ -7,26 +7,12 @@
 #include <span>
 #include <unordered_map>
 
+#include "pdb/LayoutBytes.h"
+
 namespace {
 constexpr std::int64_t kHourMs = 3600 * 1000;
 
-std::uint16_t Get16(const unsigned char* p) {
-    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-std::uint32_t Get32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
-bool ReadExactly(TByteSource& src, std::uint64_t off, std::size_t n, TByteSpan& out) {
-    return src.Read(off, n, out) && out.Size == n;
-}
-
-bool HasMarker(TByteSource& src, std::uint64_t off) {
-    TByteSpan s;
-    return ReadExactly(src, off, sizeof kRecordMarker, s) &&
-           std::memcmp(s.Data, kRecordMarker, sizeof kRecordMarker) == 0;
-}
+using namespace layoutbytes;
 
 bool ReadWord(TByteSource& src, std::uint64_t off, std::uint16_t& word) {
     TByteSpan s;

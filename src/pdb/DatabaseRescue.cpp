@@ -5,24 +5,10 @@
 #include <map>
 
 #include "files/InputFile.h"
+#include "pdb/LayoutBytes.h"
 
 namespace {
-constexpr unsigned char kMarker[6] = {0xFF, 0xFF, 0xFF, 0x01, 0xFF, 0x00};
-
-std::uint32_t Get32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
-bool ReadExactly(TByteSource& src, std::uint64_t off, std::size_t n, TByteSpan& out) {
-    return src.Read(off, n, out) && out.Size == n;
-}
-
-bool HasMarker(TByteSource& src, std::uint64_t off) {
-    TByteSpan s;
-    return ReadExactly(src, off, sizeof kMarker, s) &&
-           std::memcmp(s.Data, kMarker, sizeof kMarker) == 0;
-}
+using namespace layoutbytes;
 
 // The entries of a labels or lengths record as far as they follow the
 // layout; why they end early, or "" when the record is whole.
@@ -71,7 +57,7 @@ std::string ReadRecord(TByteSource& src, std::uint64_t o, std::vector<std::strin
     texts.clear();
     if (o >= src.Size())
         return "starts beyond the end of the file";
-    if (o + sizeof kMarker + 2 > src.Size())
+    if (o + sizeof kRecordMarker + 2 > src.Size())
         return "data ends inside the record";
     if (!HasMarker(src, o))
         return "no record marker";

@@ -33,3 +33,19 @@ public:
     virtual bool OffersReadOnlyView() { return false; }
     virtual bool OffersRescue() { return false; }
 };
+
+// Hooks with no main window behind them: no table is at stake, nothing is
+// kept for a window. readsOnly: a database is opened only to be read.
+class TNoWindowHooks : public TMainHooks {
+public:
+    explicit TNoWindowHooks(bool readsOnly = false) : ReadsOnly_(readsOnly) {}
+    bool KeepUnsavedChanges() override { return false; }
+    void AddRecentFile(const std::string&) override {}
+    void SetTableOpen(bool) override {}
+    TOpenMemory& OpenMemory() override { return Memory_; }
+    bool ReadsOnly() const override { return ReadsOnly_; }
+
+private:
+    bool ReadsOnly_;
+    TOpenMemory Memory_;
+};

@@ -6,19 +6,6 @@
 #include "textio/GuessedImport.h"
 
 namespace {
-// Reading for a comparison replaces no table the user has.
-class TSideHooks : public TMainHooks {
-public:
-    bool KeepUnsavedChanges() override { return false; }
-    void AddRecentFile(const std::string&) override {}
-    void SetTableOpen(bool) override {}
-    TOpenMemory& OpenMemory() override { return Memory_; }
-    bool ReadsOnly() const override { return true; }
-
-private:
-    TOpenMemory Memory_;
-};
-
 std::optional<TDatabaseInfo> ReadHeader(const std::string& path) {
     TInputFile file;
     if (!file.Open(path, TInputFile::TOptions()))
@@ -34,7 +21,8 @@ std::optional<TDatabaseInfo> ReadHeader(const std::string& path) {
 bool ReadCompareSide(TUserPort& port, const std::string& path, TCompareSide& side) {
     side.Path = path;
     side.Header.reset();
-    TSideHooks hooks;
+    // Reading for a comparison replaces no table the user has.
+    TNoWindowHooks hooks(/*readsOnly=*/true);
     const std::string ext = LowerExtension(path);
     if (ext == ".jsonl" || ext == ".json" || ext == ".csv" || ext == ".txt" || ext == ".tsv" ||
         ext == ".tab") {

@@ -55,17 +55,6 @@ public:
     }
 };
 
-class TNoHooks : public TMainHooks {
-public:
-    bool KeepUnsavedChanges() override { return false; }
-    void AddRecentFile(const std::string&) override {}
-    void SetTableOpen(bool) override {}
-    TOpenMemory& OpenMemory() override { return Memory_; }
-
-private:
-    TOpenMemory Memory_;
-};
-
 std::string Counted(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -124,7 +113,7 @@ bool ImportGuessedText(TDocument& doc, TUserPort& port, TMainHooks& hooks, const
 bool ReadTextAsImport(const std::string& path, const TGuessedImportOptions& options, TDocument& doc,
                       TTextGuess& guess, TImportReport& report) {
     TSilentPort port;
-    TNoHooks hooks;
+    TNoWindowHooks hooks;
     if (ImportGuessedText(doc, port, hooks, path, options, guess, report))
         return true;
     if (report.Refusal.empty())
@@ -170,7 +159,7 @@ TImportPreview PreviewImport(const std::string& bytes, const TTextChoices& choic
     TImportPreview preview;
     TDocument doc;
     TSilentPort port;
-    TNoHooks hooks;
+    TNoWindowHooks hooks;
     TImportReport report;
     std::string copy = bytes;
     TGuessedImportOptions options;
