@@ -1,5 +1,6 @@
 #include "app/TableGrid.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include "dialogs/DialogMetrics.h"
 #include "document/CellRange.h"
 #include "widgets/Accessible.h"
+#include "widgets/AccessibleTable.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Contrast.h"
 
@@ -25,6 +27,12 @@ public:
             GridLineColour(widget->palette(), QColor::fromRgba(static_cast<QRgb>(value))).rgba());
     }
 };
+
+QAccessibleInterface* GridAccessibleFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("TTableGrid") || !object)
+        return nullptr;
+    return NewTableAccessible(static_cast<TTableGrid*>(object));
+}
 } // namespace
 
 TTableGrid::TTableGrid(TCellTable& table, QWidget* parent)
@@ -32,6 +40,12 @@ TTableGrid::TTableGrid(TCellTable& table, QWidget* parent)
       Delegate_(new TGridDelegate(this)), Top_(new TGridHeader(Qt::Horizontal, this)),
       Left_(new TGridHeader(Qt::Vertical, this)), Zoom_(FontScale()) {
     Delegate_->Grid = this;
+    // Its cells are read by character and word too.
+    static bool readable = false;
+    if (!readable) {
+        QAccessible::installFactory(GridAccessibleFactory);
+        readable = true;
+    }
     auto* style = new TGridLineStyle;
     style->setParent(this);
     setStyle(style);

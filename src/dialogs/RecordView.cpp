@@ -12,10 +12,12 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dialogs/DialogMetrics.h"
 #include "document/TableLimits.h"
 #include "files/AnsiText.h"
+#include "widgets/Accessible.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Beep.h"
 
@@ -203,13 +205,23 @@ void TRecordView::GoTo(int row) {
     if (row == Row_ || t.RowCount() < 2)
         return;
     EndTyping();
+    QWidget* focus = focusWidget();
     Doc_.Table.SetRow(row);
-    // The box keeps the focus but shows another record: read it anew.
-    if (QAccessible::isActive())
-        if (QWidget* focus = focusWidget()) {
-            QAccessibleEvent event(focus, QAccessible::Focus);
-            QAccessible::updateAccessibility(&event);
-        }
+    // A box that took the focus from a button is read by its focus event.
+    if (focusWidget() == focus)
+        TellRecord();
+}
+
+void TRecordView::TellRecord() {
+    const auto box = std::find(Boxes_.begin(), Boxes_.end(), focusWidget());
+    if (!QAccessible::isActive() || box == Boxes_.end())
+        return;
+    // The box keeps the focus but shows another record. A reader reads no
+    // focus event of the object it already has in focus (Orca), so it meets
+    // the box as a new one: its field, its text, the record as description.
+    ForgetAccessible(*box);
+    QAccessibleEvent event(*box, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
 }
 
 bool TRecordView::StepKey(const QKeyEvent& key) {

@@ -66,6 +66,8 @@ private:
     void ShowTexts();
     bool StepKey(const QKeyEvent& key);
     void GoTo(int row);
+    // Tells a screen reader of the record just shown.
+    void TellRecord();
     void BoxEdited(int c);
     bool BoxKey(int c, const QKeyEvent& key);
 

@@ -269,6 +269,62 @@ TEST_F(AccessibilityTest, EachCellHasTextPlaceAndHeaders) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(header));
 }
 
+// A reader reads a cell by character and word as it reads a text box.
+TEST_F(AccessibilityTest, ACellsTextIsReadByCharacterAndWord) {
+    OpenTable(3, 3);
+    Doc.Table.SetCell(3, 2, "New Phone");
+    QAccessibleInterface* grid = Of(&Grid());
+    QAccessibleInterface* cell = grid->tableInterface()->cellAt(1, 2);
+    ASSERT_NE(cell, nullptr);
+    // The cell is the table's child the grid's own events name.
+    const int number = grid->indexOfChild(cell);
+    EXPECT_EQ(number, 2 * 4 + 3);
+    EXPECT_EQ(grid->child(number), cell);
+    EXPECT_EQ(cell->parent(), grid);
+    QAccessibleTextInterface* text = cell->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 9);
+    EXPECT_EQ(text->text(4, 9), QStringLiteral("Phone"));
+    using B = QAccessible::TextBoundaryType;
+    const struct {
+        const char* Name;
+        B Boundary;
+        int Offset;
+        int Side; // -1 before, 0 at, 1 after
+        const char* Text;
+        int Start, End;
+    } cases[] = {
+        {"character", B::CharBoundary, 4, 0, "P", 4, 5},
+        {"character before", B::CharBoundary, 4, -1, " ", 3, 4},
+        {"no character at the end", B::CharBoundary, 9, 0, "", 9, 9},
+        {"word with its blank", B::WordBoundary, 0, 0, "New ", 0, 4},
+        {"word", B::WordBoundary, 6, 0, "Phone", 4, 9},
+        {"last word at the end", B::WordBoundary, 9, 0, "Phone", 4, 9},
+        {"word before", B::WordBoundary, 4, -1, "New ", 0, 4},
+        {"word after", B::WordBoundary, 1, 1, "Phone", 4, 9},
+        {"line", B::LineBoundary, 2, 0, "New Phone", 0, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int start = -2, end = -2;
+        const QString piece =
+            c.Side < 0   ? text->textBeforeOffset(c.Offset, c.Boundary, &start, &end)
+            : c.Side > 0 ? text->textAfterOffset(c.Offset, c.Boundary, &start, &end)
+                         : text->textAtOffset(c.Offset, c.Boundary, &start, &end);
+        EXPECT_EQ(piece, QLatin1String(c.Text));
+        EXPECT_EQ(start, c.Start);
+        EXPECT_EQ(end, c.End);
+    }
+    // One run over the whole text: a reader reading run by run gets it all.
+    int start = -2, end = -2;
+    text->attributes(3, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 9));
+    // The text is what stands in the cell now.
+    Doc.Table.SetCell(3, 2, "Fax");
+    EXPECT_EQ(text->characterCount(), 3);
+    EXPECT_EQ(text->textAtOffset(0, B::WordBoundary, &start, &end), QStringLiteral("Fax"));
+}
+
 TEST_F(AccessibilityTest, MovingTheCurrentCellTellsTheNewCell) {
     OpenTable(3, 3);
     Doc.Table.SetCell(2, 1, "Right");
@@ -510,3 +566,55 @@ TEST_F(AccessibilityTest, EscapeClosesReadMe) {
 }
 
 } // namespace
+
+// Stepping in the record view is read as the record it shows: the box with
+// the focus is met anew (a reader reads no focus on the object it already
+// has in focus), with its field, its new text and the record; once.
+TEST_F(AccessibilityTest, SteppingInTheRecordViewReadsTheNewRecord) {
+    OpenTable(2, 3);
+    for (int r = 1; r <= 3; ++r)
+        Doc.Table.SetCell(2, r, "text" + std::to_string(r));
+    SetCurrent(2, 1);
+    QApplication::setActiveWindow(Window.get());
+    Grid().setFocus();
+    Key(Qt::Key_R, Qt::ControlModifier);
+    auto* view = Window->findChild<TRecordView*>();
+    ASSERT_TRUE(view && view->isVisible());
+    QApplication::setActiveWindow(view);
+    ASSERT_EQ(QApplication::focusWidget(), view->Box(2));
+    const struct {
+        const char* Name;
+        QWidget* From; // what has the focus
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        int Row;
+    } steps[] = {{"Page Down", view->Box(2), Qt::Key_PageDown, Qt::NoModifier, 2},
+                 {"Ctrl+End", view->Box(2), Qt::Key_End, Qt::ControlModifier, 3},
+                 {"Page Up", view->Box(2), Qt::Key_PageUp, Qt::NoModifier, 2},
+                 {"Ctrl+Home", view->Box(2), Qt::Key_Home, Qt::ControlModifier, 1},
+                 {"Next", view->B_Next, Qt::Key_Space, Qt::NoModifier, 2},
+                 {"Previous", view->B_Previous, Qt::Key_Space, Qt::NoModifier, 1}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Name);
+        s.From->setFocus();
+        const QAccessible::Id before = QAccessible::uniqueId(Of(view->Box(2)));
+        Seen.clear();
+        QTest::keyClick(s.From, s.Key, s.Mods);
+        ASSERT_EQ(Doc.Table.Row(), s.Row);
+        std::vector<TSeen> focus;
+        // (The grid, in the window behind, moves its current cell too.)
+        std::copy_if(Seen.begin(), Seen.end(), std::back_inserter(focus), [](const TSeen& seen) {
+            return seen.Type == QAccessible::Focus && seen.Role != QAccessible::Cell;
+        });
+        ASSERT_EQ(focus.size(), 1u) << "read once";
+        if (s.From == view->Box(2)) {
+            EXPECT_NE(focus[0].Id, before) << "a new object for the reader";
+        }
+        EXPECT_EQ(focus[0].Name, QStringLiteral("Field2"));
+        EXPECT_EQ(focus[0].Description, QStringLiteral("Record %1 of 3").arg(s.Row));
+        QAccessibleInterface* box = QAccessible::accessibleInterface(focus[0].Id);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->object(), view->Box(2));
+        EXPECT_EQ(box->text(QAccessible::Value), QStringLiteral("text%1").arg(s.Row));
+    }
+}

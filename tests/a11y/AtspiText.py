@@ -1,8 +1,8 @@
 """Reads a text box of a running program as a screen reader does, through
 AT-SPI: it finds the box when the box takes the focus, and once a line
-comes on standard input reads its length and caret, and at every offset
-(the end included) the character, the word and the attribute run there,
-each call timed.
+comes on standard input and the box has the focus, reads its length and
+caret, and at every offset (the end included) the character, the word and
+the attribute run there, each call timed.
 
 Usage: AtspiText.py PID BOX_NAME. Prints "ready" once it listens, then one
 JSON object; exits 2 when no such box took the focus within 20 seconds.
@@ -46,6 +46,15 @@ def main():
     pid, name = int(sys.argv[1]), sys.argv[2]
     result = {"error": "no box named %r took the focus" % name}
     boxes = []
+    asked = []
+
+    def finish():
+        try:
+            result.clear()
+            result.update(read(boxes[-1]))
+        except Exception as error:  # an answer the reader cannot use
+            result["error"] = repr(error)
+        pyatspi.Registry.stop()
 
     def focused(event):
         try:
@@ -53,21 +62,20 @@ def main():
                     and event.host_application.get_process_id() == pid):
                 boxes.append(event.source)
         except Exception:  # an object gone meanwhile
-            pass
+            return
+        # Asked before the focus event came through: read it now.
+        if asked and boxes:
+            finish()
 
-    def asked(*_):
+    def ask(*_):
         sys.stdin.readline()
+        asked.append(True)
         if boxes:
-            try:
-                result.clear()
-                result.update(read(boxes[-1]))
-            except Exception as error:  # an answer the reader cannot use
-                result["error"] = repr(error)
-        pyatspi.Registry.stop()
+            finish()
         return False
 
     pyatspi.Registry.registerEventListener(focused, "object:state-changed:focused")
-    GLib.io_add_watch(sys.stdin, GLib.IO_IN, asked)
+    GLib.io_add_watch(sys.stdin, GLib.IO_IN, ask)
     GLib.timeout_add_seconds(20, pyatspi.Registry.stop)
     print("ready", flush=True)
     pyatspi.Registry.start()

@@ -87,6 +87,26 @@ QJsonArray Piece(const char* text, int start, int end) {
     return {QString::fromLatin1(text), start, end};
 }
 
+// "New Phone" read whole: its characters, its words, one attribute run
+// everywhere (read run by run, the line loses no character), each answer at
+// once.
+void ExpectReadWhole(const QJsonObject& read) {
+    ASSERT_EQ(read.value(QLatin1String("count")).toInt(), 9)
+        << QJsonDocument(read).toJson().toStdString();
+    EXPECT_LT(read.value(QLatin1String("slowestMs")).toDouble(), 100.0);
+    const QJsonArray words = read.value(QLatin1String("words")).toArray();
+    const QJsonArray chars = read.value(QLatin1String("chars")).toArray();
+    EXPECT_EQ(words.at(0).toArray(), Piece("New ", 0, 4));
+    EXPECT_EQ(words.at(3).toArray(), Piece("New ", 0, 4));
+    EXPECT_EQ(words.at(4).toArray(), Piece("Phone", 4, 9));
+    EXPECT_EQ(words.at(9).toArray(), Piece("Phone", 4, 9));
+    EXPECT_EQ(chars.at(0).toArray(), Piece("N", 0, 1));
+    EXPECT_EQ(chars.at(8).toArray(), Piece("e", 8, 9));
+    EXPECT_EQ(chars.at(9).toArray(), Piece("", 9, 9));
+    for (const QJsonValue& run : read.value(QLatin1String("runs")).toArray())
+        EXPECT_EQ(run.toArray(), (QJsonArray{0, 9}));
+}
+
 class TextBoxesTest : public MainWindowTest {
 protected:
     void SetUp() override {
@@ -150,28 +170,31 @@ TEST_F(TextBoxesTest, WholeWordsAndCharactersAndAnAnswerAtOnceAtTheEnd) {
         QTest::keyClick(box, Qt::Key_Right, Qt::ControlModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return cursor() == 9; }));
         const QJsonObject read = reader.Result();
-        ASSERT_EQ(read.value(QLatin1String("count")).toInt(), 9)
-            << QJsonDocument(read).toJson().toStdString();
+        ExpectReadWhole(read);
         EXPECT_EQ(read.value(QLatin1String("caret")).toInt(), 9);
-        EXPECT_LT(read.value(QLatin1String("slowestMs")).toDouble(), 100.0);
         EXPECT_EQ(read.value(QLatin1String("wordAtCaret")).toArray(), Piece("Phone", 4, 9));
-        const QJsonArray words = read.value(QLatin1String("words")).toArray();
-        const QJsonArray chars = read.value(QLatin1String("chars")).toArray();
-        EXPECT_EQ(words.at(0).toArray(), Piece("New ", 0, 4));
-        EXPECT_EQ(words.at(3).toArray(), Piece("New ", 0, 4));
-        EXPECT_EQ(words.at(4).toArray(), Piece("Phone", 4, 9));
-        EXPECT_EQ(chars.at(0).toArray(), Piece("N", 0, 1));
-        EXPECT_EQ(chars.at(8).toArray(), Piece("e", 8, 9));
-        EXPECT_EQ(chars.at(9).toArray(), Piece("", 9, 9));
-        // One run over the whole text at every offset: read run by run, the
-        // line loses no character.
-        for (const QJsonValue& run : read.value(QLatin1String("runs")).toArray())
-            EXPECT_EQ(run.toArray(), (QJsonArray{0, 9}));
         if (box->window() != Window.get())
             box->window()->hide();
         else
             Grid().FinishEditing();
     }
+}
+
+// A cell of the grid is read so too, found as a reader finds it: by its
+// text, as the focus comes to it.
+TEST_F(TextBoxesTest, ACellIsReadByCharacterAndWord) {
+    OpenTable(2, 2);
+    Doc.Table.SetCell(2, 2, "New Phone");
+    TAtspiReader reader(QStringLiteral("New Phone"));
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Grid().setFocus();
+    SetCurrent(1, 2);
+    Key(Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Doc.Table.Col() == 2; }));
+    const QJsonObject read = reader.Result();
+    ExpectReadWhole(read);
+    EXPECT_EQ(read.value(QLatin1String("text")).toString(), QStringLiteral("New Phone"));
 }
 
 } // namespace
