@@ -57,6 +57,8 @@ std::string TPasteSource::CellText(std::size_t limit) const {
 TPasteResult TPasteSource::PasteAt(TCellTable& t, int col, int row) {
     if (Block_)
         return PasteBlock(t, col, row, std::move(*Block_));
+    if (Block_Text_) // its shape was read already
+        return PasteTabText(t, col, row, *Text_, TextShape_);
     return PasteTabText(t, col, row, Text_ ? *Text_ : std::string_view());
 }
 

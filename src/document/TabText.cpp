@@ -172,7 +172,11 @@ TTextShape ShapeOfTabText(std::string_view utf8) {
 }
 
 TPasteResult PasteTabText(TCellTable& t, int col, int row, std::string_view utf8) {
-    const TTextShape shape = ShapeOfTabText(utf8);
+    return PasteTabText(t, col, row, utf8, ShapeOfTabText(utf8));
+}
+
+TPasteResult PasteTabText(TCellTable& t, int col, int row, std::string_view utf8,
+                          const TTextShape& shape) {
     TPasteResult result = FitBlock(t, col, row, shape.Cols, shape.Rows);
     const TCellRange f = result.Filled;
     if (f.Empty())

@@ -28,6 +28,9 @@ TTextShape ShapeOfTabText(std::string_view utf8);
 // left out and counted, a short row empties the rest of its part of the
 // block, each cell keeps at most MaxPastedText characters, one change.
 TPasteResult PasteTabText(TCellTable& t, int col, int row, std::string_view utf8);
+// The same, with the text's shape already known (ShapeOfTabText).
+TPasteResult PasteTabText(TCellTable& t, int col, int row, std::string_view utf8,
+                          const TTextShape& shape);
 
 // The cell at (col, row) of the text (0-based), code page 1252, at most
 // limit characters; empty where the text has no such cell.
