@@ -116,9 +116,7 @@ private:
 
 // A cell: its text as name (and through a text interface, piece by piece),
 // its place as description, its row, column and headers.
-class TCellPart : public TTablePart,
-                  public QAccessibleTableCellInterface,
-                  public QAccessibleTextInterface {
+class TCellPart : public TTablePart, public QAccessibleTableCellInterface, public TTextReading {
 public:
     TCellPart(QTableView* view, int row, int column)
         : TTablePart(view), Row_(row), Column_(column) {}
@@ -201,14 +199,6 @@ public:
     void setSelection(int, int, int) override {}
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
-    QString text(int startOffset, int endOffset) const override {
-        const QString all = Text();
-        const int length = static_cast<int>(all.size());
-        const int from = std::clamp(startOffset, 0, length);
-        const int to = std::clamp(endOffset < 0 ? length : endOffset, from, length);
-        return all.mid(from, to - from);
-    }
-    int characterCount() const override { return static_cast<int>(Text().size()); }
     QRect characterRect(int offset) const override {
         const QString all = Text();
         if (!isValid() || offset < 0 || offset > all.size())
@@ -237,37 +227,11 @@ public:
         if (isValid())
             View_->scrollTo(Index());
     }
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        const int length = characterCount();
-        const bool inside = offset >= 0 && offset <= length;
-        *startOffset = inside ? 0 : -1;
-        *endOffset = inside ? length : -1;
-        return QString();
-    }
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
-                         int* endOffset) const override {
-        return Piece(offset, boundary, TTextSide::At, startOffset, endOffset);
-    }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
-                             int* endOffset) const override {
-        return Piece(offset, boundary, TTextSide::Before, startOffset, endOffset);
-    }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
-                            int* endOffset) const override {
-        return Piece(offset, boundary, TTextSide::After, startOffset, endOffset);
-    }
+
+protected:
+    QString Text() const override { return text(QAccessible::Name); }
 
 private:
-    QString Text() const { return text(QAccessible::Name); }
-    QString Piece(int offset, QAccessible::TextBoundaryType boundary, TTextSide side, int* start,
-                  int* end) const {
-        const QString all = Text();
-        const TTextPiece piece = TextPiece(all, offset, boundary, side);
-        *start = piece.Start;
-        *end = piece.End;
-        return piece.Start < 0 ? QString() : all.mid(piece.Start, piece.End - piece.Start);
-    }
-
     // The cell's place: what stands there is what the cell shows.
     QModelIndex Index() const {
         return View_ && View_->model() ? View_->model()->index(Row_, Column_) : QModelIndex();

@@ -88,18 +88,63 @@ TTextPiece TextPiece(const QString& text, int offset, QAccessible::TextBoundaryT
                       boundary == QAccessible::CharBoundary);
 }
 
-namespace {
+QString TTextReading::text(int startOffset, int endOffset) const {
+    const QString all = Text();
+    const int length = static_cast<int>(all.size());
+    const int from = std::clamp(startOffset, 0, length);
+    const int to = std::clamp(endOffset < 0 ? length : endOffset, from, length);
+    return all.mid(from, to - from);
+}
 
-QString PieceText(const QString& text, const TTextPiece& piece, int* start, int* end) {
+int TTextReading::characterCount() const {
+    return static_cast<int>(Text().size());
+}
+
+QString TTextReading::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                   int* startOffset, int* endOffset) const {
+    return Piece(offset, boundary, TTextSide::At, startOffset, endOffset);
+}
+
+QString TTextReading::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                       int* startOffset, int* endOffset) const {
+    return Piece(offset, boundary, TTextSide::Before, startOffset, endOffset);
+}
+
+QString TTextReading::textAfterOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                      int* startOffset, int* endOffset) const {
+    return Piece(offset, boundary, TTextSide::After, startOffset, endOffset);
+}
+
+QString TTextReading::attributes(int offset, int* startOffset, int* endOffset) const {
+    const int length = characterCount();
+    const bool inside = offset >= 0 && offset <= length;
+    *startOffset = inside ? 0 : -1;
+    *endOffset = inside ? length : -1;
+    return QString();
+}
+
+std::vector<int> TTextReading::LineStarts() const {
+    return PieceStarts(Text(), QAccessible::LineBoundary);
+}
+
+QString TTextReading::Piece(int offset, QAccessible::TextBoundaryType boundary, TTextSide side,
+                            int* start, int* end) const {
+    const QString all = Text();
+    const std::vector<int> starts =
+        boundary == QAccessible::LineBoundary ? LineStarts() : PieceStarts(all, boundary);
+    const TTextPiece piece =
+        PieceAmong(starts, offset, side, boundary == QAccessible::CharBoundary);
     *start = piece.Start;
     *end = piece.End;
-    return piece.Start < 0 ? QString() : text.mid(piece.Start, piece.End - piece.Start);
+    return piece.Start < 0 ? QString() : all.mid(piece.Start, piece.End - piece.Start);
 }
+
+namespace {
 
 // What the two kinds of box share; each says how its text, cursor,
 // selection and layout are reached.
 class TTextBoxAccessible : public QAccessibleWidget,
-                           public QAccessibleTextInterface,
+                           public TTextReading,
                            public QAccessibleEditableTextInterface {
 public:
     explicit TTextBoxAccessible(QWidget* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
@@ -132,36 +177,6 @@ public:
         return s;
     }
 
-    // The text interface.
-    QString text(int startOffset, int endOffset) const override {
-        const QString all = Text();
-        const int length = static_cast<int>(all.size());
-        const int from = std::clamp(startOffset, 0, length);
-        const int to = std::clamp(endOffset < 0 ? length : endOffset, from, length);
-        return all.mid(from, to - from);
-    }
-    int characterCount() const override { return static_cast<int>(Text().size()); }
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
-                         int* endOffset) const override {
-        return Piece(offset, boundary, TTextSide::At, startOffset, endOffset);
-    }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
-                             int* endOffset) const override {
-        return Piece(offset, boundary, TTextSide::Before, startOffset, endOffset);
-    }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
-                            int* endOffset) const override {
-        return Piece(offset, boundary, TTextSide::After, startOffset, endOffset);
-    }
-    // One run without attributes over the whole text: a reader that reads a
-    // line run by run gets all of it.
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        const int length = characterCount();
-        *startOffset = offset < 0 || offset > length ? -1 : 0;
-        *endOffset = offset < 0 || offset > length ? -1 : length;
-        return QString();
-    }
-
     // Editing as typing does, so that the box's own limits hold.
     void deleteText(int startOffset, int endOffset) override {
         replaceText(startOffset, endOffset, QString());
@@ -169,25 +184,9 @@ public:
     void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
 
 protected:
-    virtual QString Text() const = 0;
     virtual bool ReadOnly() const = 0;
     virtual bool MultiLine() const = 0;
     virtual void ReplaceAll(const QString& text) = 0;
-    // The box's lines as it shows them, for a box that wraps.
-    virtual std::vector<int> LineStarts() const {
-        return PieceStarts(Text(), QAccessible::LineBoundary);
-    }
-
-private:
-    QString Piece(int offset, QAccessible::TextBoundaryType boundary, TTextSide side, int* start,
-                  int* end) const {
-        const QString all = Text();
-        const std::vector<int> starts =
-            boundary == QAccessible::LineBoundary ? LineStarts() : PieceStarts(all, boundary);
-        return PieceText(all,
-                         PieceAmong(starts, offset, side, boundary == QAccessible::CharBoundary),
-                         start, end);
-    }
 };
 
 class TLineEditAccessible : public TTextBoxAccessible {

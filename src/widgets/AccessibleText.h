@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QString>
+#include <vector>
 
 // Line edits and multi-line boxes of the program's own windows tell a
 // screen reader their text through an interface of our own. Qt's reports
@@ -24,3 +25,28 @@ struct TTextPiece {
 enum class TTextSide { At, Before, After };
 TTextPiece TextPiece(const QString& text, int offset, QAccessible::TextBoundaryType boundary,
                      TTextSide side);
+
+// What every text of ours tells a reader alike: the text by range and by
+// piece, and one run without attributes over all of it (a reader that reads
+// a line run by run gets all of it). Lines are the text's own lines unless
+// the place that shows it wraps them.
+class TTextReading : public QAccessibleTextInterface {
+public:
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                         int* endOffset) const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                             int* endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                            int* endOffset) const override;
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+protected:
+    virtual QString Text() const = 0;
+    virtual std::vector<int> LineStarts() const;
+
+private:
+    QString Piece(int offset, QAccessible::TextBoundaryType boundary, TTextSide side, int* start,
+                  int* end) const;
+};
