@@ -199,6 +199,13 @@ bool ImportThroughPreview(TDocument& doc, TUserPort& port, TMainHooks& hooks,
             return false;
         }
     }
+    return ImportBytesThroughPreview(doc, port, hooks, path, bytes, previewer);
+}
+
+bool ImportBytesThroughPreview(TDocument& doc, TUserPort& port, TMainHooks& hooks,
+                               const std::string& path, std::string& bytes,
+                               const TImportPreviewer& previewer) {
+    TImportReport report;
     const std::optional<TTextChoices> choices = previewer(path, bytes);
     if (!choices)
         return false;

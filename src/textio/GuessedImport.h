@@ -66,3 +66,7 @@ TImportPreview PreviewImport(const std::string& bytes, const TTextChoices& choic
 // replaced.
 bool ImportThroughPreview(TDocument& doc, TUserPort& port, TMainHooks& hooks,
                           const std::string& path, const TImportPreviewer& previewer);
+// The same for bytes already read from path (the whole file).
+bool ImportBytesThroughPreview(TDocument& doc, TUserPort& port, TMainHooks& hooks,
+                               const std::string& path, std::string& bytes,
+                               const TImportPreviewer& previewer);

@@ -13,9 +13,18 @@ bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std
         return false;
     TTextGuess guess;
     TImportReport report;
-    if (!ImportGuessedText(doc, port, hooks, path, TGuessedImportOptions(), guess, report)) {
-        if (!guess.Unsure.empty() && previewer) // the user tells
-            return ImportThroughPreview(doc, port, hooks, path, *previewer);
+    std::string bytes;
+    bool imported;
+    {
+        TBusyPointer busy(port);
+        imported = ReadImportFile(port, path, bytes, report.Refusal) &&
+                   ImportGuessedBytes(doc, port, hooks, bytes, path, TGuessedImportOptions(), guess,
+                                      report);
+    }
+    if (!imported) {
+        // An unsure guess leaves the bytes as read: the user tells.
+        if (!guess.Unsure.empty() && previewer)
+            return ImportBytesThroughPreview(doc, port, hooks, path, bytes, *previewer);
         if (!guess.Unsure.empty())
             port.MessageBox("Velmo-PC " + guess.Unsure +
                                 " of this file.\rChoose it in File > Import.",

@@ -165,10 +165,11 @@ TEST_P(ContrastTest, CellsAndHeadersReadAndTheLinesShow) {
 TEST_P(ContrastTest, EveryFocusableControlShowsItsFocus) {
     OpenTable(3, 3);
     const std::vector<QWidget*> windows = {
-        Window->findChild<TEditCellDialog*>(),     Window->findChild<TNewDatabaseDialog*>(),
-        Window->findChild<TFindDialog*>(),         Window->findChild<TPropertiesDialog*>(),
-        Window->findChild<TAboutDialog*>(),        Window->findChild<TReadMeWindow*>(),
-        Window->findChild<TImportPreviewDialog*>()};
+        Window->findChild<TEditCellDialog*>(),      Window->findChild<TNewDatabaseDialog*>(),
+        Window->findChild<TFindDialog*>(),          Window->findChild<TPropertiesDialog*>(),
+        Window->findChild<TAboutDialog*>(),         Window->findChild<TReadMeWindow*>(),
+        Window->findChild<TImportPreviewDialog*>(), Window->findChild<TReplaceDialog*>(),
+        Window->findChild<TRecordView*>()};
     for (QWidget* window : windows) {
         window->setPalette(GetParam().second);
         window->show();
