@@ -1,7 +1,9 @@
 #include "pdb/DatabaseFile.h"
 
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -113,9 +115,14 @@ private:
         if (!Whole_) {
             Whole_ = WholeBuffer(static_cast<std::size_t>(Size_) + 1);
             std::size_t have = 0;
+            // In pieces: one read of many megabytes into fresh pages holds up
+            // the other threads' mappings (the window's, as it starts) until
+            // it ends.
+            constexpr std::size_t kPiece = 1u << 20;
             while (have < Size_) {
                 const long long got =
-                    File_.ReadAt(have, reinterpret_cast<char*>(Whole_.get()) + have, Size_ - have);
+                    File_.ReadAt(have, reinterpret_cast<char*>(Whole_.get()) + have,
+                                 std::min<std::size_t>(kPiece, Size_ - have));
                 if (got < 0) {
                     Whole_.reset();
                     return false;
@@ -229,10 +236,66 @@ std::optional<TRefusal> ScanList(TFileByteSource& src, const TDatabaseInfo& info
     return std::nullopt;
 }
 
+// A database file read ahead of its opening, on a thread of its own: all
+// that OpenDatabase reads of a file that it takes without a word.
+struct TReadAhead {
+    TFileIdentity Identity;
+    TDatabaseInfo Info;
+    TRecordScan Scan; // over no remembered widths
+    TCellTable Table;
+    std::size_t Size = 0;
+    std::uint64_t Hash = 0;
+};
+
+std::optional<TReadAhead> ReadAhead(const std::string& path) {
+    TInputFile file;
+    TInputFile::TOptions options;
+    options.RegularOnly = true;
+    if (!file.Open(path, options))
+        return std::nullopt;
+    TFileByteSource src(file);
+    TReadAhead ahead;
+    ahead.Identity = file.Identity();
+    if (!ahead.Identity.Known || !src.HeldWhole() || ReadHead(src, ahead.Info))
+        return std::nullopt;
+    std::future<std::uint64_t> hash =
+        ContentHashMeanwhile(reinterpret_cast<const char*>(src.WholeData()), src.WholeSize());
+    if (ScanRecordList(src, ahead.Info, ahead.Scan) != TReadFailure::None ||
+        FillTable(src, ahead.Scan, ahead.Table) != TReadFailure::None)
+        return std::nullopt;
+    ahead.Size = src.WholeSize();
+    ahead.Hash = hash.get();
+    // A file changed while it was read is read again when it is opened.
+    if (file.Identity() != ahead.Identity || ahead.Size != ahead.Identity.Size)
+        return std::nullopt;
+    return ahead;
+}
+
+std::mutex ReadAheadLock;
+std::future<std::optional<TReadAhead>> ReadAheadResult;
+
+// What was read ahead, waited for; empty when nothing was. Whatever the
+// next open reads, nothing read ahead is kept beyond it.
+std::optional<TReadAhead> TakeReadAhead() {
+    std::future<std::optional<TReadAhead>> result;
+    {
+        const std::lock_guard<std::mutex> lock(ReadAheadLock);
+        result = std::move(ReadAheadResult);
+    }
+    return result.valid() ? result.get() : std::nullopt;
+}
+
 } // namespace
+
+void ReadDatabaseAhead(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(ReadAheadLock);
+    if (!ReadAheadResult.valid())
+        ReadAheadResult = std::async(std::launch::async, ReadAhead, path);
+}
 
 bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                   bool addToRecent, TOpenAccess access) {
+    std::optional<TReadAhead> ahead = TakeReadAhead();
     if (hooks.KeepUnsavedChanges())
         return false;
     std::string chosen = path;
@@ -272,6 +335,11 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     TInputFile file;
     if (!OpenToRead(file, port, chosen, readOnly || hooks.ReadsOnly()))
         return false;
+    // Taken only while the file is the one read ahead (by any name), as it
+    // was, and the widths it was read over are still those remembered.
+    if (ahead && (ahead->Identity != file.Identity() ||
+                  hooks.OpenMemory().StoredWidths != decltype(TRecordScan::StoredWidths){}))
+        ahead.reset();
     // A refused file leaves the document as it was: the table still open
     // must keep its own name, date and changes, or a later Save would write
     // it over the file that failed.
@@ -305,36 +373,47 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     };
 
     TDatabaseInfo info;
-    if (const auto refusal = ReadHead(src, info))
-        return refuse(refusal->Text, refusal->Caption);
     std::future<std::uint64_t> hash;
-    if (src.HeldWhole())
-        hash =
-            ContentHashMeanwhile(reinterpret_cast<const char*>(src.WholeData()), src.WholeSize());
-    doc.SetDatabaseName(HeaderName(info));
-    doc.SetDatabaseDate(HeaderCountToDate(info.ModificationDate));
-    doc.SetModified(false);
-
-    TRecordScan scan;
-    if (const auto refusal = ScanList(src, info, hooks.OpenMemory(), scan))
-        return refuse(refusal->Text, refusal->Caption, refusal->Failure);
-    // Filling cannot fail on a file held whole, so the table is filled in
-    // place (reusing its storage); a file read in pieces may still fail, so
-    // its table is built apart and replaces the old one only when complete.
-    TReadFailure failure;
-    if (src.HeldWhole()) {
-        failure = FillTable(src, scan, doc.Table);
+    if (ahead) {
+        info = ahead->Info;
+        doc.SetDatabaseName(HeaderName(info));
+        doc.SetDatabaseDate(HeaderCountToDate(info.ModificationDate));
+        doc.SetModified(false);
+        hooks.OpenMemory().StoredWidths = ahead->Scan.StoredWidths;
+        doc.Table = std::move(ahead->Table);
     } else {
-        TCellTable fresh;
-        failure = FillTable(src, scan, fresh);
-        if (failure == TReadFailure::None)
-            doc.Table = std::move(fresh);
+        if (const auto refusal = ReadHead(src, info))
+            return refuse(refusal->Text, refusal->Caption);
+        if (src.HeldWhole())
+            hash = ContentHashMeanwhile(reinterpret_cast<const char*>(src.WholeData()),
+                                        src.WholeSize());
+        doc.SetDatabaseName(HeaderName(info));
+        doc.SetDatabaseDate(HeaderCountToDate(info.ModificationDate));
+        doc.SetModified(false);
+
+        TRecordScan scan;
+        if (const auto refusal = ScanList(src, info, hooks.OpenMemory(), scan))
+            return refuse(refusal->Text, refusal->Caption, refusal->Failure);
+        // Filling cannot fail on a file held whole, so the table is filled in
+        // place (reusing its storage); a file read in pieces may still fail, so
+        // its table is built apart and replaces the old one only when complete.
+        TReadFailure failure;
+        if (src.HeldWhole()) {
+            failure = FillTable(src, scan, doc.Table);
+        } else {
+            TCellTable fresh;
+            failure = FillTable(src, scan, fresh);
+            if (failure == TReadFailure::None)
+                doc.Table = std::move(fresh);
+        }
+        if (failure != TReadFailure::None)
+            return refuse(FailureText(failure), "Information", failure);
     }
-    if (failure != TReadFailure::None)
-        return refuse(FailureText(failure), "Information", failure);
 
     file.Close();
-    if (hash.valid())
+    if (ahead)
+        stamp = StampOfFileHolding(chosen, static_cast<std::int64_t>(ahead->Size), ahead->Hash);
+    else if (hash.valid())
         stamp = StampOfFileHolding(chosen, static_cast<std::int64_t>(src.WholeSize()), hash.get());
     busy.reset();
     doc.Table.SetCurrent(1, 1);

@@ -4,10 +4,21 @@
 #include "pdb/DatabaseFile.h"
 #include "textio/GuessedImport.h"
 
+namespace {
+bool IsTextName(const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    return ext == ".csv" || ext == ".txt" || ext == ".tsv" || ext == ".tab";
+}
+} // namespace
+
+void ReadNamedFileAhead(const std::string& path) {
+    if (!IsTextName(path))
+        ReadDatabaseAhead(path);
+}
+
 bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                    const TImportPreviewer* previewer) {
-    const std::string ext = LowerExtension(path);
-    if (ext != ".csv" && ext != ".txt" && ext != ".tsv" && ext != ".tab")
+    if (!IsTextName(path))
         return OpenDatabase(doc, port, hooks, path, true);
     if (doc.Modified() && hooks.KeepUnsavedChanges())
         return false;

@@ -15,3 +15,7 @@
 // previewer, when given, for the user to choose.
 bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                    const TImportPreviewer* previewer = nullptr);
+
+// Reads the file at path ahead, for OpenNamedFile, when it is to be opened as
+// a database (ReadDatabaseAhead).
+void ReadNamedFileAhead(const std::string& path);
