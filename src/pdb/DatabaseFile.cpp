@@ -1,5 +1,6 @@
 #include "pdb/DatabaseFile.h"
 
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -236,6 +237,95 @@ std::optional<TRefusal> ScanList(TFileByteSource& src, const TDatabaseInfo& info
     return std::nullopt;
 }
 
+// A regular file read through windows that move over it, for the read
+// ahead: a fresh process spends more on the fresh pages of a buffer of the
+// whole file than on reading it, and a buffer of huge pages may wait on the
+// system to make room for them. A file that turns out shorter than it was
+// counts as a failed read.
+class TWindowByteSource : public TByteSource {
+public:
+    explicit TWindowByteSource(TInputFile& file) : File_(file), Size_(file.Size()) {}
+    std::uint64_t Size() const override { return Size_; }
+
+    bool Read(std::uint64_t off, std::size_t n, TByteSpan& out) override {
+        if (off >= Size_) {
+            out = {nullptr, 0};
+            return true;
+        }
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, Size_ - off));
+        // Two windows: the scan goes back and forth between the record list
+        // and the records it names.
+        TWindow* w = &Windows_[0];
+        if (!w->Holds(off, want)) {
+            w = &Windows_[1];
+            if (!w->Holds(off, want)) {
+                std::swap(Windows_[0], Windows_[1]); // the one used last stays
+                if (!Fill(*w, off, std::max(kWindow, want)))
+                    return false;
+            }
+        }
+        out = {w->Bytes.data() + (off - w->Base), want};
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 1u << 20;
+    struct TWindow {
+        std::vector<unsigned char> Bytes;
+        std::uint64_t Base = 0;
+        std::size_t Have = 0;
+        bool Holds(std::uint64_t off, std::size_t n) const {
+            return off >= Base && off + n <= Base + Have;
+        }
+    };
+
+    // The window at off, n bytes long or to the end.
+    bool Fill(TWindow& w, std::uint64_t off, std::size_t n) {
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, Size_ - off));
+        w.Have = 0;
+        if (w.Bytes.size() < n)
+            w.Bytes.resize(n);
+        std::size_t have = 0;
+        while (have < n) {
+            const long long got =
+                File_.ReadAt(off + have, reinterpret_cast<char*>(w.Bytes.data()) + have, n - have);
+            if (got <= 0)
+                return false;
+            have += static_cast<std::size_t>(got);
+        }
+        w.Base = off;
+        w.Have = n;
+        return true;
+    }
+
+    TInputFile& File_;
+    std::uint64_t Size_;
+    TWindow Windows_[2];
+};
+
+// ContentHash of the file at path, read piece by piece, while it is the
+// file of identity, unchanged.
+std::optional<std::uint64_t> HashOfFile(const std::string& path, const TFileIdentity& identity) {
+    TInputFile file;
+    TInputFile::TOptions options;
+    options.RegularOnly = true;
+    if (!file.Open(path, options) || file.Identity() != identity)
+        return std::nullopt;
+    const std::size_t size = static_cast<std::size_t>(file.Size());
+    TContentHasher hasher(size);
+    std::vector<char> piece(std::min<std::size_t>(size, 1u << 20));
+    for (std::size_t at = 0; at < size;) {
+        const long long got = file.ReadAt(at, piece.data(), std::min(piece.size(), size - at));
+        if (got <= 0)
+            return std::nullopt;
+        hasher.Add(piece.data(), static_cast<std::size_t>(got));
+        at += static_cast<std::size_t>(got);
+    }
+    if (file.Identity() != identity)
+        return std::nullopt;
+    return hasher.Value();
+}
+
 // A database file read ahead of its opening, on a thread of its own: all
 // that OpenDatabase reads of a file that it takes without a word.
 struct TReadAhead {
@@ -251,28 +341,35 @@ std::optional<TReadAhead> ReadAhead(const std::string& path) {
     TInputFile file;
     TInputFile::TOptions options;
     options.RegularOnly = true;
-    if (!file.Open(path, options))
+    if (!file.Open(path, options) || file.Size() > kWholeFileLimit)
         return std::nullopt;
-    TFileByteSource src(file);
+    TWindowByteSource src(file);
     TReadAhead ahead;
     ahead.Identity = file.Identity();
-    if (!ahead.Identity.Known || !src.HeldWhole() || ReadHead(src, ahead.Info))
+    if (!ahead.Identity.Known)
         return std::nullopt;
-    std::future<std::uint64_t> hash =
-        ContentHashMeanwhile(reinterpret_cast<const char*>(src.WholeData()), src.WholeSize());
+    // The stamp's hash meanwhile, of the file read again beside.
+    std::future<std::optional<std::uint64_t>> hash =
+        std::async(std::launch::async, HashOfFile, path, ahead.Identity);
+    TByteSpan head;
+    if (!src.Read(0, kHeaderSize, head) || head.Size < kHeaderSize ||
+        !IsVelmoHeader(ahead.Info = DecodeHeader(head.Data)))
+        return std::nullopt;
     if (ScanRecordList(src, ahead.Info, ahead.Scan) != TReadFailure::None ||
         FillTable(src, ahead.Scan, ahead.Table) != TReadFailure::None)
         return std::nullopt;
-    ahead.Size = src.WholeSize();
-    ahead.Hash = hash.get();
+    ahead.Size = static_cast<std::size_t>(file.Size());
+    const std::optional<std::uint64_t> value = hash.get();
     // A file changed while it was read is read again when it is opened.
-    if (file.Identity() != ahead.Identity || ahead.Size != ahead.Identity.Size)
+    if (!value || file.Identity() != ahead.Identity)
         return std::nullopt;
+    ahead.Hash = *value;
     return ahead;
 }
 
 std::mutex ReadAheadLock;
 std::future<std::optional<TReadAhead>> ReadAheadResult;
+std::atomic<int> ReadAheadsTakenCount{0};
 
 // What was read ahead, waited for; empty when nothing was. Whatever the
 // next open reads, nothing read ahead is kept beyond it.
@@ -286,6 +383,10 @@ std::optional<TReadAhead> TakeReadAhead() {
 }
 
 } // namespace
+
+int ReadAheadsTaken() {
+    return ReadAheadsTakenCount;
+}
 
 void ReadDatabaseAhead(const std::string& path) {
     const std::lock_guard<std::mutex> lock(ReadAheadLock);
@@ -375,6 +476,7 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     TDatabaseInfo info;
     std::future<std::uint64_t> hash;
     if (ahead) {
+        ++ReadAheadsTakenCount;
         info = ahead->Info;
         doc.SetDatabaseName(HeaderName(info));
         doc.SetDatabaseDate(HeaderCountToDate(info.ModificationDate));

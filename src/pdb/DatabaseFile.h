@@ -28,6 +28,8 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
 // reads the file itself, as always, with every question and refusal. For the
 // file named at start-up, read while the window is built.
 void ReadDatabaseAhead(const std::string& path);
+// How many opens of this process took a table read ahead.
+int ReadAheadsTaken();
 
 // Reads the database file at path into doc, read-only and without a word
 // to the user: false with the refusal's text in why.

@@ -432,21 +432,29 @@ TEST_F(OpenTest, FileReadAheadOpensAsWhenReadByTheOpen) {
     auto other = SmallFile();
     other.Records.back() = {2, Indexed({"Eve"})}; // the same size
     const std::string bad = BadFiles().front().Bytes;
+    // Records well beyond the window the read ahead reads through.
+    std::vector<TRec> many = {{1, Indexed({"Name", "Note"})}};
+    for (int r = 0; r < 4000; ++r)
+        many.push_back({2, Indexed({std::to_string(r) + std::string(195, 'n'),
+                                    std::string(199, char('a' + r % 26))})});
+    const std::string large = With(many).Build();
     struct TCase {
         const char* What;
         std::string AheadBytes; // the file as it is read ahead
         std::string OpenBytes;  // as it is when opened (empty: unchanged)
         bool OtherPath = false; // the read ahead was of another file
         bool WidthsRemembered = false;
+        bool Taken = false; // what was read ahead is what opens
     };
     const std::vector<TCase> cases = {
-        {"unchanged", small, ""},
+        {"unchanged", small, "", false, false, true},
         {"rewritten since, longer", small,
          With({{1, Indexed({"X"})}, {2, Indexed({"y"})}}).Build()},
         {"rewritten since, the same size", small, other.Build()},
         {"another file read ahead", small, other.Build(), true},
         {"widths remembered since", widthless.Build(), "", false, true},
         {"damaged", bad, ""},
+        {"larger than the window it is read through", large, "", false, false, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -472,7 +480,9 @@ TEST_F(OpenTest, FileReadAheadOpensAsWhenReadByTheOpen) {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             Write("ahead.pdb", c.OpenBytes);
         }
+        const int taken = ReadAheadsTaken();
         Open(path);
+        EXPECT_EQ(ReadAheadsTaken() - taken, c.Taken ? 1 : 0);
         EXPECT_EQ(Shot(Doc.Table), wantTable);
         ASSERT_EQ(Port.Boxes.size(), wantBoxes.size());
         for (std::size_t i = 0; i < wantBoxes.size(); ++i)
