@@ -4,21 +4,14 @@
 #include "pdb/DatabaseFile.h"
 #include "textio/GuessedImport.h"
 
-namespace {
-bool IsTextName(const std::string& path) {
-    const std::string ext = LowerExtension(path);
-    return ext == ".csv" || ext == ".txt" || ext == ".tsv" || ext == ".tab";
-}
-} // namespace
-
 void ReadNamedFileAhead(const std::string& path) {
-    if (!IsTextName(path))
+    if (!IsTextTableName(path))
         ReadDatabaseAhead(path);
 }
 
 bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                    const TImportPreviewer* previewer) {
-    if (!IsTextName(path))
+    if (!IsTextTableName(path))
         return OpenDatabase(doc, port, hooks, path, true);
     if (doc.Modified() && hooks.KeepUnsavedChanges())
         return false;
@@ -47,4 +40,8 @@ bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std
     }
     ShowImportLosses(port, report);
     return true;
+}
+
+bool IsOpenableName(const std::string& path) {
+    return LowerExtension(path) == ".pdb" || IsTextTableName(path);
 }
