@@ -39,7 +39,7 @@ TFindDialog::TFindDialog(TDocument& doc, TUserPort& port, QWidget* parent)
     GroupBox1->setObjectName("GroupBox1");
     place(GroupBox1, 8, 0, 329, 137);
 
-    Label2 = new QLabel("Find  String", GroupBox1);
+    Label2 = new QLabel("Find  &String", GroupBox1);
     Label2->setObjectName("Label2");
     placeText(Label2, 14, 25, 66, 16);
 
@@ -48,7 +48,7 @@ TFindDialog::TFindDialog(TDocument& doc, TUserPort& port, QWidget* parent)
     MakeAnsiInput(E_Find);
     place(E_Find, 112, 22, 201, 24);
 
-    Label1 = new QLabel("in Field", GroupBox1);
+    Label1 = new QLabel("&in Field", GroupBox1);
     Label1->setObjectName("Label1");
     placeText(Label1, 14, 70, 43, 16);
 
@@ -57,7 +57,7 @@ TFindDialog::TFindDialog(TDocument& doc, TUserPort& port, QWidget* parent)
     Field_ = new TFieldChoice(C_FindFields);
     place(C_FindFields, 112, 66, 164, 24);
 
-    CB_Find = new QCheckBox("Field must begin with String", GroupBox1);
+    CB_Find = new QCheckBox("Field must &begin with String", GroupBox1);
     CB_Find->setObjectName("CB_Find");
     placeText(CB_Find, 15, 107, 194, 16);
 
@@ -70,7 +70,8 @@ TFindDialog::TFindDialog(TDocument& doc, TUserPort& port, QWidget* parent)
     B_Close->setObjectName("B_Close");
     place(B_Close, 256, 143, 80, 25);
 
-    // Each label names its box for a screen reader.
+    // Each label names its box for a screen reader, and its access key
+    // goes there.
     Label2->setBuddy(E_Find);
     Label1->setBuddy(C_FindFields);
     setTabOrder(CB_Find, E_Find);
