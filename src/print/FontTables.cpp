@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <span>
 
-std::uint16_t TableU16(const std::string& s, std::size_t at) {
+std::uint16_t TableU16(std::string_view s, std::size_t at) {
     if (at + 2 > s.size())
         return 0;
     return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) << 8 |
                                       static_cast<unsigned char>(s[at + 1]));
 }
-std::int16_t TableI16(const std::string& s, std::size_t at) {
+std::int16_t TableI16(std::string_view s, std::size_t at) {
     return static_cast<std::int16_t>(TableU16(s, at));
 }
-std::uint32_t TableU32(const std::string& s, std::size_t at) {
+std::uint32_t TableU32(std::string_view s, std::size_t at) {
     return std::uint32_t{TableU16(s, at)} << 16 | TableU16(s, at + 2);
 }
 
-std::string PostScriptName(const std::string& table) {
+std::string PostScriptName(std::string_view table) {
     const std::size_t count = TableU16(table, 2);
     const std::size_t strings = TableU16(table, 4);
     for (std::size_t i = 0; i < count; ++i) {
@@ -34,7 +34,7 @@ std::string PostScriptName(const std::string& table) {
                 if (TableU16(table, at + k) < 0x80)
                     name += static_cast<char>(TableU16(table, at + k));
         } else {
-            name = table.substr(at, length);
+            name = std::string(table.substr(at, length));
         }
         if (!name.empty())
             return name;
@@ -42,7 +42,7 @@ std::string PostScriptName(const std::string& table) {
     return std::string();
 }
 
-bool CidKeyed(const std::string& cff) {
+bool CidKeyed(std::string_view cff) {
     const auto byte = [&](std::size_t at) -> int {
         return at < cff.size() ? static_cast<unsigned char>(cff[at]) : -1;
     };
@@ -90,7 +90,7 @@ bool CidKeyed(const std::string& cff) {
     return false;
 }
 
-bool GlyphLocationsHold(const std::string& head, const std::string& loca, const std::string& glyf,
+bool GlyphLocationsHold(std::string_view head, std::string_view loca, std::string_view glyf,
                         unsigned glyphs) {
     const int locaFormat = TableI16(head, 50);
     if ((locaFormat & ~1) != 0 || loca.size() < (glyphs + 1u) * (locaFormat ? 4u : 2u))
@@ -105,14 +105,16 @@ bool GlyphLocationsHold(const std::string& head, const std::string& loca, const 
     return true;
 }
 
-THbFace FaceOfTables(const std::vector<std::pair<const char*, std::string>>& tables) {
+THbFace FaceOfTables(const std::vector<std::pair<const char*, std::string_view>>& tables) {
     const THbFace builder(hb_face_builder_create());
     for (const auto& [tag, data] : tables) {
         if (data.empty())
             continue;
+        // Not copied: the builder lives only in here, and the file it makes
+        // below is a copy of its own.
         const std::unique_ptr<hb_blob_t, THbDestroy> blob(
-            hb_blob_create(data.data(), static_cast<unsigned>(data.size()),
-                           HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr));
+            hb_blob_create(data.data(), static_cast<unsigned>(data.size()), HB_MEMORY_MODE_READONLY,
+                           nullptr, nullptr));
         if (!hb_face_builder_add_table(builder.get(), hb_tag_from_string(tag, 4), blob.get()))
             return nullptr;
     }

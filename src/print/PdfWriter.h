@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -36,8 +37,8 @@ public:
         double Advance = 0;   // in device pixels as drawn; 0 when unknown
     };
     // Reads one sfnt table of a face ("glyf", "head", ...); empty when the
-    // face has none.
-    using TTableReader = std::function<std::string(const char* tag)>;
+    // face has none. Shared rather than copied: the outlines are large.
+    using TTableReader = std::function<QByteArray(const char* tag)>;
     // The characters of glyphs that no drawn text tied to one (0 where none
     // is known), asked once per face by Finish.
     using TReverseMap =

@@ -301,7 +301,7 @@ std::vector<TPdfWriter::TGlyph> GlyphsOf(const QRawFont& raw, const QString& tex
 int AddFace(TPdfWriter& pdf, const TTables& tables) {
     return pdf.AddFace("face", [&](const char* tag) {
         const auto t = tables.find(tag);
-        return t == tables.end() ? std::string() : t->second;
+        return t == tables.end() ? QByteArray() : QByteArray::fromStdString(t->second);
     });
 }
 } // namespace
@@ -613,10 +613,7 @@ TEST(OwnPdf, EmbedsFacesOfCffOutlines) {
     const QPointF origin = QPointF(device.pageLayout().paintRectPixels(1200).topLeft()) * 0.06;
     TPdfWriter pdf(
         {sheet.width(), sheet.height(), origin.x(), origin.y(), 1200, QString(), QString()});
-    const int face = pdf.AddFace("cff", [&](const char* tag) {
-        const QByteArray t = raw.fontTable(tag);
-        return std::string(t.constData(), static_cast<std::size_t>(t.size()));
-    });
+    const int face = pdf.AddFace("cff", [&](const char* tag) { return raw.fontTable(tag); });
     ASSERT_GE(face, 0);
 
     const QList<quint32> ids = raw.glyphIndexesForString(text);

@@ -146,11 +146,7 @@ int PdfFace(TPdfWriter& pdf, const QRawFont& raw) {
     if (known >= 0)
         return known;
     return pdf.AddFace(
-        key,
-        [raw](const char* tag) {
-            const QByteArray table = raw.fontTable(tag);
-            return std::string(table.constData(), static_cast<std::size_t>(table.size()));
-        },
+        key, [&raw](const char* tag) { return raw.fontTable(tag); },
         [raw](const std::vector<std::uint16_t>& glyphs) {
             // A glyph only shaping makes stands for the lowest character,
             // from the space up, that the face's character map gives it.
