@@ -566,22 +566,25 @@ TEST(OwnPdf, ObjectsAreWellFormedForASecondReader) {
 }
 
 // A page stream that cannot be packed gives no file, never one with a page
-// that lost its content.
+// that lost its content: one page, packed by the writer's own thread, or
+// several, packed beside it.
 TEST(OwnPdf, AStreamThatCannotBePackedGivesNoFile) {
     const TTables sans = SansTables();
     QRawFont raw = QRawFont::fromFont(QFont(QStringLiteral("Sans Serif")));
     raw.setPixelSize(300);
-    TPdfWriter pdf({595, 842, 14, 14, 1200, QString(), QString()});
-    const int face = AddFace(pdf, sans);
-    ASSERT_GE(face, 0);
-    TPagePacker::SetFailForTesting(true);
-    for (int page = 0; page < 3; ++page) {
-        pdf.NewPage();
-        pdf.AddText(face, raw.pixelSize(), GlyphsOf(raw, QStringLiteral("page")));
+    for (const int pages : {1, 3}) {
+        TPdfWriter pdf({595, 842, 14, 14, 1200, QString(), QString()});
+        const int face = AddFace(pdf, sans);
+        ASSERT_GE(face, 0);
+        TPagePacker::SetFailForTesting(true);
+        for (int page = 0; page < pages; ++page) {
+            pdf.NewPage();
+            pdf.AddText(face, raw.pixelSize(), GlyphsOf(raw, QStringLiteral("page")));
+        }
+        const std::string bytes = pdf.Finish();
+        TPagePacker::SetFailForTesting(false);
+        EXPECT_EQ(bytes, "") << pages << " pages";
     }
-    const std::string bytes = pdf.Finish();
-    TPagePacker::SetFailForTesting(false);
-    EXPECT_EQ(bytes, "");
 }
 
 // A face of CFF outlines that is not CID-keyed goes in as its CFF table:
