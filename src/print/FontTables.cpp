@@ -124,6 +124,28 @@ THbFace FaceOfTables(const std::vector<std::pair<const char*, std::string_view>>
     return THbFace(hb_face_create(file.get(), 0));
 }
 
+THbFace FaceOfFile(const std::string& path, unsigned index, std::string_view head) {
+    const std::unique_ptr<hb_blob_t, THbDestroy> file(
+        hb_blob_create_from_file_or_fail(path.c_str()));
+    if (!file || index >= hb_face_count(file.get()))
+        return nullptr;
+    THbFace face(hb_face_create(file.get(), index));
+    const std::unique_ptr<hb_blob_t, THbDestroy> own(
+        hb_face_reference_table(face.get(), HB_TAG('h', 'e', 'a', 'd')));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(own.get(), &length);
+    if (head.empty() || !data || std::string_view(data, length) != head)
+        return nullptr;
+    return face;
+}
+
+const std::vector<const char*>& FontProgramTables(bool cff) {
+    static const std::vector<const char*> cffTables = {"head", "hhea", "hmtx", "maxp", "CFF "};
+    static const std::vector<const char*> trueTypeTables = {"head", "hhea", "hmtx", "maxp", "glyf",
+                                                            "loca", "cvt ", "fpgm", "prep"};
+    return cff ? cffTables : trueTypeTables;
+}
+
 std::string SubsetFontProgram(hb_face_t* source, const std::vector<char>& used, bool cff) {
     const std::unique_ptr<hb_subset_input_t, THbDestroy> input(hb_subset_input_create_or_fail());
     if (!input)
@@ -132,6 +154,22 @@ std::string SubsetFontProgram(hb_face_t* source, const std::vector<char>& used, 
     for (unsigned g = 0; g < used.size(); ++g)
         if (used[g])
             hb_set_add(glyphs, g);
+    // Every other table is dropped, and so not followed either (as the
+    // substitutions or the math table would add the glyphs they reach).
+    hb_set_t* drop = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+    const std::vector<const char*>& kept = FontProgramTables(cff);
+    hb_tag_t tags[64];
+    unsigned count = 0;
+    for (unsigned from = 0;; from += count) {
+        count = static_cast<unsigned>(std::size(tags));
+        hb_face_get_table_tags(source, from, &count, tags);
+        if (count == 0)
+            break;
+        for (unsigned i = 0; i < count; ++i)
+            if (std::none_of(kept.begin(), kept.end(),
+                             [&](const char* k) { return hb_tag_from_string(k, 4) == tags[i]; }))
+                hb_set_add(drop, tags[i]);
+    }
     // .notdef as Qt's engine draws it, a box, rather than blank.
     hb_subset_input_set_flags(input.get(),
                               HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);

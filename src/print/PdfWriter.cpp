@@ -155,6 +155,30 @@ int TPdfWriter::FindFace(const std::string& key) const {
 }
 
 int TPdfWriter::AddFace(const std::string& key, const TTableReader& table, TReverseMap reverse) {
+    return Add(key, table, std::move(reverse), nullptr);
+}
+
+std::optional<int> TPdfWriter::AddFaceOfFile(const std::string& key, const std::string& path,
+                                             unsigned index, std::string_view head,
+                                             TReverseMap reverse) {
+    THbFace file = FaceOfFile(path, index, head);
+    if (!file)
+        return std::nullopt;
+    // The face keeps the file mapped for as long as the writer keeps the face.
+    hb_face_t* const face = file.get();
+    const auto table = [face](const char* tag) {
+        const std::unique_ptr<hb_blob_t, THbDestroy> blob(
+            hb_face_reference_table(face, hb_tag_from_string(tag, 4)));
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(blob.get(), &length);
+        return QByteArray::fromRawData(data, static_cast<qsizetype>(length));
+    };
+    return Add(key, table, std::move(reverse), file.release());
+}
+
+int TPdfWriter::Add(const std::string& key, const TTableReader& table, TReverseMap reverse,
+                    hb_face_t* fileFace) {
+    THbFace file(fileFace);
     TFace f;
     f.Key = key;
     f.Head = table("head");
@@ -179,39 +203,44 @@ int TPdfWriter::AddFace(const std::string& key, const TTableReader& table, TReve
         f.HMetrics > f.Glyphs || f.Hmtx.size() < 4 * static_cast<qsizetype>(f.HMetrics))
         return -1;
 
-    std::vector<std::pair<const char*, std::string_view>> tables = {{"head", View(f.Head)},
-                                                                    {"hhea", View(f.Hhea)},
-                                                                    {"hmtx", View(f.Hmtx)},
-                                                                    {"maxp", View(maxp)}};
-    // Read once and only looked at until the face is made, which copies them.
+    // Read once; without the file, only looked at until the face is made of
+    // them, which copies them.
     const QByteArray glyf = table("glyf");
-    QByteArray loca, cvt, fpgm, prep, cff;
-    if (!glyf.isEmpty()) {
+    QByteArray loca, cff;
+    f.Cff = glyf.isEmpty();
+    if (!f.Cff) {
         loca = table("loca");
         // Locations the subsetter would read as empty glyphs draw nothing
         // where Qt's engine draws the face's own outlines.
         if (!GlyphLocationsHold(View(f.Head), View(loca), View(glyf), f.Glyphs))
             return -1;
-        // What the glyphs are drawn with, as Qt's engine embeds it: PDF
-        // readers take the names, metrics and character map from the PDF.
-        cvt = table("cvt ");
-        fpgm = table("fpgm");
-        prep = table("prep");
-        tables.insert(tables.end(), {{"glyf", View(glyf)},
-                                     {"loca", View(loca)},
-                                     {"cvt ", View(cvt)},
-                                     {"fpgm", View(fpgm)},
-                                     {"prep", View(prep)}});
     } else {
         // A face of CFF outlines goes into the file as its CFF table alone,
         // which a CID font reads by glyph id only when it is not CID-keyed.
         cff = table("CFF ");
         if (cff.isEmpty() || CidKeyed(View(cff)))
             return -1; // a bitmap face, CFF2 (variable), or CID-keyed
-        f.Cff = true;
-        tables.emplace_back("CFF ", View(cff));
     }
-    f.Source = FaceOfTables(tables);
+    if (file) {
+        f.Source = std::move(file);
+    } else {
+        // With the hinting tables, what the glyphs are drawn with, as Qt's
+        // engine embeds it: PDF readers take the names, metrics and
+        // character map from the PDF.
+        const QByteArray cvt = f.Cff ? QByteArray() : table("cvt ");
+        const QByteArray fpgm = f.Cff ? QByteArray() : table("fpgm");
+        const QByteArray prep = f.Cff ? QByteArray() : table("prep");
+        f.Source = FaceOfTables({{"head", View(f.Head)},
+                                 {"hhea", View(f.Hhea)},
+                                 {"hmtx", View(f.Hmtx)},
+                                 {"maxp", View(maxp)},
+                                 {"glyf", View(glyf)},
+                                 {"loca", View(loca)},
+                                 {"cvt ", View(cvt)},
+                                 {"fpgm", View(fpgm)},
+                                 {"prep", View(prep)},
+                                 {"CFF ", View(cff)}});
+    }
     if (!f.Source)
         return -1;
     f.PsName = NameOf(PostScriptName(View(table("name"))));
