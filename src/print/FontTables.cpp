@@ -1,6 +1,10 @@
 #include "print/FontTables.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <span>
 
 std::uint16_t TableU16(std::string_view s, std::size_t at) {
@@ -124,19 +128,69 @@ THbFace FaceOfTables(const std::vector<std::pair<const char*, std::string_view>>
     return THbFace(hb_face_create(file.get(), 0));
 }
 
-THbFace FaceOfFile(const std::string& path, unsigned index, std::string_view head) {
-    const std::unique_ptr<hb_blob_t, THbDestroy> file(
-        hb_blob_create_from_file_or_fail(path.c_str()));
-    if (!file || index >= hb_face_count(file.get()))
+THbFace FaceOfFile(const std::string& path, unsigned index, std::string_view head,
+                   TFileTables& tables) {
+    tables.clear();
+    auto mapped = std::make_unique<QFile>(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!mapped->open(QIODevice::ReadOnly))
         return nullptr;
-    THbFace face(hb_face_create(file.get(), index));
-    const std::unique_ptr<hb_blob_t, THbDestroy> own(
-        hb_face_reference_table(face.get(), HB_TAG('h', 'e', 'a', 'd')));
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(own.get(), &length);
-    if (head.empty() || !data || std::string_view(data, length) != head)
+    const qint64 size = mapped->size();
+    // Private: the table directory is changed below in this process's copy
+    // of its page alone.
+    uchar* const data = size >= 12 && size <= std::numeric_limits<unsigned>::max()
+                            ? mapped->map(0, size, QFileDevice::MapPrivateOption)
+                            : nullptr;
+    mapped->close(); // the map stays until the QFile goes
+    if (!data)
         return nullptr;
-    return face;
+    const std::string_view file(reinterpret_cast<const char*>(data),
+                                static_cast<std::size_t>(size));
+    std::size_t at = 0; // the face's table directory
+    if (file.substr(0, 4) == "ttcf") {
+        if (index >= TableU32(file, 8))
+            return nullptr;
+        at = TableU32(file, 12 + 4 * std::size_t{index});
+    } else if (index != 0) {
+        return nullptr;
+    }
+    const std::size_t count = TableU16(file, at + 4);
+    if (at + 12 + 16 * count > file.size())
+        return nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t record = at + 12 + 16 * i;
+        const std::size_t from = TableU32(file, record + 8), length = TableU32(file, record + 12);
+        if (from <= file.size() && length <= file.size() - from)
+            tables.emplace_back(std::string(file.substr(record, 4)), file.substr(from, length));
+    }
+    const auto table = [&](std::string_view tag) {
+        for (const auto& [t, bytes] : tables)
+            if (t == tag)
+                return bytes;
+        return std::string_view();
+    };
+    if (head.empty() || table("head") != head) {
+        tables.clear();
+        return nullptr;
+    }
+    // The subsetter reads only the tables of the font program: the others
+    // are left out of the directory it reads. Else it would follow them
+    // too (as the substitutions and the math table reach more glyphs), and
+    // read a whole character map for nothing.
+    const std::vector<const char*>& kept = FontProgramTables(table("glyf").empty());
+    auto* const directory = reinterpret_cast<char*>(data) + at;
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* const record = directory + 12 + 16 * i;
+        if (std::any_of(kept.begin(), kept.end(),
+                        [&](const char* tag) { return std::memcmp(tag, record, 4) == 0; }))
+            std::memmove(directory + 12 + 16 * keep++, record, 16);
+    }
+    directory[4] = static_cast<char>(keep >> 8);
+    directory[5] = static_cast<char>(keep & 0xFF);
+    const std::unique_ptr<hb_blob_t, THbDestroy> blob(
+        hb_blob_create(file.data(), static_cast<unsigned>(file.size()), HB_MEMORY_MODE_READONLY,
+                       mapped.release(), [](void* f) { delete static_cast<QFile*>(f); }));
+    return THbFace(hb_face_create(blob.get(), index));
 }
 
 const std::vector<const char*>& FontProgramTables(bool cff) {
@@ -154,22 +208,6 @@ std::string SubsetFontProgram(hb_face_t* source, const std::vector<char>& used, 
     for (unsigned g = 0; g < used.size(); ++g)
         if (used[g])
             hb_set_add(glyphs, g);
-    // Every other table is dropped, and so not followed either (as the
-    // substitutions or the math table would add the glyphs they reach).
-    hb_set_t* drop = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-    const std::vector<const char*>& kept = FontProgramTables(cff);
-    hb_tag_t tags[64];
-    unsigned count = 0;
-    for (unsigned from = 0;; from += count) {
-        count = static_cast<unsigned>(std::size(tags));
-        hb_face_get_table_tags(source, from, &count, tags);
-        if (count == 0)
-            break;
-        for (unsigned i = 0; i < count; ++i)
-            if (std::none_of(kept.begin(), kept.end(),
-                             [&](const char* k) { return hb_tag_from_string(k, 4) == tags[i]; }))
-                hb_set_add(drop, tags[i]);
-    }
     // .notdef as Qt's engine draws it, a box, rather than blank.
     hb_subset_input_set_flags(input.get(),
                               HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);

@@ -41,10 +41,16 @@ using THbFace = std::unique_ptr<hb_face_t, THbDestroy>;
 // it cannot build one. The face holds a copy: the tables may go after.
 THbFace FaceOfTables(const std::vector<std::pair<const char*, std::string_view>>& tables);
 
-// The face that a font file holds at index, read in place (mapped, not
-// copied); null when the file cannot be read or that face's head table is
-// not head, which tells the face drawn from all others.
-THbFace FaceOfFile(const std::string& path, unsigned index, std::string_view head);
+// The tables of a face by their tags, read in place.
+using TFileTables = std::vector<std::pair<std::string, std::string_view>>;
+
+// The face that a font file holds at index, mapped rather than read, to be
+// subset: it shows only the tables of the font program (FontProgramTables).
+// All its tables are put in tables, valid while the face lasts. Null when
+// the file cannot be read or that face's head table is not head, which
+// tells the face drawn from all others.
+THbFace FaceOfFile(const std::string& path, unsigned index, std::string_view head,
+                   TFileTables& tables);
 
 // The tables a PDF's font program is made of: of TrueType outlines, or the
 // CFF table with the metrics.
@@ -52,7 +58,5 @@ const std::vector<const char*>& FontProgramTables(bool cff);
 
 // The face's font program with the outlines of the used glyphs only; the
 // glyph ids stay, so the pages' glyph strings need no mapping. A CFF face
-// gives its bare CFF table. Only FontProgramTables are read: a whole font
-// file gives what those tables alone give. Empty when the subsetter refuses
-// the face.
+// gives its bare CFF table. Empty when the subsetter refuses the face.
 std::string SubsetFontProgram(hb_face_t* source, const std::vector<char>& used, bool cff);

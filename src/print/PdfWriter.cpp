@@ -161,17 +161,16 @@ int TPdfWriter::AddFace(const std::string& key, const TTableReader& table, TReve
 std::optional<int> TPdfWriter::AddFaceOfFile(const std::string& key, const std::string& path,
                                              unsigned index, std::string_view head,
                                              TReverseMap reverse) {
-    THbFace file = FaceOfFile(path, index, head);
+    TFileTables tables;
+    THbFace file = FaceOfFile(path, index, head, tables);
     if (!file)
         return std::nullopt;
     // The face keeps the file mapped for as long as the writer keeps the face.
-    hb_face_t* const face = file.get();
-    const auto table = [face](const char* tag) {
-        const std::unique_ptr<hb_blob_t, THbDestroy> blob(
-            hb_face_reference_table(face, hb_tag_from_string(tag, 4)));
-        unsigned length = 0;
-        const char* data = hb_blob_get_data(blob.get(), &length);
-        return QByteArray::fromRawData(data, static_cast<qsizetype>(length));
+    const auto table = [&tables](const char* tag) {
+        for (const auto& [t, bytes] : tables)
+            if (t == tag)
+                return QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        return QByteArray();
     };
     return Add(key, table, std::move(reverse), file.release());
 }

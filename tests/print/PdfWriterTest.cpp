@@ -454,8 +454,10 @@ TEST(OwnPdf, AFaceReadFromItsFileEmbedsWhatItsTablesDo) {
         {"a face past the file's", path, 1, head},
         {"no such file", dir.File("none.ttf"), 0, head},
         {"not a font file", dir.File("sans.ttf.txt"), 0, head},
+        {"a table directory cut short", dir.File("short.ttf"), 0, head},
     };
     WriteFileBytes(dir.File("sans.ttf.txt"), "text, not a font");
+    WriteFileBytes(dir.File("short.ttf"), FontFileOf(whole).substr(0, 12 + 16 * 3));
     for (const auto& c : refused) {
         TPdfWriter pdf({595, 842, 14, 14, 1200, QString(), QString()});
         EXPECT_FALSE(pdf.AddFaceOfFile("face", c.Path, c.Index, c.Head)) << c.Name;
