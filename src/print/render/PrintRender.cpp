@@ -35,15 +35,19 @@ QString PrintFontFamily() {
     return QFontInfo(sans).family();
 }
 
-TPrinterFonts::TPrinterFonts(QPaintDevice& device)
+TPrinterFonts::TPrinterFonts(QPaintDevice& device) : TPrinterFonts(device, PrintFontFamily()) {}
+
+// The family is looked up once for both fonts: each look-up asks the font
+// system again.
+TPrinterFonts::TPrinterFonts(QPaintDevice& device, const QString& family)
     : Device_(device), DpiX_(device.logicalDpiX()), DpiY_(device.logicalDpiY()),
-      Heading_(MakeFont(true, PrintMetrics::HeadingHeight)),
-      Body_(MakeFont(false, PrintMetrics::BodyHeight)), HeadingMetrics_(Heading_, &device),
+      Heading_(MakeFont(family, true, PrintMetrics::HeadingHeight)),
+      Body_(MakeFont(family, false, PrintMetrics::BodyHeight)), HeadingMetrics_(Heading_, &device),
       BodyMetrics_(Body_, &device), HeadingAdvances_(Heading_, device),
       BodyAdvances_(Body_, device) {}
 
-QFont TPrinterFonts::MakeFont(bool bold, int height) const {
-    QFont font(PrintFontFamily());
+QFont TPrinterFonts::MakeFont(const QString& family, bool bold, int height) const {
+    QFont font(family);
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferNoHinting); // widths then scale with the size
     // Size the font so that its line (ascent plus descent) is height units.
