@@ -166,6 +166,20 @@ long long TInputFile::ReadAt(std::uint64_t off, char* buf, std::size_t n) {
     }
 }
 
+TFileIdentity TInputFile::Identity() const {
+    TFileIdentity id;
+    struct stat st;
+    if (Held_ || Fd_ < 0 || ::fstat(Fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        return id;
+    id.Device = static_cast<std::uint64_t>(st.st_dev);
+    id.Number = static_cast<std::uint64_t>(st.st_ino);
+    id.Size = static_cast<std::uint64_t>(st.st_size);
+    id.Modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.Changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    id.Known = true;
+    return id;
+}
+
 std::time_t ModificationTimeOf(const std::string& path) {
     struct stat st;
     if (path == kStandardStream || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -180,7 +194,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 namespace {
-std::string LastFailureText;
+// Per thread: a file read ahead on a thread of its own does not change what
+// the window's thread last met.
+thread_local std::string LastFailureText;
 } // namespace
 
 bool TInputFile::Open(const std::string& path, const TOptions& options) {
