@@ -474,7 +474,11 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     // bytes read, hashed while the table is filled.
     TFileStamp stamp = src.HeldWhole() ? TFileStamp{} : StampOfFile(chosen);
     doc.SetFileName(ReplaceExtension(chosen, ".pdb"));
-    std::optional<TBusyPointer> busy(std::in_place, port);
+    // A table read ahead is not waited for: no busy pointer (whose first
+    // showing loads the cursor theme, most of a millisecond at start-up).
+    std::optional<TBusyPointer> busy;
+    if (!ahead)
+        busy.emplace(port);
     // A damaged database may be rescued from the box: true when it was.
     auto refuse = [&](const std::string& text, const char* caption,
                       TReadFailure failure = TReadFailure::None) {

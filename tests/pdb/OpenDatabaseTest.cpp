@@ -483,6 +483,9 @@ TEST_F(OpenTest, FileReadAheadOpensAsWhenReadByTheOpen) {
         const int taken = ReadAheadsTaken();
         Open(path);
         EXPECT_EQ(ReadAheadsTaken() - taken, c.Taken ? 1 : 0);
+        // Only a table read by the open itself is waited for.
+        EXPECT_EQ(Port.BusyCalls, c.Taken ? 0 : 1);
+        EXPECT_EQ(Port.BusyDepth, 0);
         EXPECT_EQ(Shot(Doc.Table), wantTable);
         ASSERT_EQ(Port.Boxes.size(), wantBoxes.size());
         for (std::size_t i = 0; i < wantBoxes.size(); ++i)
