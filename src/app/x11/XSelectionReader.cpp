@@ -27,16 +27,21 @@ void DropTrailingZero(QByteArray& bytes) {
         bytes.chop(1);
 }
 
-// HTML that browsers put there as UTF-16, with or without a byte order mark.
+// HTML as UTF-8, also where browsers put it there as UTF-16, with or without
+// a byte order mark.
 QByteArray HtmlAsUtf8(QByteArray bytes) {
-    if (bytes.size() < 2)
+    if (bytes.size() < 2) {
+        DropTrailingZero(bytes);
         return bytes;
+    }
     const auto b0 = static_cast<unsigned char>(bytes[0]);
     const auto b1 = static_cast<unsigned char>(bytes[1]);
     const bool littleMark = b0 == 0xff && b1 == 0xfe, bigMark = b0 == 0xfe && b1 == 0xff;
     const bool little = littleMark || (b0 != 0 && b1 == 0), big = bigMark || (b0 == 0 && b1 != 0);
-    if (!little && !big)
+    if (!little && !big) {
+        DropTrailingZero(bytes);
         return bytes;
+    }
     const qsizetype units = bytes.size() / 2;
     std::u16string text(static_cast<std::size_t>(units), u'\0');
     for (qsizetype i = 0; i < units; ++i) {
@@ -264,10 +269,8 @@ TSelectionText TXSelectionReader::ReadClipboard(bool withHtml, std::chrono::mill
             read.State = TSelectionText::TState::Unreadable;
             return read;
         }
-        if (got == TFetch::Done) {
-            DropTrailingZero(bytes);
+        if (got == TFetch::Done)
             read.Html = HtmlAsUtf8(std::move(bytes));
-        }
     }
     read.State = TSelectionText::TState::Read;
     return read;
