@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "files/AnsiText.h"
-#include "pdb/DatabaseFile.h"
+#include "textio/OpenNamedFile.h"
 
 namespace {
 // The one local file of a drop that the window takes; "" for any other drop.

@@ -161,20 +161,6 @@ bool StandardOutputWritten(std::string& why) {
 
 TMsgResult TConsolePort::MessageBox(const std::string& text, const std::string&, TMsgIcon icon,
                                     TMsgButtons buttons, TMsgResult) {
-    // A read-only file is replaced only when told so on the command line.
-    const std::string_view end = kReadOnlyQuestionEnd;
-    if (buttons == TMsgButtons::YesNo && text.size() > end.size() &&
-        text.compare(text.size() - end.size(), end.size(), end) == 0) {
-        if (Force_)
-            return TMsgResult::Yes;
-        // The question names the file, which need not be the subject (print
-        // speaks of its input).
-        const std::string file = FromAnsi(text.substr(0, text.size() - end.size())).toStdString();
-        PrintError("velmo: " + EscapeControls(file) + ": is read-only; --force replaces it");
-        ++Shown_;
-        ++Errors_;
-        return TMsgResult::No;
-    }
     Say(Wording(text));
     ++Shown_;
     if (icon == TMsgIcon::Error)
@@ -188,6 +174,19 @@ TMsgResult TConsolePort::MessageBox(const std::string& text, const std::string&,
         break;
     }
     return TMsgResult::Ok;
+}
+
+TMsgResult TConsolePort::AskReplaceReadOnly(const std::string&, const std::string& path) {
+    // Replaced only when told so on the command line.
+    if (Force_)
+        return TMsgResult::Yes;
+    // The question names the file, which need not be the subject (print
+    // speaks of its input).
+    PrintError("velmo: " + EscapeControls(FromAnsi(path).toStdString()) +
+               ": is read-only; --force replaces it");
+    ++Shown_;
+    ++Errors_;
+    return TMsgResult::No;
 }
 
 namespace {

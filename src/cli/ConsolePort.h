@@ -17,6 +17,8 @@ public:
 
     TMsgResult MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
                           TMsgButtons buttons, TMsgResult defaultButton) override;
+    // force: Yes; otherwise No, said as a refusal.
+    TMsgResult AskReplaceReadOnly(const std::string& text, const std::string& path) override;
     void SetBusy(bool) override {}
     // Every path is on the command line, so a dialog is never wanted.
     std::optional<TFileDialogAnswer> OpenFileDialog(const TFileDialogRequest&) override {
@@ -26,8 +28,7 @@ public:
         return std::nullopt;
     }
 
-    // force: a read-only file is replaced without a word; otherwise its
-    // question is answered No and said as a refusal.
+    // force: a read-only file is replaced without a word.
     void SetForce(bool force) { Force_ = force; }
     // The file the next messages are about, as given; "" for none.
     void SetSubject(const std::string& path) { Subject_ = path; }

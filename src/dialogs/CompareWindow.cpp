@@ -32,6 +32,12 @@ QString Numbers(int a, int b) {
     return (a ? QString::number(a) : none) + QStringLiteral(" / ") +
            (b ? QString::number(b) : none);
 }
+// A table's name, with the column that shows it unless the name says so.
+QString Side(const QString& name, const char* column) {
+    const QString said = QLatin1String(column);
+    return name.compare(said, Qt::CaseInsensitive) == 0 ? name
+                                                        : name + QStringLiteral(" (") + said + u')';
+}
 } // namespace
 
 class TChangeModel : public QAbstractTableModel {
@@ -155,14 +161,12 @@ void TCompareWindow::Compare(const TCellTable& ours, const QString& oursName,
         }
     }
     const int count = static_cast<int>(rows.size());
+    const QString from = Side(oursName, "this table"), to = Side(theirsName, "the other");
     Model_->SetRows(std::move(rows));
     Summary->setText(
         count == 0   ? QStringLiteral("%1 and %2 hold the same table.").arg(oursName, theirsName)
-        : count == 1 ? QStringLiteral("1 change from %1 (this table) to %2 (the other):")
-                           .arg(oursName, theirsName)
-                     : QStringLiteral("%1 changes from %2 (this table) to %3 (the other):")
-                           .arg(count)
-                           .arg(oursName, theirsName));
+        : count == 1 ? QStringLiteral("1 change from %1 to %2:").arg(from, to)
+                     : QStringLiteral("%1 changes from %2 to %3:").arg(count).arg(from, to));
     Changes->setAccessibleDescription(Summary->text());
     Changes->resizeColumnsToContents();
     if (count > 0)

@@ -79,3 +79,42 @@ void TDialogPlacer::PlaceText(QWidget* w, int left, int top, int width, int heig
     w->setGeometry(Px(left), Px(top), std::max(Px(width), w->sizeHint().width()),
                    std::max(Px(height), w->sizeHint().height()));
 }
+
+namespace {
+// Where a window of frame size frame lies nearest to at, wholly in area
+// (at its top left where it is larger).
+QPoint Within(const QRect& area, QPoint at, const QSize& frame) {
+    return {
+        std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+        std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()))};
+}
+
+const QScreen* ScreenOf(const QWidget& window) {
+    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+}
+} // namespace
+
+void CentreOnParent(QWidget& window) {
+    const QWidget* parent = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    if (parent && !parent->isVisible())
+        parent = nullptr;
+    const QScreen* screen = ScreenOf(parent ? *parent : window);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QPoint centre = parent ? parent->frameGeometry().center() : area.center();
+    // A window not shown yet has no frame: it will get one like its parent's.
+    QSize frame = window.frameGeometry().size();
+    if (parent && frame == window.size())
+        frame += parent->frameGeometry().size() - parent->size();
+    window.move(Within(area, centre - QPoint(frame.width() / 2, frame.height() / 2), frame));
+}
+
+void KeepOnScreen(QWidget& window) {
+    if (const QScreen* screen = ScreenOf(window)) {
+        const QRect frame = window.frameGeometry();
+        const QPoint at = Within(screen->availableGeometry(), frame.topLeft(), frame.size());
+        if (at != frame.topLeft())
+            window.move(at);
+    }
+}

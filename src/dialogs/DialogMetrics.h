@@ -36,3 +36,8 @@ private:
 
 // Puts a top-level window in the middle of its screen.
 void CentreOnScreen(QWidget& window);
+// Puts a top-level window, sized already, over the middle of its parent's
+// window (of the screen where it has none shown), and wholly on that screen.
+void CentreOnParent(QWidget& window);
+// Moves a top-level window as little as needed to lie wholly on its screen.
+void KeepOnScreen(QWidget& window);

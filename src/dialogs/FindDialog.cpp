@@ -24,53 +24,47 @@ TFindDialog::TFindDialog(TDocument& doc, TUserPort& port, QWidget* parent)
 
     // The layout is drawn for 120 pixels per inch; scale it to this screen.
     const TDialogPlacer placer(*this, 120);
-    auto px = [&placer](int v) { return placer.Px(v); };
-    auto place = [&placer](QWidget* w, int l, int t, int wd, int h) {
-        placer.Place(w, l, t, wd, h);
-    };
-    auto placeText = [&placer](QWidget* w, int l, int t, int wd, int h) {
-        placer.PlaceText(w, l, t, wd, h);
-    };
 
     setFont(DialogFont(13, 120));
-    setFixedSize(px(344), px(172));
+    setFixedSize(placer.Px(344), placer.Px(172));
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName("GroupBox1");
-    place(GroupBox1, 8, 0, 329, 137);
+    placer.Place(GroupBox1, 8, 0, 329, 137);
 
-    Label2 = new QLabel("Find  String", GroupBox1);
+    Label2 = new QLabel("Find  &String", GroupBox1);
     Label2->setObjectName("Label2");
-    placeText(Label2, 14, 25, 66, 16);
+    placer.PlaceText(Label2, 14, 25, 66, 16);
 
     E_Find = new QLineEdit(GroupBox1);
     E_Find->setObjectName("E_Find");
     MakeAnsiInput(E_Find);
-    place(E_Find, 112, 22, 201, 24);
+    placer.Place(E_Find, 112, 22, 201, 24);
 
-    Label1 = new QLabel("in Field", GroupBox1);
+    Label1 = new QLabel("&in Field", GroupBox1);
     Label1->setObjectName("Label1");
-    placeText(Label1, 14, 70, 43, 16);
+    placer.PlaceText(Label1, 14, 70, 43, 16);
 
     C_FindFields = new QComboBox(GroupBox1);
     C_FindFields->setObjectName("C_FindFields");
     Field_ = new TFieldChoice(C_FindFields);
-    place(C_FindFields, 112, 66, 164, 24);
+    placer.Place(C_FindFields, 112, 66, 164, 24);
 
-    CB_Find = new QCheckBox("Field must begin with String", GroupBox1);
+    CB_Find = new QCheckBox("Field must &begin with String", GroupBox1);
     CB_Find->setObjectName("CB_Find");
-    placeText(CB_Find, 15, 107, 194, 16);
+    placer.PlaceText(CB_Find, 15, 107, 194, 16);
 
     B_FindNext = new QPushButton("&Find Next", this);
     B_FindNext->setObjectName("B_FindNext");
     B_FindNext->setDefault(true);
-    place(B_FindNext, 168, 143, 80, 25);
+    placer.Place(B_FindNext, 168, 143, 80, 25);
 
     B_Close = new QPushButton("&Close", this);
     B_Close->setObjectName("B_Close");
-    place(B_Close, 256, 143, 80, 25);
+    placer.Place(B_Close, 256, 143, 80, 25);
 
-    // Each label names its box for a screen reader.
+    // Each label names its box for a screen reader, and its access key
+    // goes there.
     Label2->setBuddy(E_Find);
     Label1->setBuddy(C_FindFields);
     setTabOrder(CB_Find, E_Find);

@@ -7,8 +7,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dialogs/DialogMetrics.h"
 #include "files/AnsiText.h"
@@ -109,11 +112,62 @@ void TImportPreviewDialog::Load(const std::string& bytes) {
 
 std::optional<TTextChoices> TImportPreviewDialog::Ask(const std::string& bytes) {
     Load(bytes);
-    CentreOnScreen(*this);
+    resize(TableSize());
+    CentreOnParent(*this);
     C_Encoding->setFocus();
     if (exec() != QDialog::Accepted)
         return std::nullopt;
     return Choices();
+}
+
+// The window's size with every column as wide as its texts (a long one cut
+// at 40 characters) and every record shown, as far as the screen allows.
+QSize TImportPreviewDialog::TableSize() {
+    ensurePolished();
+    const int em = fontMetrics().averageCharWidth();
+    Preview->resizeColumnsToContents();
+    int width = 2 * Preview->frameWidth() + Preview->verticalHeader()->sizeHint().width() +
+                Preview->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < Preview->columnCount(); ++c) {
+        Preview->setColumnWidth(c, std::min(Preview->columnWidth(c), 40 * em));
+        width += Preview->columnWidth(c);
+    }
+    Preview->resizeRowsToContents();
+    int height = 2 * Preview->frameWidth() + Preview->horizontalHeader()->sizeHint().height() +
+                 Preview->horizontalScrollBar()->sizeHint().height();
+    for (int r = 0; r < Preview->rowCount(); ++r)
+        height += Preview->rowHeight(r);
+    if (Preview->columnCount() == 0) {
+        // Nothing read yet: room for the lines the table will be made of,
+        // whichever separator the user chooses.
+        const bool wide = Choices().Charset == TTextCharset::Utf16Le ||
+                          Choices().Charset == TTextCharset::Utf16Be;
+        std::size_t longest = 0, at = 0;
+        int lines = 0;
+        while (at < Bytes_.size() && lines <= TImportPreview::kRecords) {
+            const std::size_t end = std::min(Bytes_.find('\n', at), Bytes_.size());
+            longest = std::max(longest, end - at);
+            at = end + 1;
+            ++lines;
+        }
+        const int chars =
+            static_cast<int>(std::min<std::size_t>(wide ? longest / 2 : longest, 150));
+        width += chars * em;
+        height += std::max(0, lines - 1) * Preview->verticalHeader()->defaultSectionSize();
+    }
+    // The window that holds a table of that size, the rest as the layout
+    // wants it: the table is the only part that grows.
+    layout()->activate();
+    const QSize least = Preview->minimumSize();
+    const QSize shown = Preview->sizeHint().expandedTo(least);
+    const QSize table = QSize(width, height).expandedTo(least);
+    const QMargins margins = layout()->contentsMargins();
+    QSize wanted(std::max(sizeHint().width(), table.width() + margins.left() + margins.right()),
+                 sizeHint().height() - shown.height() + table.height());
+    const QWidget* over = parentWidget() ? parentWidget()->window() : this;
+    if (const QScreen* screen = over->screen())
+        wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    return wanted.expandedTo(minimumSizeHint());
 }
 
 TTextChoices TImportPreviewDialog::Choices() const {
@@ -172,4 +226,14 @@ void TImportPreviewDialog::Refresh() {
     QPushButton* ok = Buttons->button(QDialogButtonBox::Ok);
     ok->setAccessibleDescription(notes);
     ok->setEnabled(preview.Readable);
+    // A table that has grown with a choice is shown whole, the window kept
+    // where it is as far as the screen allows; it never shrinks under the
+    // pointer.
+    if (isVisible()) {
+        const QSize wanted = TableSize();
+        if (wanted.width() > width() || wanted.height() > height()) {
+            resize(size().expandedTo(wanted));
+            KeepOnScreen(*this);
+        }
+    }
 }

@@ -25,7 +25,8 @@ public:
     void Load(const std::string& bytes);
     // The choices the window shows, every one of them given.
     TTextChoices Choices() const;
-    // Load, then the window, modal: the choices on OK, nullopt on Cancel.
+    // Load, then the window, modal, as large as the table wants within
+    // the screen and over its parent: the choices on OK, nullopt on Cancel.
     std::optional<TTextChoices> Ask(const std::string& bytes);
 
     QLabel* L_Encoding;
@@ -42,6 +43,7 @@ public:
 
 private:
     void ShowChoices(const TTextGuess& guess);
+    QSize TableSize();
     void Refresh();
 
     std::string Bytes_;

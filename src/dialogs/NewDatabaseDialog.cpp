@@ -26,45 +26,41 @@ TNewDatabaseDialog::TNewDatabaseDialog(TDocument& doc, TUserPort& port, TMainHoo
 
     // Laid out in pixels at 120 dots per inch, scaled for this screen.
     const TDialogPlacer placer(*this, 120);
-    auto px = [&placer](int v) { return placer.Px(v); };
-    auto place = [&placer](QWidget* w, int l, int t, int wd, int h) {
-        placer.Place(w, l, t, wd, h);
-    };
-    setFixedSize(px(366), px(178));
+    setFixedSize(placer.Px(366), placer.Px(178));
 
     GroupBox1 = new QGroupBox("Database Setup", this);
     GroupBox1->setObjectName("GroupBox1");
-    place(GroupBox1, 8, 6, 350, 124);
+    placer.Place(GroupBox1, 8, 6, 350, 124);
 
     Label1 = new QLabel("Name", GroupBox1);
     Label1->setObjectName("Label1");
-    place(Label1, 16, 26, 70, 22);
+    placer.Place(Label1, 16, 26, 70, 22);
     Edit = new QLineEdit("New", GroupBox1);
     Edit->setObjectName("Edit");
     MakeAnsiInput(Edit);
-    place(Edit, 96, 24, 236, 24);
+    placer.Place(Edit, 96, 24, 236, 24);
 
     Label2 = new QLabel("Columns", GroupBox1);
     Label2->setObjectName("Label2");
-    place(Label2, 16, 58, 70, 22);
+    placer.Place(Label2, 16, 58, 70, 22);
     ColBox = new QComboBox(GroupBox1);
     ColBox->setObjectName("ColBox");
     ColBox->setEditable(true);
     ColBox->setInsertPolicy(QComboBox::NoInsert);
     ColBox->addItems({"1", "2", "3", "5", "10", "15", "20"});
     ColBox->setEditText("5");
-    place(ColBox, 96, 56, 96, 24);
+    placer.Place(ColBox, 96, 56, 96, 24);
 
     Label3 = new QLabel("Rows", GroupBox1);
     Label3->setObjectName("Label3");
-    place(Label3, 16, 90, 70, 22);
+    placer.Place(Label3, 16, 90, 70, 22);
     RowBox = new QComboBox(GroupBox1);
     RowBox->setObjectName("RowBox");
     RowBox->setEditable(true);
     RowBox->setInsertPolicy(QComboBox::NoInsert);
     RowBox->addItems({"1", "2", "5", "10", "20", "50", "100", "200", "500", "1000"});
     RowBox->setEditText("5");
-    place(RowBox, 96, 88, 96, 24);
+    placer.Place(RowBox, 96, 88, 96, 24);
 
     // Each label names its box for a screen reader.
     Label1->setBuddy(Edit);
@@ -78,10 +74,10 @@ TNewDatabaseDialog::TNewDatabaseDialog(TDocument& doc, TUserPort& port, TMainHoo
 
     B_NewDatabase = new QPushButton("&OK", this);
     B_NewDatabase->setObjectName("B_NewDatabase");
-    place(B_NewDatabase, 96, 140, 82, 28);
+    placer.Place(B_NewDatabase, 96, 140, 82, 28);
     B_Cancel = new QPushButton("&Cancel", this);
     B_Cancel->setObjectName("B_Cancel");
-    place(B_Cancel, 190, 140, 82, 28);
+    placer.Place(B_Cancel, 190, 140, 82, 28);
     // No default and no cancel button: Enter and Escape close nothing.
     for (QPushButton* b : {B_NewDatabase, B_Cancel}) {
         b->setAutoDefault(false);

@@ -32,25 +32,18 @@ TPropertiesDialog::TPropertiesDialog(TDocument& doc, TPalmUsers& palm, TUserPort
 
     // The layout is drawn for 120 pixels per inch; scale it to this screen.
     const TDialogPlacer placer(*this, 120);
-    auto px = [&placer](int v) { return placer.Px(v); };
-    auto place = [&placer](QWidget* w, int l, int t, int wd, int h) {
-        placer.Place(w, l, t, wd, h);
-    };
-    auto placeText = [&placer](QWidget* w, int l, int t, int wd, int h) {
-        placer.PlaceText(w, l, t, wd, h);
-    };
 
     setFont(DialogFont(13, 120));
-    setFixedSize(px(352), px(165));
+    setFixedSize(placer.Px(352), placer.Px(165));
 
     // Made in tab order: the first gets the focus.
     B_Cancel = new QPushButton("&Cancel", this);
     B_Cancel->setObjectName("B_Cancel");
-    place(B_Cancel, 264, 133, 80, 25);
+    placer.Place(B_Cancel, 264, 133, 80, 25);
 
     B_OK = new QPushButton("&OK", this);
     B_OK->setObjectName("B_OK");
-    place(B_OK, 172, 133, 80, 25);
+    placer.Place(B_OK, 172, 133, 80, 25);
 
     // Neither button answers Enter or Escape for the whole dialog.
     for (QPushButton* b : {B_Cancel, B_OK}) {
@@ -60,16 +53,16 @@ TPropertiesDialog::TPropertiesDialog(TDocument& doc, TPalmUsers& palm, TUserPort
 
     Label1 = new QLabel("DB Name", this);
     Label1->setObjectName("Label1");
-    placeText(Label1, 10, 21, 0, 0);
+    placer.PlaceText(Label1, 10, 21, 0, 0);
 
     E_Name = new QLineEdit(this);
     E_Name->setObjectName("E_Name");
     MakeAnsiInput(E_Name);
-    place(E_Name, 80, 18, 257, 24);
+    placer.Place(E_Name, 80, 18, 257, 24);
 
     Label2 = new QLabel("User", this);
     Label2->setObjectName("Label2");
-    placeText(Label2, 10, 61, 0, 0);
+    placer.PlaceText(Label2, 10, 61, 0, 0);
 
     CB_User = new QComboBox(this);
     CB_User->setObjectName("CB_User");
@@ -77,14 +70,14 @@ TPropertiesDialog::TPropertiesDialog(TDocument& doc, TPalmUsers& palm, TUserPort
     // Typed text never becomes a new entry.
     CB_User->setInsertPolicy(QComboBox::NoInsert);
     CB_User->setEditText(kNotAvailable);
-    place(CB_User, 80, 58, 177, 24);
+    placer.Place(CB_User, 80, 58, 177, 24);
 
     CB_BackSyn = new QCheckBox("Backup Database at Hotsync", this);
     CB_BackSyn->setObjectName("CB_BackSyn");
     // The caption stands to the left of the box.
     CB_BackSyn->setLayoutDirection(Qt::RightToLeft);
     CB_BackSyn->setChecked(true);
-    placeText(CB_BackSyn, 8, 100, 209, 17);
+    placer.PlaceText(CB_BackSyn, 8, 100, 209, 17);
 
     // Each label names its box for a screen reader.
     Label1->setBuddy(E_Name);

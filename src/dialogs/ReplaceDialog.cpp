@@ -27,11 +27,11 @@ TReplaceDialog::TReplaceDialog(TDocument& doc, TUndoHistory& history, TUserPort&
     setWindowTitle(QStringLiteral("Replace"));
     setFont(DialogFont(13, kDesignPpi));
 
-    Label1 = new QLabel(QStringLiteral("Find String"), this);
+    Label1 = new QLabel(QStringLiteral("Find &String"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     E_Find = new QLineEdit(this);
     E_Find->setObjectName(QStringLiteral("E_Find"));
-    Label2 = new QLabel(QStringLiteral("Replace With"), this);
+    Label2 = new QLabel(QStringLiteral("Re&place With"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     E_Replace = new QLineEdit(this);
     E_Replace->setObjectName(QStringLiteral("E_Replace"));
@@ -39,7 +39,7 @@ TReplaceDialog::TReplaceDialog(TDocument& doc, TUndoHistory& history, TUserPort&
         MakeAnsiInput(box);
         box->setMinimumWidth(DialogScaled(200, kDesignPpi));
     }
-    Label3 = new QLabel(QStringLiteral("in Field"), this);
+    Label3 = new QLabel(QStringLiteral("&in Field"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     C_Fields = new QComboBox(this);
     C_Fields->setObjectName(QStringLiteral("C_Fields"));
@@ -77,7 +77,8 @@ TReplaceDialog::TReplaceDialog(TDocument& doc, TUndoHistory& history, TUserPort&
     grid->addLayout(buttons, 0, 2, 6, 1);
     grid->setRowStretch(5, 1);
 
-    // Each label names its box for a screen reader.
+    // Each label names its box for a screen reader, and its access key
+    // goes there.
     Label1->setBuddy(E_Find);
     Label2->setBuddy(E_Replace);
     Label3->setBuddy(C_Fields);

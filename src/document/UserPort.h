@@ -57,6 +57,12 @@ public:
         return path.empty() ? MessageBox(text, caption, icon, buttons, defaultButton)
                             : PathMessageBox(text, path, caption, icon, buttons, defaultButton);
     }
+    // Whether the read-only file at path (as text names it) may be
+    // replaced: Yes or No. A port may know the answer without asking.
+    virtual TMsgResult AskReplaceReadOnly(const std::string& text, const std::string& path) {
+        return PathMessageBox(text, path, "Confirm", TMsgIcon::Question, TMsgButtons::YesNo,
+                              TMsgResult::No);
+    }
     // Whether ShowChanges shows anything.
     virtual bool CanShowChanges() const { return false; }
     // Shows what differs from ours to theirs (names as the user knows them,

@@ -14,9 +14,8 @@ bool OpenOutputFile(TAtomicFile& out, TUserPort& port, const std::string& path, 
         return true;
     if (out.RefusedReadOnly()) {
         said = true;
-        if (port.PathMessageBox(Shown(path) + kReadOnlyQuestionEnd, Shown(path), "Confirm",
-                                TMsgIcon::Question, TMsgButtons::YesNo,
-                                TMsgResult::No) != TMsgResult::Yes)
+        if (port.AskReplaceReadOnly(Shown(path) + " is read-only. Replace it?", Shown(path)) !=
+            TMsgResult::Yes)
             return false;
         out.AllowReadOnly();
         said = false;

@@ -6,9 +6,6 @@
 #include "document/UserPort.h"
 #include "files/AtomicFile.h"
 
-// The ends of a question and of a box that the command-line port knows.
-inline constexpr const char* kReadOnlyQuestionEnd = " is read-only. Replace it?";
-
 // Opens out (the writer of path) for a command of the user's. A target
 // refused for what it is (another user's link in a shared folder, a pipe no
 // program reads) is said in a box of its own words, "PATH: why"; a

@@ -38,27 +38,6 @@ int OpenBase(const std::string& base, std::string& error) {
         error = std::strerror(errno);
     return fd;
 }
-
-// Appends what is left of fd to bytes; false, with the system's words in
-// error, on a failed read or more than limit bytes in all.
-bool ReadToEnd(int fd, std::uint64_t limit, std::string& bytes, std::string& error) {
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n < 0)
-                error = std::strerror(errno);
-            return n == 0;
-        }
-        bytes.append(buf, static_cast<std::size_t>(n));
-        if (bytes.size() > limit) {
-            error = std::strerror(EFBIG);
-            return false;
-        }
-    }
-}
 } // namespace
 
 TPrivateFolder::TPrivateFolder(std::string path, std::string base)
@@ -168,21 +147,26 @@ std::vector<TPrivateFolder::TEntry> TPrivateFolder::OwnFiles(bool hidden) const 
 bool TPrivateFolder::Read(const std::string& name, std::uint64_t limit, std::string& bytes,
                           std::string& error) const {
     bytes.clear();
-    const int fd =
-        Fd_ < 0 ? -1 : ::openat(Fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(Fd_ < 0 ? EBADF : errno);
+    if (Fd_ < 0) {
+        error = std::strerror(EBADF);
         return false;
     }
-    struct stat st;
-    bool ok =
-        ::fstat(fd, &st) == 0 && IsOwnFile(st) && static_cast<std::uint64_t>(st.st_size) <= limit;
-    if (!ok)
+    const TOwnFileRead read = ReadOwnFileAt(Fd_, name, {limit}, bytes);
+    switch (read.Verdict) {
+    case TOwnFileRead::Read:
+        return true;
+    case TOwnFileRead::Missing:
+    case TOwnFileRead::Failed:
+        error = std::strerror(read.Error);
+        break;
+    case TOwnFileRead::NotRegular:
+        // What an open that follows no link says of one.
+        error = std::strerror(S_ISLNK(read.Seen.st_mode) ? ELOOP : EPERM);
+        break;
+    default:
         error = std::strerror(EPERM);
-    else
-        ok = ReadToEnd(fd, limit, bytes, error);
-    ::close(fd);
-    return ok;
+    }
+    return false;
 }
 
 bool TPrivateFolder::Write(const std::string& name, const std::string& bytes, bool replace,
@@ -227,58 +211,39 @@ bool TPrivateFolder::Exists(const std::string& name) const {
     return Fd_ >= 0 && ::fstatat(Fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// As careful programs check their own files: only a regular file, the
-// user's own, that no one else may change, is taken; it is opened without
-// waiting and without following a link, and must be the file looked at.
-bool ReadStateFile(const std::string& path, std::uint64_t limit, std::string& bytes,
-                   std::string& why) {
-    bytes.clear();
-    why.clear();
-    const std::string folder = FolderOf(path);
-    const std::string name = FileNameOf(path);
-    const int at =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (at < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return true; // nothing there to read
-        why = std::strerror(errno);
-        return false;
+TStateFileRead ReadStateFile(const std::string& path, std::uint64_t limit,
+                             const TFileVersion* known, std::string& bytes) {
+    TStateFileRead out;
+    const TOwnFileRead read = ReadOwnFileAt(AT_FDCWD, path, {limit, true, known}, bytes);
+    switch (read.Verdict) {
+    case TOwnFileRead::Read:
+        out.Outcome = TStateFileRead::Read;
+        out.Version = VersionOf(read.Seen);
+        return out;
+    case TOwnFileRead::Unchanged:
+        out.Outcome = TStateFileRead::Unchanged;
+        return out;
+    case TOwnFileRead::Missing:
+        out.Outcome = TStateFileRead::Missing;
+        return out;
+    case TOwnFileRead::NotRegular:
+        out.Why = "it is " + FileKindText(read.Seen) + ", not a regular file";
+        break;
+    case TOwnFileRead::OtherUser:
+        out.Why = "it belongs to another user";
+        break;
+    case TOwnFileRead::OpenToOthers:
+        out.Why = "other users may change it";
+        break;
+    case TOwnFileRead::TooLarge:
+        out.Why = std::strerror(EFBIG);
+        break;
+    case TOwnFileRead::Failed:
+        out.Why = std::strerror(read.Error);
+        break;
     }
-    struct stat st;
-    if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        const int error = errno;
-        ::close(at);
-        if (error == ENOENT)
-            return true;
-        why = std::strerror(error);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode))
-        why = "it is " + FileKindText(st) + ", not a regular file";
-    else if (st.st_uid != ::geteuid())
-        why = "it belongs to another user";
-    else if ((st.st_mode & 022) != 0)
-        why = "other users may change it";
-    else if (static_cast<std::uint64_t>(st.st_size) > limit)
-        why = std::strerror(EFBIG);
-    const int fd = why.empty() ? ::openat(at, name.c_str(),
-                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
-                               : -1;
-    ::close(at);
-    if (!why.empty())
-        return false;
-    struct stat opened;
-    bool ok = fd >= 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev &&
-              opened.st_ino == st.st_ino;
-    if (!ok)
-        why = std::strerror(fd < 0 ? errno : EAGAIN);
-    else
-        ok = ReadToEnd(fd, limit, bytes, why);
-    if (fd >= 0)
-        ::close(fd);
-    if (!ok)
-        bytes.clear();
-    return ok;
+    out.Outcome = TStateFileRead::Refused;
+    return out;
 }
 #else
 // Windows: the folder lies in the user's local application data, which the
@@ -381,14 +346,41 @@ bool TPrivateFolder::Exists(const std::string& name) const {
     return fs::exists(fs::symlink_status(ToFsPath(PathOf(name)), ec));
 }
 
-bool ReadStateFile(const std::string& path, std::uint64_t limit, std::string& bytes,
-                   std::string& why) {
+TStateFileRead ReadStateFile(const std::string& path, std::uint64_t limit,
+                             const TFileVersion* known, std::string& bytes) {
+    bytes.clear();
+    TStateFileRead out;
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(ToFsPath(path), ec)))
-        return true;
-    return ReadWholeFile(path, limit, bytes, why, true);
+    const fs::path at = ToFsPath(path);
+    if (!fs::exists(fs::symlink_status(at, ec))) {
+        out.Outcome = TStateFileRead::Missing;
+        return out;
+    }
+    TFileVersion now;
+    now.Size = static_cast<std::uint64_t>(fs::file_size(at, ec));
+    now.Modified = static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                 fs::last_write_time(at, ec).time_since_epoch())
+                                                 .count());
+    if (known && *known == now) {
+        out.Outcome = TStateFileRead::Unchanged;
+        return out;
+    }
+    if (!ReadWholeFile(path, limit, bytes, out.Why, true)) {
+        out.Outcome = TStateFileRead::Refused;
+        return out;
+    }
+    out.Outcome = TStateFileRead::Read;
+    out.Version = now;
+    return out;
 }
 #endif
+
+bool ReadStateFile(const std::string& path, std::uint64_t limit, std::string& bytes,
+                   std::string& why) {
+    TStateFileRead read = ReadStateFile(path, limit, nullptr, bytes);
+    why = std::move(read.Why);
+    return read.Outcome != TStateFileRead::Refused;
+}
 
 bool WriteStateFile(const std::string& path, const std::string& bytes, std::string& error) {
     std::string folder = FolderOf(path);

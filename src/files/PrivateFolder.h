@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "files/FileChecks.h"
+
 class TPrivateFolder {
 public:
     // path: the folder; base: the folder above it that the user chose (the
@@ -66,6 +68,17 @@ private:
 // a regular file").
 bool ReadStateFile(const std::string& path, std::uint64_t limit, std::string& bytes,
                    std::string& why);
+
+// The same for a reader that keeps what it read: known, the file's version
+// as read last (null for none), spares a read while the file is still so.
+struct TStateFileRead {
+    enum TOutcome { Read, Unchanged, Missing, Refused };
+    TOutcome Outcome = Refused;
+    std::string Why;      // Refused
+    TFileVersion Version; // Read
+};
+TStateFileRead ReadStateFile(const std::string& path, std::uint64_t limit,
+                             const TFileVersion* known, std::string& bytes);
 
 // Writes the whole of the state file at path as a TPrivateFolder does: the
 // folder levels that are missing are made 0700, the file a new one of mode

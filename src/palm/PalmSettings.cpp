@@ -1,7 +1,5 @@
 #include "palm/PalmSettings.h"
 
-#include <QFileInfo>
-
 #include "files/AnsiText.h"
 #include "palm/RegistryFile.h"
 #include "palm/UserData.h"
@@ -29,10 +27,10 @@ TPalmSettingsPlace FindPalmSettings() {
     TPalmSettingsPlace place;
     const QString standIn = RegistryFilePath();
     place.Where = QStringToPath(standIn);
-    const QFileInfo info(standIn);
-    if (info.exists() || info.isSymLink()) {
+    auto file = std::make_unique<TRegistryFile>(standIn);
+    if (file->FileExists()) {
         place.Kind = TPalmSettingsPlace::StandIn;
-        place.Store = std::make_unique<TRegistryFile>(standIn);
+        place.Store = std::move(file);
         return place;
     }
     for (const std::string& prefix : WinePrefixCandidates()) {
@@ -51,7 +49,7 @@ TPalmSettingsPlace FindPalmSettings() {
         place.Store = std::move(wine);
         return place;
     }
-    place.Store = std::make_unique<TRegistryFile>(standIn);
+    place.Store = std::move(file);
     return place;
 }
 

@@ -1,16 +1,11 @@
 #include "palm/RegistryFile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 #include "files/AnsiText.h"
 #include "files/PrivateFolder.h"
@@ -364,44 +359,28 @@ QString RegistryFilePath() {
 
 TRegistryFile::TRegistryFile(QString path) : Path_(std::move(path)) {}
 
-TRegistryFile::TVersion TRegistryFile::VersionNow() const {
-    TVersion version;
-    const QFileInfo info(Path_);
-    version.Exists = info.exists() || info.isSymLink();
-#ifndef _WIN32
-    struct stat st;
-    if (::stat(QFile::encodeName(Path_).constData(), &st) == 0)
-        version.Stamp = {
-            static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
-            static_cast<std::int64_t>(st.st_size),
-            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-#else
-    version.Stamp = {0, 0, info.size(), info.lastModified().toMSecsSinceEpoch(),
-                     info.metadataChangeTime().toMSecsSinceEpoch()};
-#endif
-    return version;
-}
-
 const TRegFileText* TRegistryFile::Load() const {
-    // Read once for each version of the file, not at every key opened.
-    const TVersion version = VersionNow();
-    if (Cache_ && version == Version_)
-        return &*Cache_;
-    Cache_.reset();
-    if (!version.Exists) {
-        Cache_.emplace();
-        Version_ = version;
-        return &*Cache_;
-    }
+    // Read once for each version of the file, not at every key opened: one
+    // look at the file tells whether it changed.
     // Far beyond any settings file; a larger (or endless) one is refused.
     constexpr std::uint64_t kRegistryFileLimit = 16u << 20;
     const std::string path = QStringToPath(Path_);
-    std::string bytes, why;
+    std::string bytes;
+    const TStateFileRead read =
+        ReadStateFile(path, kRegistryFileLimit, Cache_ && Version_ ? &*Version_ : nullptr, bytes);
+    Present_ = read.Outcome != TStateFileRead::Missing;
+    if (read.Outcome == TStateFileRead::Unchanged)
+        return &*Cache_;
+    Cache_.reset();
+    Version_.reset();
+    if (read.Outcome == TStateFileRead::Missing) {
+        Cache_.emplace();
+        return &*Cache_;
+    }
     // A file that is not the user's own regular one is neither read nor
     // written: its keys count as missing, and Refusal says why.
-    if (!ReadStateFile(path, kRegistryFileLimit, bytes, why)) {
-        Refusal_ = path + ": " + why;
+    if (read.Outcome == TStateFileRead::Refused) {
+        Refusal_ = path + ": " + read.Why;
         return nullptr;
     }
     // Every line is kept with its parts, some hundred bytes even for an
@@ -411,8 +390,13 @@ const TRegFileText* TRegistryFile::Load() const {
     if (std::count(bytes.begin(), bytes.end(), '\n') > kRegistryLineLimit)
         return nullptr;
     Cache_ = ParseRegistryFile(QByteArray::fromStdString(bytes));
-    Version_ = version;
+    Version_ = read.Version;
     return &*Cache_;
+}
+
+bool TRegistryFile::FileExists() const {
+    Load();
+    return Present_;
 }
 
 TRegistry::Key TRegistryFile::OpenKey(Key parent, const std::string& subKey) {

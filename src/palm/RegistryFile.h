@@ -2,12 +2,12 @@
 
 #include <QByteArray>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
 
+#include "files/FileChecks.h"
 #include "palm/Registry.h"
 
 // A registry export file ("Windows Registry Editor Version 5.00", sections
@@ -78,19 +78,18 @@ public:
     void CloseKey(Key key) override;
     std::string Refusal() const override { return Refusal_; }
 
+    // Whether anything stands at the file's name (a file refused included):
+    // the file is looked at, and read if it changed.
+    bool FileExists() const;
+
 private:
     // The file as read, again only when it changed since; null when it
     // exists but cannot be read (it must then not be overwritten). A
     // missing file is an empty store.
     const TRegFileText* Load() const;
-    struct TVersion {
-        bool Exists = false;
-        std::array<std::int64_t, 5> Stamp{}; // device, inode, size, times
-        friend bool operator==(const TVersion&, const TVersion&) = default;
-    };
-    TVersion VersionNow() const;
     mutable std::optional<TRegFileText> Cache_;
-    mutable TVersion Version_;
+    mutable std::optional<TFileVersion> Version_; // of the file read into Cache_
+    mutable bool Present_ = false;
 
     QString Path_;
     mutable std::string Refusal_;

@@ -133,19 +133,9 @@ bool LockHeld(const std::string& path) {
 // A name of one level that the prefix keeps, as some builds of Wine keep
 // the name of the server's folder in the file "wineserver".
 std::string RecordedServerFolder(const std::string& prefix) {
-    const int fd =
-        ::open((prefix + "/wineserver").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    std::string name;
+    if (ReadOwnFileAt(AT_FDCWD, prefix + "/wineserver", {255}, name).Verdict != TOwnFileRead::Read)
         return {};
-    struct stat st;
-    char buf[256];
-    ssize_t n = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-        n = ::read(fd, buf, sizeof buf);
-    ::close(fd);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf)
-        return {};
-    std::string name(buf, static_cast<std::size_t>(n));
     while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' '))
         name.pop_back();
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
@@ -291,35 +281,39 @@ bool TWineRegistry::Load(std::string& why) {
         why = "not owned by you";
         return false;
     }
-    const std::string path = UserRegPath();
-    if (::lstat(path.c_str(), &st) != 0) {
-        why = errno == ENOENT ? "no user.reg" : "user.reg: " + SystemText(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        why = S_ISREG(st.st_mode) ? "user.reg is not owned by you" : "user.reg is no regular file";
-        return false;
-    }
-    const TVersion version{
-        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-        static_cast<std::uint64_t>(st.st_size),
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-    if (Text_ && version == Version_)
+    std::string bytes;
+    const TOwnFileRead read = ReadOwnFileAt(
+        AT_FDCWD, UserRegPath(), {kUserRegLimit, false, Text_ ? &Version_ : nullptr}, bytes);
+    switch (read.Verdict) {
+    case TOwnFileRead::Unchanged:
         return true;
-    Text_.reset();
-    std::string bytes, error;
-    if (!ReadWholeFile(path, kUserRegLimit, bytes, error, true)) {
-        why = "user.reg: " + error;
-        return false;
+    case TOwnFileRead::Read:
+        break;
+    case TOwnFileRead::Missing:
+        why = "no user.reg";
+        break;
+    case TOwnFileRead::NotRegular:
+        why = "user.reg is no regular file";
+        break;
+    case TOwnFileRead::OtherUser:
+        why = "user.reg is not owned by you";
+        break;
+    case TOwnFileRead::TooLarge:
+        why = "user.reg: " + SystemText(EFBIG);
+        break;
+    default:
+        why = "user.reg: " + SystemText(read.Error);
     }
+    Text_.reset();
+    if (read.Verdict != TOwnFileRead::Read)
+        return false;
     TWineRegText text(std::move(bytes));
     if (!text.HasHeader()) {
         why = "user.reg is no Wine registry file";
         return false;
     }
     Text_ = std::move(text);
-    Version_ = version;
+    Version_ = VersionOf(read.Seen);
     return true;
 }
 

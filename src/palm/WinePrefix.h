@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/FileChecks.h"
 #include "palm/Registry.h"
 #include "palm/WineRegText.h"
 
@@ -63,12 +64,6 @@ public:
     std::string WriteFailure() const override { return Failure_; }
 
 private:
-    struct TVersion {
-        std::uint64_t Device = 0, Inode = 0, Size = 0;
-        std::int64_t Modified = 0, Changed = 0; // nanoseconds
-        friend bool operator==(const TVersion&, const TVersion&) = default;
-    };
-    bool Loaded(std::string& why);
     bool WriteThroughWine(const std::string& wine, const QString& key, const QString& name,
                           std::uint32_t value);
     bool Rewrite(const QString& key, const QString& name, std::uint32_t value);
@@ -76,7 +71,7 @@ private:
 
     std::string Prefix_;
     std::optional<TWineRegText> Text_;
-    TVersion Version_;
+    TFileVersion Version_;        // of the user.reg in Text_
     std::map<Key, QString> Open_; // handle -> key path below the hive
     Key Next_ = 1;
     std::string Failure_;

@@ -232,7 +232,7 @@ std::optional<TRefusal> ScanList(TFileByteSource& src, const TDatabaseInfo& info
 } // namespace
 
 bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
-                  bool addToRecent, TOpenAccess access) {
+                  bool addToRecent, TOpenAccess access, TDatabaseInfo* header) {
     if (hooks.KeepUnsavedChanges())
         return false;
     std::string chosen = path;
@@ -343,6 +343,8 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     doc.SetReadOnly(readOnly);
     doc.OnDisk = std::move(stamp);
     doc.Opened = {true, info.CreationDate, info.ModificationDate, info.LastBackupDate};
+    if (header)
+        *header = info;
     return true;
 }
 
@@ -509,9 +511,4 @@ bool SaveDatabase(TDocument& doc, TUserPort& port, const std::string& target) {
     doc.SetModified(false);
     SayLostBackup(out, port, path);
     return true;
-}
-
-bool IsOpenableName(const std::string& path) {
-    const std::string ext = LowerExtension(path);
-    return ext == ".pdb" || ext == ".csv" || ext == ".txt" || ext == ".tsv" || ext == ".tab";
 }

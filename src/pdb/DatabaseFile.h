@@ -7,6 +7,8 @@
 #include "document/UserPort.h"
 #include "pdb/MainHooks.h"
 
+struct TDatabaseInfo;
+
 // Reads the database file at path into the document and makes it the open
 // table. An empty path asks with the Open dialog. Refusals are shown through
 // the port; the document is left as the failed step leaves it. True when the
@@ -17,10 +19,12 @@
 // A file that cannot be written (hooks permitting) is refused as always and
 // then offered as a read-only view; ReadOnly opens any file so, without a
 // question. A view is opened for reading only and never written. A damaged
-// database is offered to be rescued (hooks permitting).
+// database is offered to be rescued (hooks permitting). header, when given,
+// receives the file's header as read.
 enum class TOpenAccess { Editable, ReadOnly };
 bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
-                  bool addToRecent = false, TOpenAccess access = TOpenAccess::Editable);
+                  bool addToRecent = false, TOpenAccess access = TOpenAccess::Editable,
+                  TDatabaseInfo* header = nullptr);
 
 // Reads the database file at path into doc, read-only and without a word
 // to the user: false with the refusal's text in why.
@@ -52,10 +56,6 @@ struct TDatabaseSummary {
 // not touched. True when OpenDatabase would have taken the file.
 bool ReadDatabaseSummary(TUserPort& port, TMainHooks& hooks, const std::string& path,
                          TDatabaseSummary& summary);
-
-// True for a name that ends in ".pdb", ".csv", ".txt", ".tsv" or ".tab"
-// (any case): what a drop on the window takes.
-bool IsOpenableName(const std::string& path);
 
 // Writes the document as a database file. target: empty = Save, "?" = Save
 // As, a path of two or more characters = exactly that path (no backup,

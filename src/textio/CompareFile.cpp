@@ -1,31 +1,14 @@
 #include "textio/CompareFile.h"
 
-#include "files/InputFile.h"
-#include "files/PathNames.h"
 #include "pdb/DatabaseFile.h"
 #include "textio/GuessedImport.h"
-
-namespace {
-std::optional<TDatabaseInfo> ReadHeader(const std::string& path) {
-    TInputFile file;
-    if (!file.Open(path, TInputFile::TOptions()))
-        return std::nullopt;
-    unsigned char head[kHeaderSize];
-    if (file.ReadAt(0, reinterpret_cast<char*>(head), sizeof head) !=
-        static_cast<long long>(sizeof head))
-        return std::nullopt;
-    return DecodeHeader(head);
-}
-} // namespace
 
 bool ReadCompareSide(TUserPort& port, const std::string& path, TCompareSide& side) {
     side.Path = path;
     side.Header.reset();
     // Reading for a comparison replaces no table the user has.
     TNoWindowHooks hooks(/*readsOnly=*/true);
-    const std::string ext = LowerExtension(path);
-    if (ext == ".jsonl" || ext == ".json" || ext == ".csv" || ext == ".txt" || ext == ".tsv" ||
-        ext == ".tab") {
+    if (IsTextTableName(path)) {
         TTextGuess guess;
         TImportReport report;
         if (ReadTextAsImport(path, TGuessedImportOptions(), side.Doc, guess, report))
@@ -36,9 +19,9 @@ bool ReadCompareSide(TUserPort& port, const std::string& path, TCompareSide& sid
                         TMsgButtons::Ok, TMsgResult::Ok);
         return false;
     }
-    if (!OpenDatabase(side.Doc, port, hooks, path, false, TOpenAccess::ReadOnly))
+    TDatabaseInfo header;
+    if (!OpenDatabase(side.Doc, port, hooks, path, false, TOpenAccess::ReadOnly, &header))
         return false;
-    if (path != kStandardStream)
-        side.Header = ReadHeader(path);
+    side.Header = header;
     return true;
 }

@@ -15,7 +15,7 @@ struct TCompareSide {
 };
 
 // Reads path for a comparison: a database file as Open reads it, but
-// read-only; a ".csv", ".tsv", ".tab", ".txt", ".jsonl" or ".json" file as
-// velmo import with no type reads it. Refusals are shown through the port.
+// read-only; a text file (IsTextTableName) as velmo import with no type
+// reads it. Refusals are shown through the port.
 // False when the file gave no table.
 bool ReadCompareSide(TUserPort& port, const std::string& path, TCompareSide& side);

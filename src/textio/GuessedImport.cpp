@@ -1,6 +1,7 @@
 #include "textio/GuessedImport.h"
 
 #include "document/Cp1252.h"
+#include "files/PathNames.h"
 #include "textio/ImportSupport.h"
 #include "textio/JsonLines.h"
 #include "textio/Utf8Text.h"
@@ -36,6 +37,17 @@ bool IsUtf16(TTextCharset charset) {
     return charset == TTextCharset::Utf16Le || charset == TTextCharset::Utf16Be;
 }
 
+} // namespace
+
+bool IsTextTableName(const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    for (const char* text : {".csv", ".tsv", ".tab", ".txt", ".jsonl", ".json"})
+        if (ext == text)
+            return true;
+    return false;
+}
+
+namespace {
 // Says nothing and answers every question No: its caller gets a refusal.
 class TSilentPort : public TUserPort {
 public:

@@ -20,6 +20,10 @@ struct TGuessedImportOptions {
     bool Strict = false; // refuse what does not fit instead of leaving it out
 };
 
+// A name that ends in ".csv", ".tsv", ".tab", ".txt", ".jsonl" or ".json"
+// (any case): a text file, read as its bytes say wherever it is named.
+bool IsTextTableName(const std::string& path);
+
 // Guesses from bytes, the whole text, and reads them as guessed: JSON Lines,
 // the editor's own type, or standard text. The bytes are decoded where they
 // lie. False with the reason in report.Refusal (guess.Unsure when the guess

@@ -6,8 +6,7 @@
 
 bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                    const TImportPreviewer* previewer) {
-    const std::string ext = LowerExtension(path);
-    if (ext != ".csv" && ext != ".txt" && ext != ".tsv" && ext != ".tab")
+    if (!IsTextTableName(path))
         return OpenDatabase(doc, port, hooks, path, true);
     if (doc.Modified() && hooks.KeepUnsavedChanges())
         return false;
@@ -36,4 +35,8 @@ bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std
     }
     ShowImportLosses(port, report);
     return true;
+}
+
+bool IsOpenableName(const std::string& path) {
+    return LowerExtension(path) == ".pdb" || IsTextTableName(path);
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "../app/MainWindowFixture.h"
+#include "AccessKeys.h"
 #include "TableSupport.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/CompareWindow.h"
@@ -192,6 +193,19 @@ TEST_F(AccessibilityTest, EveryControlHasANameWithoutTabAndEveryTextBoxALabel) {
         Of(Window->findChild<TNewDatabaseDialog*>()->RowBox)->relations(QAccessible::Label);
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_EQ(labels.first().first->object(), Window->findChild<TNewDatabaseDialog*>()->Label3);
+}
+
+// A key that two controls of one window claim reaches only the first.
+TEST_F(AccessibilityTest, NoAccessKeyIsClaimedTwiceInAWindow) {
+    OpenTable(3, 3);
+    for (QWidget* window : OwnWindows(*Window))
+        for (const auto& [key, claims] : AccessKeysOf(*window)) {
+            std::string names;
+            for (QWidget* w : claims)
+                names += " " + w->objectName().toStdString();
+            EXPECT_EQ(claims.size(), 1u) << window->objectName().toStdString() << " Alt+"
+                                         << QString(key).toStdString() << ":" << names;
+        }
 }
 
 // What Replace All did is shown to a screen reader as a notification, read

@@ -75,6 +75,8 @@ TEST_F(OpenFileTest, DatabasesOpenAndTextFilesImportByTheirKind) {
         {"comma.CSV", "a,b;c\r\n1,2\r\n", {"a", "b;c"}, false},
         {"tie.csv", "a,b;c;d,e\r\n1,2,3\r\n", {"a", "b;c;d", "e"}, false},
         {"tabs.txt", "a;b\tc,d\r\n1\t2\r\n", {"a;b", "c,d"}, false},
+        // What velmo export --type json writes, as velmo diff reads it too.
+        {"rows.JSONL", "{\"Title\":\"Dune\",\"Year\":\"1965\"}\n", {"Title", "Year"}, false},
     };
     for (const bool dropped : {false, true}) {
         for (const Case& c : cases) {

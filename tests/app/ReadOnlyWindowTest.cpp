@@ -131,7 +131,7 @@ TEST_F(ReadOnlyWindowTest, CompareWithTheBackupListsTheChanges) {
               "Changes");
     EXPECT_EQ(window.Summary->buddy(), window.Changes);
     EXPECT_EQ(window.Summary->text().toStdString(),
-              "1 change from this table (this table) to other.pdb (the other):");
+              "1 change from this table to other.pdb (the other):");
     EXPECT_EQ(window.windowTitle().toStdString(), "Compare with other.pdb");
     EXPECT_TRUE(window.Changes->hasFocus());
     QTest::keyClick(window.Changes, Qt::Key_Tab);
@@ -156,6 +156,9 @@ TEST_F(ReadOnlyWindowTest, CompareWindowListsFieldsFirstAndEveryChangedCell) {
     EXPECT_EQ(rows, (TRows{{"fields", "2 (name)", "Age", "Years"},
                            {"1", "Age", "31", "32"},
                            {"- / 3", "(whole record)", "(none)", "Cyd | 22"}}));
+    // Names that are not the columns' own say which column shows them.
+    EXPECT_EQ(window.Summary->text().toStdString(),
+              "3 changes from a.pdb (this table) to b.pdb (the other):");
 }
 
 } // namespace

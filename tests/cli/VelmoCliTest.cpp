@@ -1512,6 +1512,10 @@ TEST_F(CliTest, DiffSaysWhatChangedAndExitsAsDiffDoes) {
         EXPECT_EQ(r.Out, c.Out);
         EXPECT_EQ(r.Err, c.Err);
     }
+    // A database on standard input is compared with its header, as read.
+    const TRunResult piped = Shell("$VELMO diff - renamed.pdb --header < a.pdb");
+    EXPECT_EQ(piped.Exit, 1) << piped.Err;
+    EXPECT_EQ(piped.Out, "--- -\n+++ renamed.pdb\n~ name: T -> Other\n");
 }
 
 TEST_F(CliTest, RescueWritesTheGoodRecordsAndSaysWhatWasLeftOut) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "AccessKeys.h"
 #include "FakeUserPort.h"
 #include "dialogs/FindDialog.h"
 
@@ -66,9 +67,9 @@ protected:
 
 TEST_F(FindDialogTest, ControlsAndCaptions) {
     EXPECT_EQ(Dialog.windowTitle(), "Find");
-    EXPECT_EQ(Dialog.Label2->text(), "Find  String");
-    EXPECT_EQ(Dialog.Label1->text(), "in Field");
-    EXPECT_EQ(Dialog.CB_Find->text(), "Field must begin with String");
+    EXPECT_EQ(Dialog.Label2->text(), "Find  &String");
+    EXPECT_EQ(Dialog.Label1->text(), "&in Field");
+    EXPECT_EQ(Dialog.CB_Find->text(), "Field must &begin with String");
     EXPECT_EQ(Dialog.B_FindNext->text(), "&Find Next");
     EXPECT_EQ(Dialog.B_Close->text(), "&Close");
     EXPECT_TRUE(Dialog.B_FindNext->isDefault());
@@ -83,6 +84,24 @@ TEST_F(FindDialogTest, ControlsAndCaptions) {
     EXPECT_GE(Dialog.B_FindNext->y(), Dialog.GroupBox1->geometry().bottom());
     EXPECT_LT(Dialog.B_FindNext->x(), Dialog.B_Close->x());
     EXPECT_LE(Dialog.B_Close->geometry().right(), Dialog.width());
+}
+
+// Each control has a key of its own; a label's leads to its box.
+TEST_F(FindDialogTest, AccessKeysLeadToTheirBoxesAndNoneIsTakenTwice) {
+    Open();
+    QApplication::setActiveWindow(&Dialog);
+    const std::map<QChar, std::vector<QWidget*>> want = {
+        {u's', {Dialog.Label2}},     {u'i', {Dialog.Label1}},  {u'b', {Dialog.CB_Find}},
+        {u'f', {Dialog.B_FindNext}}, {u'c', {Dialog.B_Close}},
+    };
+    EXPECT_EQ(AccessKeysOf(Dialog), want);
+    const std::pair<char, QWidget*> boxes[] = {{'s', Dialog.E_Find}, {'i', Dialog.C_FindFields}};
+    for (const auto& [key, box] : boxes) {
+        Dialog.CB_Find->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+        QWidget* f = QApplication::focusWidget();
+        EXPECT_TRUE(f == box || (f && f->parentWidget() == box)) << key;
+    }
 }
 
 TEST_F(FindDialogTest, TabOrder) {

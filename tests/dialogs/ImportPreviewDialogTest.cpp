@@ -6,8 +6,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "FakeUserPort.h"
 #include "TempDir.h"
@@ -91,6 +93,61 @@ TEST(ImportPreviewDialogTest, QuotingAndWhatDoesNotFit) {
     EXPECT_EQ(d.L_Separator->buddy(), d.C_Separator);
     EXPECT_EQ(d.L_Quoting->buddy(), d.C_Quoting);
     EXPECT_EQ(d.L_Preview->buddy(), d.Preview);
+}
+
+// The window opens as large as its table wants, as far as the screen
+// allows, over the middle of the window it belongs to.
+TEST(ImportPreviewDialogTest, OpensSizedForItsTableOverItsParent) {
+    QWidget parent;
+    parent.setGeometry(300, 200, 400, 300); // off the screen's middle
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    auto lines = [](int fields, int width, char separator) {
+        std::string text;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < fields; ++c)
+                text += std::string(static_cast<std::size_t>(width), static_cast<char>('a' + c)) +
+                        (c + 1 < fields ? separator : '\n');
+        return text;
+    };
+    const struct {
+        const char* What;
+        std::string Bytes;
+        bool Whole; // every field and record in sight, the window over the parent's middle
+    } cases[] = {
+        {"a small table", lines(3, 12, ','), true},
+        {"no separator told yet: room for the lines", lines(2, 30, ',') + lines(2, 30, ';'), true},
+        {"wider than the screen", lines(12, 60, ','), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TImportPreviewDialog d(&parent);
+        QRect frame, area;
+        bool columnsShown = false, rowsShown = false;
+        int lineWidth = 0;
+        QTimer::singleShot(0, &d, [&] {
+            frame = d.frameGeometry();
+            area = d.screen()->availableGeometry();
+            const QWidget* view = d.Preview->viewport();
+            columnsShown = d.Preview->horizontalHeader()->length() <= view->width();
+            rowsShown = d.Preview->verticalHeader()->length() <= view->height();
+            lineWidth = view->width();
+            d.reject();
+        });
+        EXPECT_FALSE(d.Ask(c.Bytes));
+        EXPECT_TRUE(area.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        if (!c.Whole)
+            continue;
+        EXPECT_TRUE(columnsShown);
+        EXPECT_TRUE(rowsShown);
+        const QPoint off = frame.center() - parent.frameGeometry().center();
+        EXPECT_LE(std::abs(off.x()), 1);
+        EXPECT_LE(std::abs(off.y()), 1);
+        if (d.Preview->columnCount() == 0) {
+            EXPECT_GE(lineWidth, 60 * d.fontMetrics().averageCharWidth());
+        }
+    }
 }
 
 // OK imports what the preview showed.

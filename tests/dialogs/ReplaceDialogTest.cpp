@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "AccessKeys.h"
 #include "FakeUserPort.h"
 #include "dialogs/ReplaceDialog.h"
 
@@ -70,9 +71,9 @@ protected:
 
 TEST_F(ReplaceDialogTest, ControlsAndCaptions) {
     EXPECT_EQ(Dialog.windowTitle(), "Replace");
-    EXPECT_EQ(Dialog.Label1->text(), "Find String");
-    EXPECT_EQ(Dialog.Label2->text(), "Replace With");
-    EXPECT_EQ(Dialog.Label3->text(), "in Field");
+    EXPECT_EQ(Dialog.Label1->text(), "Find &String");
+    EXPECT_EQ(Dialog.Label2->text(), "Re&place With");
+    EXPECT_EQ(Dialog.Label3->text(), "&in Field");
     EXPECT_EQ(Dialog.Label1->buddy(), Dialog.E_Find);
     EXPECT_EQ(Dialog.Label2->buddy(), Dialog.E_Replace);
     EXPECT_EQ(Dialog.Label3->buddy(), Dialog.C_Fields);
@@ -83,6 +84,25 @@ TEST_F(ReplaceDialogTest, ControlsAndCaptions) {
     EXPECT_EQ(Dialog.B_ReplaceAll->text(), "Replace &All");
     EXPECT_EQ(Dialog.B_Close->text(), "&Close");
     EXPECT_TRUE(Dialog.B_FindNext->isDefault());
+}
+
+// Each control has a key of its own; a label's leads to its box.
+TEST_F(ReplaceDialogTest, AccessKeysLeadToTheirBoxesAndNoneIsTakenTwice) {
+    Open("", "");
+    const std::map<QChar, std::vector<QWidget*>> want = {
+        {u's', {Dialog.Label1}},       {u'p', {Dialog.Label2}},       {u'i', {Dialog.Label3}},
+        {u'm', {Dialog.CB_MatchCase}}, {u'w', {Dialog.CB_WholeCell}}, {u'f', {Dialog.B_FindNext}},
+        {u'r', {Dialog.B_Replace}},    {u'a', {Dialog.B_ReplaceAll}}, {u'c', {Dialog.B_Close}},
+    };
+    EXPECT_EQ(AccessKeysOf(Dialog), want);
+    const std::pair<char, QWidget*> boxes[] = {
+        {'s', Dialog.E_Find}, {'p', Dialog.E_Replace}, {'i', Dialog.C_Fields}};
+    for (const auto& [key, box] : boxes) {
+        Dialog.CB_WholeCell->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+        QWidget* f = QApplication::focusWidget();
+        EXPECT_TRUE(f == box || (f && f->parentWidget() == box)) << key;
+    }
 }
 
 // Replace changes the match it stands on and goes on to the next; each

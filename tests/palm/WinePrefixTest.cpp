@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +154,72 @@ TEST(WinePrefixTest, TheSettingsComeFromTheStandInElseTheFirstPrefixWithTheKeys)
     place = FindPalmSettings();
     EXPECT_EQ(place.Kind, TPalmSettingsPlace::Nowhere);
     EXPECT_FALSE(HoldsPalmDesktop(*place.Store));
+}
+
+// user.reg is read only as the user's own regular file, never through a
+// link or from a pipe (which would hold the read), whatever stands there
+// when it is read again.
+TEST(WinePrefixTest, UserRegIsReadOnlyAsTheUsersOwnRegularFile) {
+    TTempDir dir;
+    const std::string good = dir.File("good.reg");
+    WriteFileBytes(good, UserReg("C:\\Palm"));
+    const struct {
+        const char* What;
+        std::function<void(const std::string&)> Plant; // given the path of user.reg
+        const char* Why;                               // empty: read
+    } cases[] = {
+        {"the user's own file", [&](const std::string& p) { fs::copy_file(good, p); }, ""},
+        {"missing", [](const std::string&) {}, "no user.reg"},
+        {"a link to a good file", [&](const std::string& p) { fs::create_symlink(good, p); },
+         "user.reg is no regular file"},
+        {"a named pipe no program writes to",
+         [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "user.reg is no regular file"},
+        {"a folder", [](const std::string& p) { fs::create_directory(p); },
+         "user.reg is no regular file"},
+        {"another user's file",
+         [&](const std::string& p) {
+             fs::copy_file(good, p);
+             ASSERT_EQ(::chown(p.c_str(), 4242, 4242), 0);
+         },
+         "user.reg is not owned by you"},
+        {"no registry", [](const std::string& p) { WriteFileBytes(p, "[Software]\n"); },
+         "user.reg is no Wine registry file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (std::string(c.What) == "another user's file" && ::geteuid() != 0)
+            continue; // giving a file away needs root
+        const std::string prefix = dir.File(c.What);
+        MakePrefix(prefix, "");
+        fs::remove(prefix + "/user.reg");
+        c.Plant(prefix + "/user.reg");
+        TWineRegistry registry(prefix);
+        std::string why;
+        EXPECT_EQ(registry.Load(why), *c.Why == '\0');
+        EXPECT_EQ(why, c.Why);
+    }
+
+    // Read once, then swapped for a link to another file: refused, and the
+    // keys read before are gone with it.
+    const std::string prefix = dir.File("swapped");
+    MakePrefix(prefix, UserReg("C:\\Palm"));
+    TWineRegistry registry(prefix);
+    ASSERT_NE(registry.OpenKey(0, "Software\\Palm Computing"), 0);
+    const std::string other = dir.File("other.reg");
+    WriteFileBytes(other, UserReg("C:\\Other", "U.S. Robotics"));
+    fs::remove(prefix + "/user.reg");
+    fs::create_symlink(other, prefix + "/user.reg");
+    EXPECT_EQ(registry.OpenKey(0, "Software\\Palm Computing"), 0);
+    EXPECT_EQ(registry.OpenKey(0, "Software\\U.S. Robotics"), 0);
+    std::string why;
+    EXPECT_FALSE(registry.Load(why));
+    EXPECT_EQ(why, "user.reg is no regular file");
+    // A file of its own in its place again is read anew.
+    fs::remove(prefix + "/user.reg");
+    fs::copy_file(other, prefix + "/user.reg");
+    EXPECT_NE(registry.OpenKey(0, "Software\\U.S. Robotics"), 0);
+    EXPECT_EQ(registry.OpenKey(0, "Software\\Palm Computing"), 0);
 }
 
 // The users of a prefix, their folders inside it, and users.dat's folder
