@@ -7,12 +7,13 @@
 // The editor's start-up as the program runs it, until its first frame; with
 // a database file named, until the first frame that shows its table.
 int main(int argc, char** argv) {
+    ReadNamedFileAhead(argc, argv);
     QApplication app(argc, argv);
     TQtUserPort port;
     TFirstFrame frame;
     TEditor editor(port);
     if (argc > 1)
-        editor.Window.OpenFile(argv[1]);
+        editor.Window.OpenFile(NamedFilePath(argv[1]));
     frame.Watch(editor.Window);
     return app.exec();
 }

@@ -87,7 +87,7 @@ std::string CheckFontFaceBytes(const unsigned char* data, std::size_t size) {
     TPdfWriter pdf({595, 842, 14, 14, 1200, QStringLiteral("T"), QStringLiteral("C")});
     const int face = pdf.AddFace("face", [&](const char* tag) {
         const auto t = tables.find(tag);
-        return t == tables.end() ? std::string() : t->second;
+        return t == tables.end() ? QByteArray() : QByteArray::fromStdString(t->second);
     });
     if (face < 0)
         return std::string(); // refused: Qt's engine draws instead

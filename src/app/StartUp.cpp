@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <filesystem>
+#include <system_error>
 
 #include "recovery/RecoveryStore.h"
+#include "textio/OpenNamedFile.h"
 
 namespace {
 class TFirstPaint : public QObject {
@@ -31,6 +34,18 @@ private:
 
 void AfterFirstFrame(QWidget& window, std::function<void()> work) {
     new TFirstPaint(window, std::move(work));
+}
+
+std::string NamedFilePath(const char* given) {
+    std::error_code ec;
+    const std::filesystem::path name(given);
+    const std::filesystem::path full = std::filesystem::absolute(name, ec);
+    return ec ? name.string() : full.lexically_normal().string();
+}
+
+void ReadNamedFileAhead(int argc, char** argv) {
+    if (argc > 1 && argv[1][0] != '-' && argv[1][0] != '\0')
+        ReadNamedFileAhead(NamedFilePath(argv[1]));
 }
 
 TEditor::TNames::TNames() {

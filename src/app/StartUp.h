@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "app/AppState.h"
 #include "app/MainWindow.h"
@@ -26,6 +27,15 @@ public:
     TAppState State;
     TMainWindow Window;
 };
+
+// The file named on the command line, made absolute, so that the status bar
+// and the recent files name it whatever folder the editor runs in later.
+std::string NamedFilePath(const char* given);
+
+// Before the application is made: starts reading the file named first on the
+// command line, so that its table is ready when the window is. Qt's own
+// options (all starting with '-') are still in argv, and are not read.
+void ReadNamedFileAhead(int argc, char** argv);
 
 // Runs work once window has painted its first frame, from the event loop:
 // for what the window does not need before the user sees it.

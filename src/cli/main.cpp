@@ -1,10 +1,4 @@
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QString>
-#include <QStringList>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -18,7 +12,15 @@
 #include "cli/ConsolePort.h"
 #include "cli/Uncaught.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#else
+#include <climits>
+#include <filesystem>
 #include <unistd.h>
 #endif
 
@@ -26,12 +28,9 @@ namespace {
 // The drawing of velmo print lives in a helper program, so that the other
 // commands load no GUI library: beside velmo in the build, in
 // libexec/velmo-pc when installed.
-QString PrintHelper() {
 #ifdef _WIN32
+QString PrintHelper() {
     const QString name = QStringLiteral("velmo-print.exe");
-#else
-    const QString name = QStringLiteral("velmo-print");
-#endif
     const QDir here(QCoreApplication::applicationDirPath());
     for (const QString& path :
          {here.filePath(name), here.filePath(QStringLiteral("../libexec/velmo-pc/") + name)})
@@ -41,24 +40,13 @@ QString PrintHelper() {
 }
 
 // Runs the helper with velmo's own arguments, standard input, output and
-// error; its exit status is velmo's. Where the platform allows, the helper
-// takes velmo's place rather than being waited for.
+// error; its exit status is velmo's.
 int RunPrintHelper(int argc, char** argv) {
     const QString helper = PrintHelper();
     if (helper.isEmpty()) {
         std::fprintf(stderr, "velmo: the print helper velmo-print is not installed\n");
         return 1;
     }
-#ifndef _WIN32
-    const QByteArray path = QFile::encodeName(helper);
-    std::vector<char*> args(argv, argv + argc);
-    args[0] = const_cast<char*>(path.constData());
-    args.push_back(nullptr);
-    std::fflush(nullptr);
-    ::execv(path.constData(), args.data());
-    std::fprintf(stderr, "velmo: the print helper failed: %s\n", std::strerror(errno));
-    return 1;
-#else
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -73,8 +61,41 @@ int RunPrintHelper(int argc, char** argv) {
         return 1;
     }
     return process.exitCode();
-#endif
 }
+#else
+// Found from the program's own file without Qt, which velmo would set up
+// only to hand over.
+std::string PrintHelper() {
+    std::string self(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= self.size())
+        return std::string();
+    self.resize(static_cast<std::size_t>(length));
+    const std::filesystem::path here = std::filesystem::path(self).parent_path();
+    for (const std::filesystem::path& path :
+         {here / "velmo-print", (here / "../libexec/velmo-pc/velmo-print").lexically_normal()})
+        if (::access(path.c_str(), X_OK) == 0)
+            return path.string();
+    return std::string();
+}
+
+// The helper takes velmo's place with velmo's own arguments, standard
+// input, output and error.
+int RunPrintHelper(int argc, char** argv) {
+    const std::string helper = PrintHelper();
+    if (helper.empty()) {
+        std::fprintf(stderr, "velmo: the print helper velmo-print is not installed\n");
+        return 1;
+    }
+    std::vector<char*> args(argv, argv + argc);
+    args[0] = const_cast<char*>(helper.c_str());
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv(helper.c_str(), args.data());
+    std::fprintf(stderr, "velmo: the print helper failed: %s\n", std::strerror(errno));
+    return 1;
+}
+#endif
 
 // The command line's command, options filled in as they are read.
 int Run(int argc, char** argv, TCliOptions& options) {
@@ -97,6 +118,11 @@ int Run(int argc, char** argv, TCliOptions& options) {
         return FinishCommand(0);
     }
 
+#ifndef _WIN32
+    // Handed over before Qt is set up: the helper sets up what it needs.
+    if (options.Command == TCliCommand::Print)
+        return RunPrintHelper(argc, argv);
+#endif
     ShowOnlyQtErrors();
     // Qt sees no argument of ours: it would take some for its own options.
     int qtArgc = 1;
@@ -107,8 +133,10 @@ int Run(int argc, char** argv, TCliOptions& options) {
     // English like the rest of them.
     std::setlocale(LC_MESSAGES, "C");
 #endif
+#ifdef _WIN32
     if (options.Command == TCliCommand::Print)
         return RunPrintHelper(argc, argv);
+#endif
     const int status = RunCommand(options);
     const int finished = FinishCommand(status);
     // diff says trouble with 2, as diff and cmp do: 1 means "they differ".

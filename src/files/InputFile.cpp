@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/AtomicFileParts.h"
 #include "files/FileChecks.h"
 
 namespace {
@@ -39,8 +40,7 @@ bool TInputFile::ReopenWritable(const std::string& path, const struct stat& st) 
         const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat again;
         error = errno;
-        if (fd >= 0 && ::fstat(fd, &again) == 0 && again.st_dev == st.st_dev &&
-            again.st_ino == st.st_ino) {
+        if (fd >= 0 && ::fstat(fd, &again) == 0 && atomicfile::SameInode(again, st)) {
             ::close(Fd_);
             Fd_ = fd;
             return true;
@@ -166,6 +166,20 @@ long long TInputFile::ReadAt(std::uint64_t off, char* buf, std::size_t n) {
     }
 }
 
+TFileIdentity TInputFile::Identity() const {
+    TFileIdentity id;
+    struct stat st;
+    if (Held_ || Fd_ < 0 || ::fstat(Fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        return id;
+    id.Device = static_cast<std::uint64_t>(st.st_dev);
+    id.Number = static_cast<std::uint64_t>(st.st_ino);
+    id.Size = static_cast<std::uint64_t>(st.st_size);
+    id.Modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.Changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    id.Known = true;
+    return id;
+}
+
 std::time_t ModificationTimeOf(const std::string& path) {
     struct stat st;
     if (path == kStandardStream || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -175,12 +189,14 @@ std::time_t ModificationTimeOf(const std::string& path) {
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+           atomicfile::SameInode(sa, sb);
 }
 
 namespace {
-std::string LastFailureText;
+// Per thread: a file read ahead on a thread of its own does not change what
+// the window's thread last met.
+thread_local std::string LastFailureText;
 } // namespace
 
 bool TInputFile::Open(const std::string& path, const TOptions& options) {

@@ -9,6 +9,19 @@
 
 struct stat;
 
+// Which file an open input is, and in what state: two opens that give equal
+// identities read the same file, unchanged between them as far as the
+// system can tell (its size and its times of change).
+struct TFileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Number = 0;
+    std::uint64_t Size = 0;
+    std::int64_t Modified = 0; // in the system's own units
+    std::int64_t Changed = 0;
+    bool Known = false;
+    bool operator==(const TFileIdentity&) const = default;
+};
+
 // Reads every file of the program. A regular file is read where it lies; a
 // pipe, named pipe, device or standard input is read once, from start to
 // end, into memory, so that it can be read again like a file. Nothing beyond
@@ -41,6 +54,8 @@ public:
     long long ReadAt(std::uint64_t off, char* buf, std::size_t n);
     // When the file was last changed; 0 when it is not known.
     std::time_t ModificationTime() const { return Modified_; }
+    // For a regular file open where it lies; not Known for anything else.
+    TFileIdentity Identity() const;
 
     // The system's words for the failure of Open or ReadAt.
     const std::string& ErrorText() const { return Error_; }

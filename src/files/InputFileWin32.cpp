@@ -24,8 +24,31 @@ void TInputFile::Close() {
 }
 
 namespace {
-std::string LastFailureText;
+// Per thread: a file read ahead on a thread of its own does not change what
+// the window's thread last met.
+thread_local std::string LastFailureText;
 } // namespace
+
+TFileIdentity TInputFile::Identity() const {
+    TFileIdentity id;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (Held_ || Fd_ < 0)
+        return id;
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(Fd_));
+    if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info))
+        return id;
+    auto join = [](DWORD high, DWORD low) {
+        return (static_cast<std::uint64_t>(high) << 32) | low;
+    };
+    id.Device = info.dwVolumeSerialNumber;
+    id.Number = join(info.nFileIndexHigh, info.nFileIndexLow);
+    id.Size = join(info.nFileSizeHigh, info.nFileSizeLow);
+    id.Modified = static_cast<std::int64_t>(
+        join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    id.Changed = id.Modified;
+    id.Known = true;
+    return id;
+}
 
 bool TInputFile::Open(const std::string& path, const TOptions& options) {
     const bool ok = OpenFile(path, options);

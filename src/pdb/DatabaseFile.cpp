@@ -1,7 +1,10 @@
 #include "pdb/DatabaseFile.h"
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -113,9 +116,14 @@ private:
         if (!Whole_) {
             Whole_ = WholeBuffer(static_cast<std::size_t>(Size_) + 1);
             std::size_t have = 0;
+            // In pieces: one read of many megabytes into fresh pages holds up
+            // the other threads' mappings (the window's, as it starts) until
+            // it ends.
+            constexpr std::size_t kPiece = 1u << 20;
             while (have < Size_) {
                 const long long got =
-                    File_.ReadAt(have, reinterpret_cast<char*>(Whole_.get()) + have, Size_ - have);
+                    File_.ReadAt(have, reinterpret_cast<char*>(Whole_.get()) + have,
+                                 std::min<std::size_t>(kPiece, Size_ - have));
                 if (got < 0) {
                     Whole_.reset();
                     return false;
@@ -229,10 +237,166 @@ std::optional<TRefusal> ScanList(TFileByteSource& src, const TDatabaseInfo& info
     return std::nullopt;
 }
 
+// A regular file read through windows that move over it, for the read
+// ahead: a fresh process spends more on the fresh pages of a buffer of the
+// whole file than on reading it, and a buffer of huge pages may wait on the
+// system to make room for them. A file that turns out shorter than it was
+// counts as a failed read.
+class TWindowByteSource : public TByteSource {
+public:
+    explicit TWindowByteSource(TInputFile& file) : File_(file), Size_(file.Size()) {}
+    std::uint64_t Size() const override { return Size_; }
+
+    bool Read(std::uint64_t off, std::size_t n, TByteSpan& out) override {
+        if (off >= Size_) {
+            out = {nullptr, 0};
+            return true;
+        }
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, Size_ - off));
+        // Two windows: the scan goes back and forth between the record list
+        // and the records it names.
+        TWindow* w = &Windows_[0];
+        if (!w->Holds(off, want)) {
+            w = &Windows_[1];
+            if (!w->Holds(off, want)) {
+                std::swap(Windows_[0], Windows_[1]); // the one used last stays
+                if (!Fill(*w, off, std::max(kWindow, want)))
+                    return false;
+            }
+        }
+        out = {w->Bytes.data() + (off - w->Base), want};
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 1u << 20;
+    struct TWindow {
+        std::vector<unsigned char> Bytes;
+        std::uint64_t Base = 0;
+        std::size_t Have = 0;
+        bool Holds(std::uint64_t off, std::size_t n) const {
+            return off >= Base && off + n <= Base + Have;
+        }
+    };
+
+    // The window at off, n bytes long or to the end.
+    bool Fill(TWindow& w, std::uint64_t off, std::size_t n) {
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, Size_ - off));
+        w.Have = 0;
+        if (w.Bytes.size() < n)
+            w.Bytes.resize(n);
+        std::size_t have = 0;
+        while (have < n) {
+            const long long got =
+                File_.ReadAt(off + have, reinterpret_cast<char*>(w.Bytes.data()) + have, n - have);
+            if (got <= 0)
+                return false;
+            have += static_cast<std::size_t>(got);
+        }
+        w.Base = off;
+        w.Have = n;
+        return true;
+    }
+
+    TInputFile& File_;
+    std::uint64_t Size_;
+    TWindow Windows_[2];
+};
+
+// ContentHash of the file at path, read piece by piece, while it is the
+// file of identity, unchanged.
+std::optional<std::uint64_t> HashOfFile(const std::string& path, const TFileIdentity& identity) {
+    TInputFile file;
+    TInputFile::TOptions options;
+    options.RegularOnly = true;
+    if (!file.Open(path, options) || file.Identity() != identity)
+        return std::nullopt;
+    const std::size_t size = static_cast<std::size_t>(file.Size());
+    TContentHasher hasher(size);
+    std::vector<char> piece(std::min<std::size_t>(size, 1u << 20));
+    for (std::size_t at = 0; at < size;) {
+        const long long got = file.ReadAt(at, piece.data(), std::min(piece.size(), size - at));
+        if (got <= 0)
+            return std::nullopt;
+        hasher.Add(piece.data(), static_cast<std::size_t>(got));
+        at += static_cast<std::size_t>(got);
+    }
+    if (file.Identity() != identity)
+        return std::nullopt;
+    return hasher.Value();
+}
+
+// A database file read ahead of its opening, on a thread of its own: all
+// that OpenDatabase reads of a file that it takes without a word.
+struct TReadAhead {
+    TFileIdentity Identity;
+    TDatabaseInfo Info;
+    TRecordScan Scan; // over no remembered widths
+    TCellTable Table;
+    std::size_t Size = 0;
+    std::uint64_t Hash = 0;
+};
+
+std::optional<TReadAhead> ReadAhead(const std::string& path) {
+    TInputFile file;
+    TInputFile::TOptions options;
+    options.RegularOnly = true;
+    if (!file.Open(path, options) || file.Size() > kWholeFileLimit)
+        return std::nullopt;
+    TWindowByteSource src(file);
+    TReadAhead ahead;
+    ahead.Identity = file.Identity();
+    if (!ahead.Identity.Known)
+        return std::nullopt;
+    // The stamp's hash meanwhile, of the file read again beside.
+    std::future<std::optional<std::uint64_t>> hash =
+        std::async(std::launch::async, HashOfFile, path, ahead.Identity);
+    TByteSpan head;
+    if (!src.Read(0, kHeaderSize, head) || head.Size < kHeaderSize ||
+        !IsVelmoHeader(ahead.Info = DecodeHeader(head.Data)))
+        return std::nullopt;
+    if (ScanRecordList(src, ahead.Info, ahead.Scan) != TReadFailure::None ||
+        FillTable(src, ahead.Scan, ahead.Table) != TReadFailure::None)
+        return std::nullopt;
+    ahead.Size = static_cast<std::size_t>(file.Size());
+    const std::optional<std::uint64_t> value = hash.get();
+    // A file changed while it was read is read again when it is opened.
+    if (!value || file.Identity() != ahead.Identity)
+        return std::nullopt;
+    ahead.Hash = *value;
+    return ahead;
+}
+
+std::mutex ReadAheadLock;
+std::future<std::optional<TReadAhead>> ReadAheadResult;
+std::atomic<int> ReadAheadsTakenCount{0};
+
+// What was read ahead, waited for; empty when nothing was. Whatever the
+// next open reads, nothing read ahead is kept beyond it.
+std::optional<TReadAhead> TakeReadAhead() {
+    std::future<std::optional<TReadAhead>> result;
+    {
+        const std::lock_guard<std::mutex> lock(ReadAheadLock);
+        result = std::move(ReadAheadResult);
+    }
+    return result.valid() ? result.get() : std::nullopt;
+}
+
 } // namespace
+
+int ReadAheadsTaken() {
+    return ReadAheadsTakenCount;
+}
+
+void ReadDatabaseAhead(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(ReadAheadLock);
+    if (!ReadAheadResult.valid())
+        ReadAheadResult = std::async(std::launch::async, ReadAhead, path);
+}
 
 bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                   bool addToRecent, TOpenAccess access, TDatabaseInfo* header) {
+    std::optional<TReadAhead> ahead = TakeReadAhead();
     if (hooks.KeepUnsavedChanges())
         return false;
     std::string chosen = path;
@@ -272,6 +436,11 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     TInputFile file;
     if (!OpenToRead(file, port, chosen, readOnly || hooks.ReadsOnly()))
         return false;
+    // Taken only while the file is the one read ahead (by any name), as it
+    // was, and the widths it was read over are still those remembered.
+    if (ahead && (ahead->Identity != file.Identity() ||
+                  hooks.OpenMemory().StoredWidths != decltype(TRecordScan::StoredWidths){}))
+        ahead.reset();
     // A refused file leaves the document as it was: the table still open
     // must keep its own name, date and changes, or a later Save would write
     // it over the file that failed.
@@ -305,36 +474,48 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
     };
 
     TDatabaseInfo info;
-    if (const auto refusal = ReadHead(src, info))
-        return refuse(refusal->Text, refusal->Caption);
     std::future<std::uint64_t> hash;
-    if (src.HeldWhole())
-        hash =
-            ContentHashMeanwhile(reinterpret_cast<const char*>(src.WholeData()), src.WholeSize());
-    doc.SetDatabaseName(HeaderName(info));
-    doc.SetDatabaseDate(HeaderCountToDate(info.ModificationDate));
-    doc.SetModified(false);
-
-    TRecordScan scan;
-    if (const auto refusal = ScanList(src, info, hooks.OpenMemory(), scan))
-        return refuse(refusal->Text, refusal->Caption, refusal->Failure);
-    // Filling cannot fail on a file held whole, so the table is filled in
-    // place (reusing its storage); a file read in pieces may still fail, so
-    // its table is built apart and replaces the old one only when complete.
-    TReadFailure failure;
-    if (src.HeldWhole()) {
-        failure = FillTable(src, scan, doc.Table);
+    if (ahead) {
+        ++ReadAheadsTakenCount;
+        info = ahead->Info;
+        doc.SetDatabaseName(HeaderName(info));
+        doc.SetDatabaseDate(HeaderCountToDate(info.ModificationDate));
+        doc.SetModified(false);
+        hooks.OpenMemory().StoredWidths = ahead->Scan.StoredWidths;
+        doc.Table = std::move(ahead->Table);
     } else {
-        TCellTable fresh;
-        failure = FillTable(src, scan, fresh);
-        if (failure == TReadFailure::None)
-            doc.Table = std::move(fresh);
+        if (const auto refusal = ReadHead(src, info))
+            return refuse(refusal->Text, refusal->Caption);
+        if (src.HeldWhole())
+            hash = ContentHashMeanwhile(reinterpret_cast<const char*>(src.WholeData()),
+                                        src.WholeSize());
+        doc.SetDatabaseName(HeaderName(info));
+        doc.SetDatabaseDate(HeaderCountToDate(info.ModificationDate));
+        doc.SetModified(false);
+
+        TRecordScan scan;
+        if (const auto refusal = ScanList(src, info, hooks.OpenMemory(), scan))
+            return refuse(refusal->Text, refusal->Caption, refusal->Failure);
+        // Filling cannot fail on a file held whole, so the table is filled in
+        // place (reusing its storage); a file read in pieces may still fail, so
+        // its table is built apart and replaces the old one only when complete.
+        TReadFailure failure;
+        if (src.HeldWhole()) {
+            failure = FillTable(src, scan, doc.Table);
+        } else {
+            TCellTable fresh;
+            failure = FillTable(src, scan, fresh);
+            if (failure == TReadFailure::None)
+                doc.Table = std::move(fresh);
+        }
+        if (failure != TReadFailure::None)
+            return refuse(FailureText(failure), "Information", failure);
     }
-    if (failure != TReadFailure::None)
-        return refuse(FailureText(failure), "Information", failure);
 
     file.Close();
-    if (hash.valid())
+    if (ahead)
+        stamp = StampOfFileHolding(chosen, static_cast<std::int64_t>(ahead->Size), ahead->Hash);
+    else if (hash.valid())
         stamp = StampOfFileHolding(chosen, static_cast<std::int64_t>(src.WholeSize()), hash.get());
     busy.reset();
     doc.Table.SetCurrent(1, 1);

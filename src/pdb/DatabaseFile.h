@@ -26,6 +26,15 @@ bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std:
                   bool addToRecent = false, TOpenAccess access = TOpenAccess::Editable,
                   TDatabaseInfo* header = nullptr);
 
+// Starts reading the database file at path on a thread of its own, for the
+// next OpenDatabase, which takes the table read when it opens that file, it
+// is still the same and nothing remembered bears on it; otherwise that open
+// reads the file itself, as always, with every question and refusal. For the
+// file named at start-up, read while the window is built.
+void ReadDatabaseAhead(const std::string& path);
+// How many opens of this process took a table read ahead.
+int ReadAheadsTaken();
+
 // Reads the database file at path into doc, read-only and without a word
 // to the user: false with the refusal's text in why.
 bool ReadDatabaseQuietly(const std::string& path, TDocument& doc, std::string& why);

@@ -1,5 +1,6 @@
 #include "pdb/FileStamp.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -76,17 +77,45 @@ std::uint64_t LittleEndianWord(const char* p) {
 // Four lanes of eight bytes at a time, so that the file of a full table
 // costs well under a millisecond.
 std::uint64_t ContentHash(const char* data, std::size_t size) {
-    std::uint64_t lane[4] = {0xcbf29ce484222325ULL ^ size, 0x9e3779b97f4a7c15ULL,
-                             0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL};
+    TContentHasher hasher(size);
+    hasher.Add(data, size);
+    return hasher.Value();
+}
+
+TContentHasher::TContentHasher(std::size_t size)
+    : Lane_{0xcbf29ce484222325ULL ^ size, 0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL,
+            0x165667b19e3779f9ULL} {}
+
+void TContentHasher::Add(const char* data, std::size_t size) {
+    if (PartialSize_) {
+        const std::size_t take = std::min(size, sizeof Partial_ - PartialSize_);
+        std::memcpy(Partial_ + PartialSize_, data, take);
+        PartialSize_ += take;
+        data += take;
+        size -= take;
+        if (PartialSize_ < sizeof Partial_)
+            return;
+        for (int k = 0; k < 4; ++k)
+            Lane_[k] = Mix(Lane_[k], LittleEndianWord(Partial_ + 8 * k));
+        PartialSize_ = 0;
+    }
+    std::uint64_t lane[4] = {Lane_[0], Lane_[1], Lane_[2], Lane_[3]};
     std::size_t i = 0;
     for (; i + 32 <= size; i += 32)
         for (int k = 0; k < 4; ++k)
             lane[k] = Mix(lane[k], LittleEndianWord(data + i + 8 * k));
-    std::uint64_t h = lane[0];
+    for (int k = 0; k < 4; ++k)
+        Lane_[k] = lane[k];
+    std::memcpy(Partial_, data + i, size - i);
+    PartialSize_ = size - i;
+}
+
+std::uint64_t TContentHasher::Value() const {
+    std::uint64_t h = Lane_[0];
     for (int k = 1; k < 4; ++k)
-        h = Mix(h, lane[k]);
-    for (; i < size; ++i)
-        h = Mix(h, static_cast<unsigned char>(data[i]));
+        h = Mix(h, Lane_[k]);
+    for (std::size_t i = 0; i < PartialSize_; ++i)
+        h = Mix(h, static_cast<unsigned char>(Partial_[i]));
     return h;
 }
 

@@ -10,6 +10,21 @@
 // A 64-bit hash of bytes; the same bytes give the same hash in every run and
 // on every machine.
 std::uint64_t ContentHash(const char* data, std::size_t size);
+// ContentHash of bytes given piece by piece, in order, as they are read:
+// the size of the whole is known at the start.
+class TContentHasher {
+public:
+    explicit TContentHasher(std::size_t size);
+    void Add(const char* data, std::size_t size);
+    // ContentHash of the bytes added, once size of them were added.
+    std::uint64_t Value() const;
+
+private:
+    std::uint64_t Lane_[4];
+    char Partial_[32];
+    std::size_t PartialSize_ = 0;
+};
+
 // ContentHash of bytes that stay in place until the result is taken: for a
 // large file on a thread of its own, while the caller goes on; for a small
 // one when the result is taken, since a thread would cost more than it saves.

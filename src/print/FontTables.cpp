@@ -1,22 +1,26 @@
 #include "print/FontTables.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <span>
 
-std::uint16_t TableU16(const std::string& s, std::size_t at) {
+std::uint16_t TableU16(std::string_view s, std::size_t at) {
     if (at + 2 > s.size())
         return 0;
     return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) << 8 |
                                       static_cast<unsigned char>(s[at + 1]));
 }
-std::int16_t TableI16(const std::string& s, std::size_t at) {
+std::int16_t TableI16(std::string_view s, std::size_t at) {
     return static_cast<std::int16_t>(TableU16(s, at));
 }
-std::uint32_t TableU32(const std::string& s, std::size_t at) {
+std::uint32_t TableU32(std::string_view s, std::size_t at) {
     return std::uint32_t{TableU16(s, at)} << 16 | TableU16(s, at + 2);
 }
 
-std::string PostScriptName(const std::string& table) {
+std::string PostScriptName(std::string_view table) {
     const std::size_t count = TableU16(table, 2);
     const std::size_t strings = TableU16(table, 4);
     for (std::size_t i = 0; i < count; ++i) {
@@ -34,7 +38,7 @@ std::string PostScriptName(const std::string& table) {
                 if (TableU16(table, at + k) < 0x80)
                     name += static_cast<char>(TableU16(table, at + k));
         } else {
-            name = table.substr(at, length);
+            name = std::string(table.substr(at, length));
         }
         if (!name.empty())
             return name;
@@ -42,7 +46,7 @@ std::string PostScriptName(const std::string& table) {
     return std::string();
 }
 
-bool CidKeyed(const std::string& cff) {
+bool CidKeyed(std::string_view cff) {
     const auto byte = [&](std::size_t at) -> int {
         return at < cff.size() ? static_cast<unsigned char>(cff[at]) : -1;
     };
@@ -90,7 +94,7 @@ bool CidKeyed(const std::string& cff) {
     return false;
 }
 
-bool GlyphLocationsHold(const std::string& head, const std::string& loca, const std::string& glyf,
+bool GlyphLocationsHold(std::string_view head, std::string_view loca, std::string_view glyf,
                         unsigned glyphs) {
     const int locaFormat = TableI16(head, 50);
     if ((locaFormat & ~1) != 0 || loca.size() < (glyphs + 1u) * (locaFormat ? 4u : 2u))
@@ -105,14 +109,16 @@ bool GlyphLocationsHold(const std::string& head, const std::string& loca, const 
     return true;
 }
 
-THbFace FaceOfTables(const std::vector<std::pair<const char*, std::string>>& tables) {
+THbFace FaceOfTables(const std::vector<std::pair<const char*, std::string_view>>& tables) {
     const THbFace builder(hb_face_builder_create());
     for (const auto& [tag, data] : tables) {
         if (data.empty())
             continue;
+        // Not copied: the builder lives only in here, and the file it makes
+        // below is a copy of its own.
         const std::unique_ptr<hb_blob_t, THbDestroy> blob(
-            hb_blob_create(data.data(), static_cast<unsigned>(data.size()),
-                           HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr));
+            hb_blob_create(data.data(), static_cast<unsigned>(data.size()), HB_MEMORY_MODE_READONLY,
+                           nullptr, nullptr));
         if (!hb_face_builder_add_table(builder.get(), hb_tag_from_string(tag, 4), blob.get()))
             return nullptr;
     }
@@ -120,6 +126,78 @@ THbFace FaceOfTables(const std::vector<std::pair<const char*, std::string>>& tab
     if (hb_blob_get_length(file.get()) == 0)
         return nullptr;
     return THbFace(hb_face_create(file.get(), 0));
+}
+
+THbFace FaceOfFile(const std::string& path, unsigned index, std::string_view head,
+                   TFileTables& tables) {
+    tables.clear();
+    auto mapped = std::make_unique<QFile>(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!mapped->open(QIODevice::ReadOnly))
+        return nullptr;
+    const qint64 size = mapped->size();
+    // Private: the table directory is changed below in this process's copy
+    // of its page alone.
+    uchar* const data = size >= 12 && size <= std::numeric_limits<unsigned>::max()
+                            ? mapped->map(0, size, QFileDevice::MapPrivateOption)
+                            : nullptr;
+    mapped->close(); // the map stays until the QFile goes
+    if (!data)
+        return nullptr;
+    const std::string_view file(reinterpret_cast<const char*>(data),
+                                static_cast<std::size_t>(size));
+    std::size_t at = 0; // the face's table directory
+    if (file.substr(0, 4) == "ttcf") {
+        if (index >= TableU32(file, 8))
+            return nullptr;
+        at = TableU32(file, 12 + 4 * std::size_t{index});
+    } else if (index != 0) {
+        return nullptr;
+    }
+    const std::size_t count = TableU16(file, at + 4);
+    if (at + 12 + 16 * count > file.size())
+        return nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t record = at + 12 + 16 * i;
+        const std::size_t from = TableU32(file, record + 8), length = TableU32(file, record + 12);
+        if (from <= file.size() && length <= file.size() - from)
+            tables.emplace_back(std::string(file.substr(record, 4)), file.substr(from, length));
+    }
+    const auto table = [&](std::string_view tag) {
+        for (const auto& [t, bytes] : tables)
+            if (t == tag)
+                return bytes;
+        return std::string_view();
+    };
+    if (head.empty() || table("head") != head) {
+        tables.clear();
+        return nullptr;
+    }
+    // The subsetter reads only the tables of the font program: the others
+    // are left out of the directory it reads. Else it would follow them
+    // too (as the substitutions and the math table reach more glyphs), and
+    // read a whole character map for nothing.
+    const std::vector<const char*>& kept = FontProgramTables(table("glyf").empty());
+    auto* const directory = reinterpret_cast<char*>(data) + at;
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* const record = directory + 12 + 16 * i;
+        if (std::any_of(kept.begin(), kept.end(),
+                        [&](const char* tag) { return std::memcmp(tag, record, 4) == 0; }))
+            std::memmove(directory + 12 + 16 * keep++, record, 16);
+    }
+    directory[4] = static_cast<char>(keep >> 8);
+    directory[5] = static_cast<char>(keep & 0xFF);
+    const std::unique_ptr<hb_blob_t, THbDestroy> blob(
+        hb_blob_create(file.data(), static_cast<unsigned>(file.size()), HB_MEMORY_MODE_READONLY,
+                       mapped.release(), [](void* f) { delete static_cast<QFile*>(f); }));
+    return THbFace(hb_face_create(blob.get(), index));
+}
+
+const std::vector<const char*>& FontProgramTables(bool cff) {
+    static const std::vector<const char*> cffTables = {"head", "hhea", "hmtx", "maxp", "CFF "};
+    static const std::vector<const char*> trueTypeTables = {"head", "hhea", "hmtx", "maxp", "glyf",
+                                                            "loca", "cvt ", "fpgm", "prep"};
+    return cff ? cffTables : trueTypeTables;
 }
 
 std::string SubsetFontProgram(hb_face_t* source, const std::vector<char>& used, bool cff) {

@@ -67,35 +67,44 @@ struct TPagePacker::TState {
     // run on, so that a print held to one core packs beside it on one thread.
     const int MaxWorkers = std::clamp(QThread::idealThreadCount(), 2, 9) - 1;
 
-    void Work() {
-        TCompressor compressor;
+    // Packs the next stream to do, with the lock held on entry and exit.
+    void PackNext(std::unique_lock<std::mutex>& hold, const TCompressor& compressor) {
+        const std::size_t page = Todo.front();
+        Todo.pop_front();
+        ++Busy;
+        std::string content = std::move(Streams[page]);
+        hold.unlock();
+        std::string packed;
         try {
-            compressor = MakeCompressor(kPdfDeflateLevel);
+            if (compressor && !FailPacking)
+                packed = Deflate(compressor.get(), content);
         } catch (const std::bad_alloc&) {
+            // Left empty: the writer then gives no file rather than a blank page.
         }
+        hold.lock();
+        Failed = Failed || packed.empty();
+        Streams[page] = std::move(packed);
+        --Busy;
+        if (Todo.empty() && Busy == 0)
+            Packed.notify_all();
+    }
+
+    static TCompressor Compressor() {
+        try {
+            return MakeCompressor(kPdfDeflateLevel);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+
+    void Work() {
+        const TCompressor compressor = Compressor();
         std::unique_lock<std::mutex> hold(Lock);
         for (;;) {
             Wake.wait(hold, [this] { return Closing || !Todo.empty(); });
             if (Closing)
                 return;
-            const std::size_t page = Todo.front();
-            Todo.pop_front();
-            ++Busy;
-            std::string content = std::move(Streams[page]);
-            hold.unlock();
-            std::string packed;
-            try {
-                if (compressor && !FailPacking)
-                    packed = Deflate(compressor.get(), content);
-            } catch (const std::bad_alloc&) {
-                // Left empty: the writer then gives no file rather than a blank page.
-            }
-            hold.lock();
-            Failed = Failed || packed.empty();
-            Streams[page] = std::move(packed);
-            --Busy;
-            if (Todo.empty() && Busy == 0)
-                Packed.notify_all();
+            PackNext(hold, compressor);
         }
     }
 };
@@ -115,14 +124,16 @@ TPagePacker::~TPagePacker() {
 
 void TPagePacker::Add(std::string content) {
     TState& s = *State_;
+    std::size_t added;
     {
         const std::lock_guard<std::mutex> hold(s.Lock);
         s.Todo.push_back(s.Streams.size());
         s.Streams.push_back(std::move(content));
+        added = s.Streams.size();
     }
-    // A worker more for each page while there are fewer than cores, so that
-    // a short print starts no more threads than it has pages.
-    if (static_cast<int>(s.Workers.size()) < s.MaxWorkers)
+    // A worker more for each page from the second on while there are fewer
+    // than cores: a one-page print starts none, Take packs its page.
+    if (added > 1 && static_cast<int>(s.Workers.size()) < s.MaxWorkers)
         s.Workers.emplace_back([&s] { s.Work(); });
     s.Wake.notify_one();
 }
@@ -130,6 +141,12 @@ void TPagePacker::Add(std::string content) {
 std::vector<std::string> TPagePacker::Take() {
     TState& s = *State_;
     std::unique_lock<std::mutex> hold(s.Lock);
+    // What no worker has begun yet is packed here rather than waited for.
+    if (!s.Todo.empty()) {
+        const TCompressor compressor = TState::Compressor();
+        while (!s.Todo.empty())
+            s.PackNext(hold, compressor);
+    }
     s.Packed.wait(hold, [&s] { return s.Todo.empty() && s.Busy == 0; });
     if (s.Failed)
         return {};

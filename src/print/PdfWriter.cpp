@@ -15,6 +15,10 @@
 
 namespace {
 
+std::string_view View(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
 // Positions closer than this to where the advances put a glyph are left
 // alone; in device pixels (at 1200 dpi, a 600000th of an inch).
 constexpr double kPlaced = 0.002;
@@ -115,7 +119,7 @@ std::string SubsetTag(std::size_t index) {
 
 struct TPdfWriter::TFace {
     std::string Key;
-    std::string Head, Hhea, Hmtx, Os2;
+    QByteArray Head, Hhea, Hmtx, Os2;
     bool Cff = false; // outlines in a CFF table rather than TrueType ones
     THbFace Source;   // the tables the subset is made from
     unsigned Glyphs = 0, UnitsPerEm = 0, HMetrics = 0;
@@ -151,63 +155,99 @@ int TPdfWriter::FindFace(const std::string& key) const {
 }
 
 int TPdfWriter::AddFace(const std::string& key, const TTableReader& table, TReverseMap reverse) {
+    return Add(key, table, std::move(reverse), nullptr);
+}
+
+std::optional<int> TPdfWriter::AddFaceOfFile(const std::string& key, const std::string& path,
+                                             unsigned index, std::string_view head,
+                                             TReverseMap reverse) {
+    TFileTables tables;
+    THbFace file = FaceOfFile(path, index, head, tables);
+    if (!file)
+        return std::nullopt;
+    // The face keeps the file mapped for as long as the writer keeps the face.
+    const auto table = [&tables](const char* tag) {
+        for (const auto& [t, bytes] : tables)
+            if (t == tag)
+                return QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        return QByteArray();
+    };
+    return Add(key, table, std::move(reverse), file.release());
+}
+
+int TPdfWriter::Add(const std::string& key, const TTableReader& table, TReverseMap reverse,
+                    hb_face_t* fileFace) {
+    THbFace file(fileFace);
     TFace f;
     f.Key = key;
     f.Head = table("head");
     f.Hhea = table("hhea");
     f.Hmtx = table("hmtx");
-    const std::string maxp = table("maxp");
+    const QByteArray maxp = table("maxp");
     if (f.Head.size() < 54 || f.Hhea.size() < 36 || maxp.size() < 6)
         return -1;
     // The tables of a variable face hold its default instance only, not the
     // weight it is drawn in.
-    if (!table("fvar").empty())
+    if (!table("fvar").isEmpty())
         return -1;
     f.Os2 = table("OS/2");
     // Embedding restricted (bit 1 alone of the licence bits) or bitmaps only.
-    const unsigned fsType = f.Os2.size() >= 10 ? TableU16(f.Os2, 8) : 0;
+    const unsigned fsType = f.Os2.size() >= 10 ? TableU16(View(f.Os2), 8) : 0;
     if ((fsType & 0x000F) == 0x0002 || (fsType & 0x0200) != 0)
         return -1;
-    f.UnitsPerEm = TableU16(f.Head, 18);
-    f.Glyphs = TableU16(maxp, 4);
-    f.HMetrics = TableU16(f.Hhea, 34);
+    f.UnitsPerEm = TableU16(View(f.Head), 18);
+    f.Glyphs = TableU16(View(maxp), 4);
+    f.HMetrics = TableU16(View(f.Hhea), 34);
     if (f.UnitsPerEm < 16 || f.UnitsPerEm > 16384 || f.Glyphs == 0 || f.HMetrics == 0 ||
-        f.HMetrics > f.Glyphs || f.Hmtx.size() < 4u * f.HMetrics)
+        f.HMetrics > f.Glyphs || f.Hmtx.size() < 4 * static_cast<qsizetype>(f.HMetrics))
         return -1;
 
-    std::vector<std::pair<const char*, std::string>> tables = {
-        {"head", f.Head}, {"hhea", f.Hhea}, {"hmtx", f.Hmtx}, {"maxp", maxp}};
-    const std::string glyf = table("glyf");
-    std::string loca = table("loca");
-    if (!glyf.empty()) {
+    // Read once; without the file, only looked at until the face is made of
+    // them, which copies them.
+    const QByteArray glyf = table("glyf");
+    QByteArray loca, cff;
+    f.Cff = glyf.isEmpty();
+    if (!f.Cff) {
+        loca = table("loca");
         // Locations the subsetter would read as empty glyphs draw nothing
         // where Qt's engine draws the face's own outlines.
-        if (!GlyphLocationsHold(f.Head, loca, glyf, f.Glyphs))
+        if (!GlyphLocationsHold(View(f.Head), View(loca), View(glyf), f.Glyphs))
             return -1;
-        tables.emplace_back("glyf", glyf);
-        tables.emplace_back("loca", std::move(loca));
-        // What the glyphs are drawn with, as Qt's engine embeds it: PDF
-        // readers take the names, metrics and character map from the PDF.
-        for (const char* tag : {"cvt ", "fpgm", "prep"})
-            tables.emplace_back(tag, table(tag));
     } else {
         // A face of CFF outlines goes into the file as its CFF table alone,
         // which a CID font reads by glyph id only when it is not CID-keyed.
-        std::string cff = table("CFF ");
-        if (cff.empty() || CidKeyed(cff))
+        cff = table("CFF ");
+        if (cff.isEmpty() || CidKeyed(View(cff)))
             return -1; // a bitmap face, CFF2 (variable), or CID-keyed
-        f.Cff = true;
-        tables.emplace_back("CFF ", std::move(cff));
     }
-    f.Source = FaceOfTables(tables);
+    if (file) {
+        f.Source = std::move(file);
+    } else {
+        // With the hinting tables, what the glyphs are drawn with, as Qt's
+        // engine embeds it: PDF readers take the names, metrics and
+        // character map from the PDF.
+        const QByteArray cvt = f.Cff ? QByteArray() : table("cvt ");
+        const QByteArray fpgm = f.Cff ? QByteArray() : table("fpgm");
+        const QByteArray prep = f.Cff ? QByteArray() : table("prep");
+        f.Source = FaceOfTables({{"head", View(f.Head)},
+                                 {"hhea", View(f.Hhea)},
+                                 {"hmtx", View(f.Hmtx)},
+                                 {"maxp", View(maxp)},
+                                 {"glyf", View(glyf)},
+                                 {"loca", View(loca)},
+                                 {"cvt ", View(cvt)},
+                                 {"fpgm", View(fpgm)},
+                                 {"prep", View(prep)},
+                                 {"CFF ", View(cff)}});
+    }
     if (!f.Source)
         return -1;
-    f.PsName = NameOf(PostScriptName(table("name")));
+    f.PsName = NameOf(PostScriptName(View(table("name"))));
     // Every text asks for them, glyph by glyph.
     f.Widths.resize(f.Glyphs);
     for (unsigned g = 0; g < f.Glyphs; ++g) {
         const unsigned entry = g < f.HMetrics ? g : f.HMetrics - 1;
-        f.Widths[g] = std::round(TableU16(f.Hmtx, 4 * entry) * 1000.0 / f.UnitsPerEm);
+        f.Widths[g] = std::round(TableU16(View(f.Hmtx), 4 * entry) * 1000.0 / f.UnitsPerEm);
     }
     f.Used.assign(f.Glyphs, 0);
     f.Used[0] = 1; // .notdef, which every font program needs
@@ -419,16 +459,17 @@ std::string TPdfWriter::Finish() {
         begin(descriptor);
         out += "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
         for (std::size_t at = 36; at <= 42; at += 2) {
-            AppendNumber(out, TableI16(f.Head, at) * em, 3);
+            AppendNumber(out, TableI16(View(f.Head), at) * em, 3);
             out += at < 42 ? " " : "";
         }
-        const double ascent = TableI16(f.Hhea, 4) * em;
+        const double ascent = TableI16(View(f.Hhea), 4) * em;
+        const std::string_view os2 = View(f.Os2);
         const double capHeight =
-            f.Os2.size() >= 90 && TableU16(f.Os2, 0) >= 2 ? TableI16(f.Os2, 88) * em : ascent;
+            os2.size() >= 90 && TableU16(os2, 0) >= 2 ? TableI16(os2, 88) * em : ascent;
         out += "] /ItalicAngle 0 /Ascent ";
         AppendNumber(out, ascent, 3);
         out += " /Descent ";
-        AppendNumber(out, TableI16(f.Hhea, 6) * em, 3);
+        AppendNumber(out, TableI16(View(f.Hhea), 6) * em, 3);
         out += " /CapHeight ";
         AppendNumber(out, capHeight, 3);
         out += f.Cff ? " /StemV 80 /FontFile3 " : " /StemV 80 /FontFile2 ";

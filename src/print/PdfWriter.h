@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TPagePacker;
+struct hb_face_t;
 
 // A PDF of pages that hold nothing but black glyphs, written directly: a
 // full table is 100000 texts on 200 pages, and a general PDF engine that
@@ -36,8 +40,8 @@ public:
         double Advance = 0;   // in device pixels as drawn; 0 when unknown
     };
     // Reads one sfnt table of a face ("glyf", "head", ...); empty when the
-    // face has none.
-    using TTableReader = std::function<std::string(const char* tag)>;
+    // face has none. Shared rather than copied: the outlines are large.
+    using TTableReader = std::function<QByteArray(const char* tag)>;
     // The characters of glyphs that no drawn text tied to one (0 where none
     // is known), asked once per face by Finish.
     using TReverseMap =
@@ -54,6 +58,12 @@ public:
     // CID-keyed CFF ones), a variable face, broken tables, or a licence that
     // forbids embedding.
     int AddFace(const std::string& key, const TTableReader& table, TReverseMap reverse = {});
+    // The same for the face that the font file at path holds at index, its
+    // tables read in place rather than copied; none when the file cannot be
+    // read or is not that face: its head table is not head.
+    std::optional<int> AddFaceOfFile(const std::string& key, const std::string& path,
+                                     unsigned index, std::string_view head,
+                                     TReverseMap reverse = {});
 
     void NewPage();
     // Glyphs of one face at a size in device pixels.
@@ -66,6 +76,10 @@ public:
 private:
     struct TFace;
     struct TPage;
+    // file: the face of the font file the tables are read from, which the
+    // writer takes over; null when they are not.
+    int Add(const std::string& key, const TTableReader& table, TReverseMap reverse,
+            hb_face_t* file);
     void EndPage();
 
     TSetup Setup_;

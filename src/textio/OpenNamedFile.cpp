@@ -4,6 +4,11 @@
 #include "pdb/DatabaseFile.h"
 #include "textio/GuessedImport.h"
 
+void ReadNamedFileAhead(const std::string& path) {
+    if (!IsTextTableName(path))
+        ReadDatabaseAhead(path);
+}
+
 bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,
                    const TImportPreviewer* previewer) {
     if (!IsTextTableName(path))

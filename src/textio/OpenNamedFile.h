@@ -19,3 +19,7 @@ bool OpenNamedFile(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std
 // True for a name that ends in ".pdb" (any case) or is a text file's: what a
 // drop on the window takes.
 bool IsOpenableName(const std::string& path);
+
+// Reads the file at path ahead, for OpenNamedFile, when it is to be opened as
+// a database (ReadDatabaseAhead).
+void ReadNamedFileAhead(const std::string& path);

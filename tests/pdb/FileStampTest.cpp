@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pdb/FileStamp.h"
 
@@ -34,6 +35,25 @@ TEST(ContentHash, KnownValuesOnEveryMachine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Bytes.size());
         EXPECT_EQ(ContentHash(c.Bytes.data(), c.Bytes.size()), c.Hash);
+    }
+}
+
+// Read piece by piece, a file gives the hash of its bytes whole, wherever
+// the pieces end: inside a word, on a lane's edge, in the tail.
+TEST(ContentHash, PiecesGiveTheHashOfTheWhole) {
+    const std::string bytes = Counting(200);
+    const std::vector<std::vector<std::size_t>> cuts = {
+        {}, {1}, {31}, {32}, {33}, {7, 7, 7, 7, 7, 7}, {64, 1, 63}, {199}, {100, 100}};
+    for (const auto& pieces : cuts) {
+        SCOPED_TRACE(::testing::PrintToString(pieces));
+        TContentHasher hasher(bytes.size());
+        std::size_t at = 0;
+        for (const std::size_t n : pieces) {
+            hasher.Add(bytes.data() + at, n);
+            at += n;
+        }
+        hasher.Add(bytes.data() + at, bytes.size() - at);
+        EXPECT_EQ(hasher.Value(), ContentHash(bytes.data(), bytes.size()));
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "DbFileBytes.h"
@@ -10,6 +12,7 @@
 #include "TempDir.h"
 #include "pdb/DatabaseFile.h"
 #include "pdb/DatabaseLayout.h"
+#include "pdb/FileStamp.h"
 
 using namespace dbtest;
 
@@ -417,6 +420,82 @@ TEST_F(OpenTest, FileTooBigToReadInOneGoIsReadInPieces) {
     EXPECT_EQ(Cell(2, 1), "31");
     EXPECT_EQ(Cell(1, 2), "Bob");
     EXPECT_EQ(Cell(2, 2), "");
+}
+
+// A file read ahead (as the one named at start-up is) opens as any other
+// file opens, unless what the read found no longer holds: then the open reads
+// it again, and the table, stamp, memory and boxes are those of that read.
+TEST_F(OpenTest, FileReadAheadOpensAsWhenReadByTheOpen) {
+    const std::string small = SmallFile().Build();
+    auto widthless = SmallFile();
+    widthless.Records.erase(widthless.Records.begin() + 1);
+    auto other = SmallFile();
+    other.Records.back() = {2, Indexed({"Eve"})}; // the same size
+    const std::string bad = BadFiles().front().Bytes;
+    // Records well beyond the window the read ahead reads through.
+    std::vector<TRec> many = {{1, Indexed({"Name", "Note"})}};
+    for (int r = 0; r < 4000; ++r)
+        many.push_back({2, Indexed({std::to_string(r) + std::string(195, 'n'),
+                                    std::string(199, char('a' + r % 26))})});
+    const std::string large = With(many).Build();
+    struct TCase {
+        const char* What;
+        std::string AheadBytes; // the file as it is read ahead
+        std::string OpenBytes;  // as it is when opened (empty: unchanged)
+        bool OtherPath = false; // the read ahead was of another file
+        bool WidthsRemembered = false;
+        bool Taken = false; // what was read ahead is what opens
+    };
+    const std::vector<TCase> cases = {
+        {"unchanged", small, "", false, false, true},
+        {"rewritten since, longer", small,
+         With({{1, Indexed({"X"})}, {2, Indexed({"y"})}}).Build()},
+        {"rewritten since, the same size", small, other.Build()},
+        {"another file read ahead", small, other.Build(), true},
+        {"widths remembered since", widthless.Build(), "", false, true},
+        {"damaged", bad, ""},
+        {"larger than the window it is read through", large, "", false, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string opened = c.OpenBytes.empty() ? c.AheadBytes : c.OpenBytes;
+        // What an open without a read ahead gives.
+        Reset();
+        Hooks.Memory = TOpenMemory();
+        if (c.WidthsRemembered)
+            Hooks.Memory.StoredWidths[1] = 70;
+        const TOpenMemory memory = Hooks.Memory;
+        Open(Write("plain.pdb", opened));
+        const TTableShot wantTable = Shot(Doc.Table);
+        const std::vector<TFakeUserPort::Box> wantBoxes = Port.Boxes;
+        const std::string wantName = Doc.DatabaseName();
+        const auto wantWidths = Hooks.Memory.StoredWidths;
+
+        Reset();
+        Hooks.Memory = memory;
+        const std::string path = Write("ahead.pdb", c.OtherPath ? opened : c.AheadBytes);
+        ReadDatabaseAhead(c.OtherPath ? Write("elsewhere.pdb", c.AheadBytes) : path);
+        if (!c.OpenBytes.empty() && !c.OtherPath) {
+            // Past the coarsest clock a file system stamps changes by.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            Write("ahead.pdb", c.OpenBytes);
+        }
+        const int taken = ReadAheadsTaken();
+        Open(path);
+        EXPECT_EQ(ReadAheadsTaken() - taken, c.Taken ? 1 : 0);
+        EXPECT_EQ(Shot(Doc.Table), wantTable);
+        ASSERT_EQ(Port.Boxes.size(), wantBoxes.size());
+        for (std::size_t i = 0; i < wantBoxes.size(); ++i)
+            EXPECT_EQ(Port.Boxes[i].Text, wantBoxes[i].Text);
+        EXPECT_EQ(Doc.DatabaseName(), wantName);
+        EXPECT_EQ(Hooks.Memory.StoredWidths, wantWidths);
+        if (wantBoxes.empty()) {
+            EXPECT_EQ(Doc.FileName(), path);
+            EXPECT_EQ(Doc.OnDisk.Size, static_cast<std::int64_t>(opened.size()));
+            EXPECT_EQ(Doc.OnDisk.Hash, ContentHash(opened.data(), opened.size()));
+            EXPECT_FALSE(ChangedSinceStamp(Doc.OnDisk));
+        }
+    }
 }
 
 TEST(StoredWidth, TextsAsNumbers) {

@@ -301,7 +301,7 @@ std::vector<TPdfWriter::TGlyph> GlyphsOf(const QRawFont& raw, const QString& tex
 int AddFace(TPdfWriter& pdf, const TTables& tables) {
     return pdf.AddFace("face", [&](const char* tag) {
         const auto t = tables.find(tag);
-        return t == tables.end() ? std::string() : t->second;
+        return t == tables.end() ? QByteArray() : QByteArray::fromStdString(t->second);
     });
 }
 } // namespace
@@ -373,6 +373,95 @@ TEST(OwnPdf, EmbedsOnlyTheGlyphsUsed) {
     ASSERT_EQ(pages[0].size(), 2u);
     EXPECT_EQ(pages[0][0].Text, QStringLiteral("Abc"));
     EXPECT_EQ(pages[0][1].Text, QStringLiteral("\u00c5\u00e9"));
+}
+
+// A font file of the tables given, as fonts are installed: the table
+// directory in the order of the tags, each table on four bytes.
+std::string FontFileOf(const TTables& tables) {
+    const auto u16 = [](std::string& out, unsigned v) {
+        out += static_cast<char>(v >> 8 & 0xFF);
+        out += static_cast<char>(v & 0xFF);
+    };
+    const auto u32 = [&](std::string& out, std::uint32_t v) {
+        u16(out, v >> 16);
+        u16(out, v & 0xFFFF);
+    };
+    std::string file;
+    u32(file, 0x00010000);
+    u16(file, static_cast<unsigned>(tables.size()));
+    u16(file, 0), u16(file, 0), u16(file, 0); // search hints, which readers need not take
+    std::string data;
+    std::size_t at = 12 + 16 * tables.size();
+    for (const auto& [tag, table] : tables) { // a std::map: in the order of the tags
+        file += tag;
+        u32(file, 0); // checksum, unchecked
+        u32(file, static_cast<std::uint32_t>(at + data.size()));
+        u32(file, static_cast<std::uint32_t>(table.size()));
+        data += table;
+        data.resize((data.size() + 3) / 4 * 4, '\0');
+    }
+    return file + data;
+}
+
+// A face read in place from its font file embeds what its tables read one
+// by one do, though the file holds more: the other tables stay out, and so
+// do the glyphs that its substitutions (ligatures) would reach from those
+// drawn. A file that is not the face, or none, is not taken.
+TEST(OwnPdf, AFaceReadFromItsFileEmbedsWhatItsTablesDo) {
+    const TTables sans = SansTables();
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    QRawFont raw = QRawFont::fromFont(font);
+    raw.setPixelSize(300);
+    TTables whole = sans;
+    for (const char* tag : {"GSUB", "GPOS", "GDEF", "cmap", "post", "kern", "MATH"})
+        if (const QByteArray t = raw.fontTable(tag); !t.isEmpty())
+            whole[tag] = t.toStdString();
+    ASSERT_TRUE(whole.count("GSUB")) << "the test wants a face with substitutions";
+    TTempDir dir;
+    const std::string path = dir.File("sans.ttf");
+    WriteFileBytes(path, FontFileOf(whole));
+    const std::string head = sans.at("head");
+    std::string otherHead = head;
+    otherHead[4] = static_cast<char>(otherHead[4] ^ 1); // another revision of the face
+
+    // The letters of the ligatures "fi" and "fl", drawn apart.
+    const std::vector<TPdfWriter::TGlyph> glyphs = GlyphsOf(raw, QStringLiteral("f i l"));
+    const auto pdfOf = [&](const auto& add) {
+        TPdfWriter pdf({595, 842, 14, 14, 1200, QStringLiteral("T"), QStringLiteral("C")});
+        const int face = add(pdf);
+        if (face < 0)
+            return std::string();
+        pdf.NewPage();
+        pdf.AddText(face, raw.pixelSize(), glyphs);
+        static const QRegularExpression date(QStringLiteral("/CreationDate \\(D:\\d+Z\\)"));
+        return QString::fromLatin1(pdf.Finish()).remove(date).toStdString();
+    };
+    const std::string fromTables = pdfOf([&](TPdfWriter& pdf) { return AddFace(pdf, sans); });
+    ASSERT_NE(fromTables, "");
+    EXPECT_EQ(pdfOf([&](TPdfWriter& pdf) {
+                  return pdf.AddFaceOfFile("face", path, 0, head).value_or(-2);
+              }),
+              fromTables);
+
+    const struct {
+        const char* Name;
+        std::string Path;
+        unsigned Index;
+        std::string Head;
+    } refused[] = {
+        {"another face's head", path, 0, otherHead},
+        {"a face past the file's", path, 1, head},
+        {"no such file", dir.File("none.ttf"), 0, head},
+        {"not a font file", dir.File("sans.ttf.txt"), 0, head},
+        {"a table directory cut short", dir.File("short.ttf"), 0, head},
+    };
+    WriteFileBytes(dir.File("sans.ttf.txt"), "text, not a font");
+    WriteFileBytes(dir.File("short.ttf"), FontFileOf(whole).substr(0, 12 + 16 * 3));
+    for (const auto& c : refused) {
+        TPdfWriter pdf({595, 842, 14, 14, 1200, QString(), QString()});
+        EXPECT_FALSE(pdf.AddFaceOfFile("face", c.Path, c.Index, c.Head)) << c.Name;
+    }
 }
 
 // Glyph ids go into the pages as bytes: those that would end a string or
@@ -566,22 +655,25 @@ TEST(OwnPdf, ObjectsAreWellFormedForASecondReader) {
 }
 
 // A page stream that cannot be packed gives no file, never one with a page
-// that lost its content.
+// that lost its content: one page, packed by the writer's own thread, or
+// several, packed beside it.
 TEST(OwnPdf, AStreamThatCannotBePackedGivesNoFile) {
     const TTables sans = SansTables();
     QRawFont raw = QRawFont::fromFont(QFont(QStringLiteral("Sans Serif")));
     raw.setPixelSize(300);
-    TPdfWriter pdf({595, 842, 14, 14, 1200, QString(), QString()});
-    const int face = AddFace(pdf, sans);
-    ASSERT_GE(face, 0);
-    TPagePacker::SetFailForTesting(true);
-    for (int page = 0; page < 3; ++page) {
-        pdf.NewPage();
-        pdf.AddText(face, raw.pixelSize(), GlyphsOf(raw, QStringLiteral("page")));
+    for (const int pages : {1, 3}) {
+        TPdfWriter pdf({595, 842, 14, 14, 1200, QString(), QString()});
+        const int face = AddFace(pdf, sans);
+        ASSERT_GE(face, 0);
+        TPagePacker::SetFailForTesting(true);
+        for (int page = 0; page < pages; ++page) {
+            pdf.NewPage();
+            pdf.AddText(face, raw.pixelSize(), GlyphsOf(raw, QStringLiteral("page")));
+        }
+        const std::string bytes = pdf.Finish();
+        TPagePacker::SetFailForTesting(false);
+        EXPECT_EQ(bytes, "") << pages << " pages";
     }
-    const std::string bytes = pdf.Finish();
-    TPagePacker::SetFailForTesting(false);
-    EXPECT_EQ(bytes, "");
 }
 
 // A face of CFF outlines that is not CID-keyed goes in as its CFF table:
@@ -613,10 +705,7 @@ TEST(OwnPdf, EmbedsFacesOfCffOutlines) {
     const QPointF origin = QPointF(device.pageLayout().paintRectPixels(1200).topLeft()) * 0.06;
     TPdfWriter pdf(
         {sheet.width(), sheet.height(), origin.x(), origin.y(), 1200, QString(), QString()});
-    const int face = pdf.AddFace("cff", [&](const char* tag) {
-        const QByteArray t = raw.fontTable(tag);
-        return std::string(t.constData(), static_cast<std::size_t>(t.size()));
-    });
+    const int face = pdf.AddFace("cff", [&](const char* tag) { return raw.fontTable(tag); });
     ASSERT_GE(face, 0);
 
     const QList<quint32> ids = raw.glyphIndexesForString(text);

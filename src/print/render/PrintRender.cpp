@@ -12,6 +12,11 @@
 #include <QTextLayout>
 #include <cmath>
 #include <map>
+#include <optional>
+
+#ifdef VELMO_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include "document/Cp1252.h"
 #include "files/AnsiText.h"
@@ -30,15 +35,19 @@ QString PrintFontFamily() {
     return QFontInfo(sans).family();
 }
 
-TPrinterFonts::TPrinterFonts(QPaintDevice& device)
+TPrinterFonts::TPrinterFonts(QPaintDevice& device) : TPrinterFonts(device, PrintFontFamily()) {}
+
+// The family is looked up once for both fonts: each look-up asks the font
+// system again.
+TPrinterFonts::TPrinterFonts(QPaintDevice& device, const QString& family)
     : Device_(device), DpiX_(device.logicalDpiX()), DpiY_(device.logicalDpiY()),
-      Heading_(MakeFont(true, PrintMetrics::HeadingHeight)),
-      Body_(MakeFont(false, PrintMetrics::BodyHeight)), HeadingMetrics_(Heading_, &device),
+      Heading_(MakeFont(family, true, PrintMetrics::HeadingHeight)),
+      Body_(MakeFont(family, false, PrintMetrics::BodyHeight)), HeadingMetrics_(Heading_, &device),
       BodyMetrics_(Body_, &device), HeadingAdvances_(Heading_, device),
       BodyAdvances_(Body_, device) {}
 
-QFont TPrinterFonts::MakeFont(bool bold, int height) const {
-    QFont font(PrintFontFamily());
+QFont TPrinterFonts::MakeFont(const QString& family, bool bold, int height) const {
+    QFont font(family);
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferNoHinting); // widths then scale with the size
     // Size the font so that its line (ascent plus descent) is height units.
@@ -135,7 +144,39 @@ void DrawPage(QPainter& painter, const TPrinterFonts& fonts, const TPrintPage& p
 
 namespace {
 
-// A font's face in the writer, added when first met.
+// The font files that may hold the face of raw, with the index of the face
+// in each: those fontconfig knows by its family and style.
+std::vector<std::pair<std::string, unsigned>> FontFilesOf(const QRawFont& raw) {
+    std::vector<std::pair<std::string, unsigned>> files;
+#ifdef VELMO_FONTCONFIG
+    FcPattern* const pattern = FcPatternCreate();
+    const QByteArray family = raw.familyName().toUtf8(), style = raw.styleName().toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    if (!style.isEmpty())
+        FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style.constData()));
+    FcObjectSet* const wanted = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+    if (FcFontSet* const fonts = FcFontList(nullptr, pattern, wanted)) {
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+                FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index) == FcResultMatch)
+                // The upper half numbers a variable face's instances.
+                files.emplace_back(reinterpret_cast<const char*>(file),
+                                   static_cast<unsigned>(index) & 0xFFFF);
+        }
+        FcFontSetDestroy(fonts);
+    }
+    FcObjectSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+#else
+    (void)raw;
+#endif
+    return files;
+}
+
+// A font's face in the writer, added when first met. From its font file
+// where that is found: the outlines are then read in place, not copied.
 int PdfFace(TPdfWriter& pdf, const QRawFont& raw) {
     const QByteArray head = raw.fontTable("head");
     const std::string key = (raw.familyName() + QLatin1Char('|') + raw.styleName()).toStdString() +
@@ -145,36 +186,36 @@ int PdfFace(TPdfWriter& pdf, const QRawFont& raw) {
     const int known = pdf.FindFace(key);
     if (known >= 0)
         return known;
+    const auto reverse = [raw](const std::vector<std::uint16_t>& glyphs) {
+        // A glyph only shaping makes stands for the lowest character,
+        // from the space up, that the face's character map gives it.
+        std::map<std::uint16_t, char32_t> wanted;
+        for (const std::uint16_t g : glyphs)
+            wanted.emplace(g, 0);
+        QList<QChar> chars;
+        for (char32_t c = 0x20; c < 0x10000; ++c)
+            if (c < 0xD800 || c > 0xDFFF)
+                chars.push_back(QChar(static_cast<char16_t>(c)));
+        QList<quint32> ids(chars.size());
+        int count = static_cast<int>(ids.size());
+        if (raw.glyphIndexesForChars(chars.constData(), static_cast<int>(chars.size()), ids.data(),
+                                     &count))
+            for (int i = 0; i < count && i < chars.size(); ++i) {
+                const auto known = wanted.find(static_cast<std::uint16_t>(ids[i]));
+                if (ids[i] != 0 && known != wanted.end() && known->second == 0)
+                    known->second = chars[i].unicode();
+            }
+        std::vector<char32_t> found;
+        for (const std::uint16_t g : glyphs)
+            found.push_back(wanted[g]);
+        return found;
+    };
+    const std::string_view ownHead(head.constData(), static_cast<std::size_t>(head.size()));
+    for (const auto& [file, index] : FontFilesOf(raw))
+        if (const std::optional<int> face = pdf.AddFaceOfFile(key, file, index, ownHead, reverse))
+            return *face;
     return pdf.AddFace(
-        key,
-        [raw](const char* tag) {
-            const QByteArray table = raw.fontTable(tag);
-            return std::string(table.constData(), static_cast<std::size_t>(table.size()));
-        },
-        [raw](const std::vector<std::uint16_t>& glyphs) {
-            // A glyph only shaping makes stands for the lowest character,
-            // from the space up, that the face's character map gives it.
-            std::map<std::uint16_t, char32_t> wanted;
-            for (const std::uint16_t g : glyphs)
-                wanted.emplace(g, 0);
-            QList<QChar> chars;
-            for (char32_t c = 0x20; c < 0x10000; ++c)
-                if (c < 0xD800 || c > 0xDFFF)
-                    chars.push_back(QChar(static_cast<char16_t>(c)));
-            QList<quint32> ids(chars.size());
-            int count = static_cast<int>(ids.size());
-            if (raw.glyphIndexesForChars(chars.constData(), static_cast<int>(chars.size()),
-                                         ids.data(), &count))
-                for (int i = 0; i < count && i < chars.size(); ++i) {
-                    const auto known = wanted.find(static_cast<std::uint16_t>(ids[i]));
-                    if (ids[i] != 0 && known != wanted.end() && known->second == 0)
-                        known->second = chars[i].unicode();
-                }
-            std::vector<char32_t> found;
-            for (const std::uint16_t g : glyphs)
-                found.push_back(wanted[g]);
-            return found;
-        });
+        key, [&raw](const char* tag) { return raw.fontTable(tag); }, reverse);
 }
 
 enum class TOwnPdf { Written, Stopped, NeedsQt };

@@ -50,7 +50,8 @@ public:
     double ToDeviceY(double units) const { return units * DpiY_ / 254.0; }
 
 private:
-    QFont MakeFont(bool bold, int height) const;
+    TPrinterFonts(QPaintDevice& device, const QString& family);
+    QFont MakeFont(const QString& family, bool bold, int height) const;
 
     int ToUnits(double pixels) const;
     TTextAdvances& Advances(TPrintFont font) const {

@@ -17,7 +17,8 @@ bool HasControlCharacter(const std::string& text) {
 TTextAdvances::TTextAdvances(const QFont& font, QPaintDevice& device)
     : Font_(font), Device_(device), Metrics_(font, &device),
       Raw_(QRawFont::fromFont(QFont(font, &device))), CharAdvance_(256, std::nan("")),
-      CharGlyph_(256, -1), CharKerning_(256 * 256, 0.0), CharJoins_(256 * 256, -1) {}
+      CharGlyph_(256, -1), CharKerning_(std::make_unique_for_overwrite<double[]>(256 * 256)),
+      CharJoins_(256 * 256, -1) {}
 
 bool TTextAdvances::JoinsNext(unsigned char a, unsigned char b) {
     signed char& joins = CharJoins_[a * 256u + b];

@@ -6,6 +6,7 @@
 #include <QRawFont>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -71,9 +72,11 @@ private:
 
     std::vector<double> CharAdvance_;     // per byte; NaN until shaped
     std::vector<std::int64_t> CharGlyph_; // per byte; -1 until looked up
-    std::vector<double> CharKerning_;     // per pair of bytes
-    std::vector<signed char> CharJoins_;  // per pair of bytes: 1, 0, or -1 until shaped
-    std::vector<std::string> Units_;      // the units of more than one character
+    // Per pair of bytes, set when the pair is shaped: left unwritten, the
+    // pages of the pairs a print never meets cost a fresh process nothing.
+    std::unique_ptr<double[]> CharKerning_;
+    std::vector<signed char> CharJoins_; // per pair of bytes: 1, 0, or -1 until shaped
+    std::vector<std::string> Units_;     // the units of more than one character
     std::vector<double> UnitAdvance_;
     std::unordered_map<std::string, TUnit> UnitIds_;
     std::unordered_map<std::uint64_t, double> UnitKerning_;
