@@ -114,9 +114,6 @@ void RemoveLeftTempFilesAt(int at, const std::string& name) {
         return;
     }
     const uid_t me = ::geteuid();
-    auto same = [](const struct stat& a, const struct stat& b) {
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    };
     while (const dirent* e = ::readdir(dir)) {
         const char* entry = e->d_name;
         if (!IsTempNameOf(entry, prefix))
@@ -130,9 +127,9 @@ void RemoveLeftTempFilesAt(int at, const std::string& name) {
         if (fd < 0)
             continue;
         struct stat opened, again;
-        if (::fstat(fd, &opened) == 0 && same(opened, named) &&
+        if (::fstat(fd, &opened) == 0 && SameInode(opened, named) &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(at, entry, &again, AT_SYMLINK_NOFOLLOW) == 0 && same(again, opened))
+            ::fstatat(at, entry, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(again, opened))
             ::unlinkat(at, entry, 0);
         ::close(fd);
     }
@@ -143,8 +140,7 @@ void RemoveLeftTempFilesAt(int at, const std::string& name) {
 // that file describes.
 bool NamesFileAt(int at, const std::string& path, const struct stat& file) {
     struct stat st;
-    return ::fstatat(at, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == file.st_dev &&
-           st.st_ino == file.st_ino;
+    return ::fstatat(at, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(st, file);
 }
 
 // Creates a temporary file for name in folder (relative to the folder at;

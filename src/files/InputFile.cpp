@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/AtomicFileParts.h"
 #include "files/FileChecks.h"
 
 namespace {
@@ -39,8 +40,7 @@ bool TInputFile::ReopenWritable(const std::string& path, const struct stat& st) 
         const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat again;
         error = errno;
-        if (fd >= 0 && ::fstat(fd, &again) == 0 && again.st_dev == st.st_dev &&
-            again.st_ino == st.st_ino) {
+        if (fd >= 0 && ::fstat(fd, &again) == 0 && atomicfile::SameInode(again, st)) {
             ::close(Fd_);
             Fd_ = fd;
             return true;
@@ -189,8 +189,8 @@ std::time_t ModificationTimeOf(const std::string& path) {
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+           atomicfile::SameInode(sa, sb);
 }
 
 namespace {
