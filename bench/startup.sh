@@ -10,17 +10,26 @@
 #   cells, 20 MB), beside a bare
 #   QMainWindow with a QTableView of the same size. The editor starts as a
 #   user's does who has Palm Desktop set up: a registry file, users.dat.
-#   bash bench/startup.sh [BUILD_DIR] [RUNS]
+#   Last, the editor's peak memory (resident) with each table.
+#   bash bench/startup.sh [BUILD_DIR] [RUNS] [BEFORE_BUILD_DIR]
+# With a second build folder (say, main before a change), its programs run
+# beside the first's in the same rounds, marked "before".
 set -euo pipefail
-[[ -d ${1:-build} ]] || { echo "no build folder ${1:-build}: build the project first" >&2; exit 1; }
+for b in "${1:-build}" ${3:+"$3"}; do
+  [[ -d $b ]] || { echo "no build folder $b: build the project first" >&2; exit 1; }
+done
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-30}
+before=${3:+$(cd "$3" && pwd)}
 velmo="$build/velmo"
 bare="$build/bench/velmo_bare_reader"
 editor="$build/bench/velmo_editor_window"
 window="$build/bench/velmo_bare_window"
-for program in "$velmo" "$bare" "$editor" "$window" "$build/bench/velmo_bare_print"; do
-  [[ -x $program ]] || { echo "missing $program (build the project first)" >&2; exit 1; }
+for b in "$build" ${before:+"$before"}; do
+  for program in "$b/velmo" "$bare" "$b/bench/velmo_editor_window" "$window" \
+    "$build/bench/velmo_bare_print"; do
+    [[ -x $program ]] || { echo "missing $program (build the project first)" >&2; exit 1; }
+  done
 done
 bash "$(dirname "$0")/../scripts/deps.sh" hyperfine xvfb
 
@@ -47,8 +56,8 @@ PY
 
 # Interleaved: every round times each program once, in turn, the order
 # turned from round to round, so that a slow spell of the machine falls on
-# all alike. The figures are the medians over all rounds; the ratio is that
-# of the first program to the last, the floor.
+# all alike. The figures are the best and the medians over all rounds; the
+# ratios are those of the medians to the last program's, the floor.
 #   compare NAME COMMAND ... (pairs; the floor last)
 compare() {
   local names=() commands=() i
@@ -73,19 +82,33 @@ for i in range(runs):
         times[result["command"]] += result["times"]
 median = {c: statistics.median(t) * 1000 for c, t in times.items()}
 for name, c in zip(names, commands):
-    print("%-30s median %6.1f ms over %d runs" % (name, median[c], len(times[c])))
+    print("%-40s best %6.1f  median %6.1f ms over %d runs" %
+          (name, min(times[c]) * 1000, median[c], len(times[c])))
 for name, c in zip(names[:-1], commands[:-1]):
-    print("%-30s ratio  %6.2f" % (name, median[c] / median[commands[-1]]))
+    print("%-40s ratio  %6.2f" % (name, median[c] / median[commands[-1]]))
 PY
 }
 
-compare "velmo info" "$velmo info $work/table.pdb" "bare QtCore reader" "$bare $work/table.pdb"
+# NAME COMMAND pairs for this build and, with a second folder, the same
+# command of that build, marked "before": COMMAND's "{}" stands for the
+# build folder.
+both() {
+  local name=$1 command=$2
+  pairs+=("$name" "${command//\{\}/$build}")
+  [[ -n $before ]] && pairs+=("$name (before)" "${command//\{\}/$before}")
+  return 0
+}
+
+pairs=()
+both "velmo info" "{}/velmo info $work/table.pdb"
+compare "${pairs[@]}" "bare QtCore reader" "$bare $work/table.pdb"
 echo
 # velmo print of one record into a file, beside QtGui and one font.
 printf 'Name,City\r\nAnn,Oslo\r\n' >"$work/one.csv"
 "$velmo" import "$work/one.csv" "$work/one.pdb" --type 1 >/dev/null
-compare "velmo print, one record" "$velmo print $work/one.pdb $work/one.pdf" \
-  "bare QtGui with one font" "$build/bench/velmo_bare_print"
+pairs=()
+both "velmo print, one record" "{}/velmo print $work/one.pdb $work/one.pdf"
+compare "${pairs[@]}" "bare QtGui with one font" "$build/bench/velmo_bare_print"
 echo
 
 # The editor's files where a user's are, in the work folder.
@@ -106,7 +129,25 @@ done
 export DISPLAY=:$(head -n1 "$work/display")
 "$editor" || { echo "the editor did not show its window" >&2; exit 1; }
 
-compare "Velmo-PC to its window, empty" "$editor" \
-  "Velmo-PC with the table" "$editor $work/table.pdb" \
-  "Velmo-PC, 199-character table" "$editor $work/long.pdb" \
-  "bare QMainWindow + QTableView" "$window"
+pairs=()
+both "Velmo-PC to its window, empty" "{}/bench/velmo_editor_window"
+both "Velmo-PC with the table" "{}/bench/velmo_editor_window $work/table.pdb"
+both "Velmo-PC, 199-character table" "{}/bench/velmo_editor_window $work/long.pdb"
+compare "${pairs[@]}" "bare QMainWindow + QTableView" "$window"
+echo
+
+# Peak resident memory, the median of a few runs of each.
+pairs=()
+both "Velmo-PC, empty" "{}/bench/velmo_editor_window"
+both "Velmo-PC with the table" "{}/bench/velmo_editor_window $work/table.pdb"
+both "Velmo-PC, 199-character table" "{}/bench/velmo_editor_window $work/long.pdb"
+python3 - "${pairs[@]}" "bare QMainWindow + QTableView" "$window" <<'PY'
+import os, shlex, statistics, subprocess, sys
+args = sys.argv[1:]
+for name, command in zip(args[::2], args[1::2]):
+    peaks = []
+    for _ in range(5):
+        child = subprocess.Popen(shlex.split(command), stdout=subprocess.DEVNULL)
+        peaks.append(os.wait4(child.pid, 0)[2].ru_maxrss / 1024)
+    print("%-40s peak RSS %6.1f MB" % (name, statistics.median(peaks)))
+PY

@@ -24,6 +24,7 @@
 #include "settings/RegionalSettings.h"
 #include "widgets/AnsiInput.h"
 #include "widgets/Beep.h"
+#include "widgets/CellText.h"
 #include "widgets/Contrast.h"
 
 namespace {
@@ -192,7 +193,8 @@ void TMainWindow::DrawCell(QPainter& painter, int c, int r, const QRect& rect, b
     }
     painter.setClipRect(textArea);
     painter.drawText(QRect(rect.left() + 2, rect.top() + 2, rect.width() + 4096, rect.height()),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     TextReachingPast(text, painter.fontMetrics(), textArea.width()));
 }
 
 // The grid has moved the field or record already, outside any step: that

@@ -1,6 +1,7 @@
 #include "pdb/DatabaseFile.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -337,6 +338,21 @@ struct TReadAhead {
     std::uint64_t Hash = 0;
 };
 
+// Grows this thread's heap at once by about what bytes of cells will take,
+// not by 128 KiB at a time: each growth is a call to the system that holds
+// up the other threads' mappings (the window's, as it starts). A block too
+// big for the heap gets a mapping of its own, and freeing it tells the
+// allocator that blocks that big belong in the heap; the next one grows it,
+// and stays in it, free, for the cells.
+void ReserveHeap(std::size_t bytes) {
+    // Within the most a thread's heap holds.
+    bytes = std::min<std::size_t>(bytes, 48u << 20);
+    for (int i = 0; i < 2; ++i) {
+        void* volatile block = std::malloc(bytes);
+        std::free(block);
+    }
+}
+
 std::optional<TReadAhead> ReadAhead(const std::string& path) {
     TInputFile file;
     TInputFile::TOptions options;
@@ -355,8 +371,12 @@ std::optional<TReadAhead> ReadAhead(const std::string& path) {
     if (!src.Read(0, kHeaderSize, head) || head.Size < kHeaderSize ||
         !IsVelmoHeader(ahead.Info = DecodeHeader(head.Data)))
         return std::nullopt;
-    if (ScanRecordList(src, ahead.Info, ahead.Scan) != TReadFailure::None ||
-        FillTable(src, ahead.Scan, ahead.Table) != TReadFailure::None)
+    if (ScanRecordList(src, ahead.Info, ahead.Scan) != TReadFailure::None)
+        return std::nullopt;
+    // The texts and a little more, and a string and a row for every cell.
+    const std::size_t cells = ahead.Scan.TextOffsets.size() * (ahead.Scan.FieldCount + 1);
+    ReserveHeap(static_cast<std::size_t>(file.Size()) * 5 / 4 + cells * 32);
+    if (FillTable(src, ahead.Scan, ahead.Table) != TReadFailure::None)
         return std::nullopt;
     ahead.Size = static_cast<std::size_t>(file.Size());
     const std::optional<std::uint64_t> value = hash.get();
