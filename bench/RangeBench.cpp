@@ -112,6 +112,29 @@ void BM_PasteRange_Baseline(benchmark::State& state) {
 void BM_PasteRange199(benchmark::State& state) {
     PasteLoop(state, Fixture().Text199, QByteArray());
 }
+// Two texts that differ in every cell pasted in turn, as a user pastes one
+// table over another: every paste changes every cell and keeps an undo
+// step of them (the loop above pastes the same text again from its second
+// round on, which changes nothing).
+void BM_PasteRange199Changed(benchmark::State& state) {
+    TDocument doc = Fixture().Doc;
+    TUndoHistory history(doc);
+    const QByteArray texts[] = {Fixture().Text199, Fixture().Text199.toUpper()};
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Offer(texts[turn]);
+        turn = 1 - turn;
+        state.ResumeTiming();
+        TUndoStep step(history, "Paste");
+        const TClipboardFlavours clip = ReadClipboardFlavours();
+        TPasteSource source = clip.Source();
+        const TPasteResult result = source.PasteAt(doc.Table, 1, 1);
+        if (result.LeftOut != 0 || result.Filled != doc.Table.DataRange())
+            state.SkipWithError("not the whole table");
+        benchmark::DoNotOptimize(doc.Table.Cells(20, 5000).data());
+    }
+}
 // Both flavours of an office suite: the HTML read beside the text.
 void BM_PasteOfficeRange(benchmark::State& state) {
     PasteLoop(state, Fixture().Text, Fixture().OfficeHtml);
@@ -203,6 +226,7 @@ void BM_FloodPasteRange200MiB(benchmark::State& state) {
 BENCHMARK(BM_PasteRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteRange_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteRange199)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteRange199Changed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteOfficeRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyRange_Baseline)->Unit(benchmark::kMillisecond);

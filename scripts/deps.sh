@@ -5,7 +5,7 @@
 # everything it will need at once.
 set -euo pipefail
 native=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libgtest-dev
-        libgmock-dev libbenchmark-dev libharfbuzz-dev libdeflate-dev pkg-config xvfb xauth xclip xdotool
+        libgmock-dev libbenchmark-dev libharfbuzz-dev libdeflate-dev libfontconfig-dev pkg-config xvfb xauth xclip xdotool
         poppler-utils fonts-dejavu-core clang clang-format libclang-rt-dev dpkg-dev file
         desktop-file-utils python3 shared-mime-info libglib2.0-bin man-db appstream lintian
         dbus-daemon dbus-bin at-spi2-core python3-pyatspi fonts-urw-base35 qpdf ghostscript)

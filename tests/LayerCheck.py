@@ -26,12 +26,14 @@ ALLOWED = {
     "print/printer": {"document", "print", "print/render"} | STORAGE,
     "widgets": {"document"} | STORAGE,
     "dialogs": {"document", "palm", "widgets"} | STORAGE,
-    "app": {"document", "palm", "print", "print/render", "print/printer", "widgets", "dialogs"}
+    "app/x11": set(),
+    "app": {"document", "palm", "print", "print/render", "print/printer", "widgets", "dialogs",
+            "app/x11"}
     | STORAGE,
     "cli": {"document", "palm", "print"} | STORAGE,
     "cli/print": {"document", "palm", "print", "print/render", "cli"} | STORAGE,
 }
-QT_CORE_ONLY = {"palm", "print", "cli"} | STORAGE
+QT_CORE_ONLY = {"palm", "print", "cli", "app/x11"} | STORAGE
 NO_QT = {"document"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)

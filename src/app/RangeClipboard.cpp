@@ -5,6 +5,12 @@
 
 #include "document/TabText.h"
 
+#ifdef VELMO_X11_SELECTION
+#include <memory>
+
+#include "app/x11/XSelectionReader.h"
+#endif
+
 namespace {
 const QString kTextPlain = QStringLiteral("text/plain");
 const QString kTextHtml = QStringLiteral("text/html");
@@ -60,7 +66,10 @@ TPasteSource TClipboardFlavours::Source() const {
     return TPasteSource(View(Text), View(Html), Exact);
 }
 
-TClipboardFlavours ReadClipboardFlavours(bool withHtml) {
+namespace {
+// The toolkit's clipboard: our own copy, other platforms, and owners that
+// offer text only in a form of X text the reader here does not take.
+TClipboardFlavours ReadToolkitClipboard(bool withHtml) {
     TClipboardFlavours flavours;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
@@ -78,4 +87,45 @@ TClipboardFlavours ReadClipboardFlavours(bool withHtml) {
     if (withHtml && formats.contains(kTextHtml))
         flavours.Html = WithoutTrailingZero(data->data(kTextHtml));
     return flavours;
+}
+
+#ifdef VELMO_X11_SELECTION
+// As long as the toolkit waits for an owner's answer.
+constexpr std::chrono::milliseconds kOwnerAnswer(5000);
+
+// Another program's clipboard on X, read as its bytes; nullopt where the
+// toolkit reads it.
+std::optional<TClipboardFlavours> ReadOtherProgramsXClipboard(bool withHtml) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        QGuiApplication::clipboard()->ownsClipboard())
+        return std::nullopt;
+    // One connection for the program's life, made at the first paste; none
+    // when it cannot reach the toolkit's server.
+    static std::unique_ptr<TXSelectionReader> reader = [] {
+        auto made = std::make_unique<TXSelectionReader>();
+        const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !made->SameServerAs(x11->connection()))
+            made.reset();
+        return made;
+    }();
+    if (!reader)
+        return std::nullopt;
+    TSelectionText read = reader->ReadClipboard(withHtml, kOwnerAnswer);
+    if (read.State == TSelectionText::TState::NotText)
+        return std::nullopt;
+    // No owner, or one that did not answer: no text, as the toolkit says.
+    TClipboardFlavours flavours;
+    flavours.Text = std::move(read.Text);
+    flavours.Html = std::move(read.Html);
+    return flavours;
+}
+#endif
+} // namespace
+
+TClipboardFlavours ReadClipboardFlavours(bool withHtml) {
+#ifdef VELMO_X11_SELECTION
+    if (std::optional<TClipboardFlavours> read = ReadOtherProgramsXClipboard(withHtml))
+        return std::move(*read);
+#endif
+    return ReadToolkitClipboard(withHtml);
 }

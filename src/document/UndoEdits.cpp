@@ -99,11 +99,9 @@ public:
     }
     bool Covers(const TCellRange& range) const override { return range == Range_; }
     bool Unchanged(const TDocument& doc) const override {
-        bool same = true;
-        Each([&](int c, int r, const std::string& kept) {
-            same = same && doc.Table.Cells(c, r) == kept;
-        });
-        return same;
+        // Asked at the end of every step: the first changed cell answers.
+        return Each(
+            [&](int c, int r, std::string_view kept) { return doc.Table.Cells(c, r) == kept; });
     }
 
 private:
@@ -147,28 +145,31 @@ private:
         runs.shrink_to_fit();
     }
 
-    // f(c, r, text) for every kept cell.
-    template <class F> void Each(F&& f) const {
+    // f(c, r, text) for every kept cell, as long as f says true; whether
+    // it always did.
+    template <class F> bool Each(F&& f) const {
         TPackedTexts::TReader in(Texts_);
         if (!NumberColumn()) {
-            std::string text;
             for (int r = Range_.Top; r <= Range_.Bottom; ++r)
-                for (int c = Range_.Left; c <= Range_.Right; ++c) {
-                    text.assign(in.Next());
-                    f(c, r, text);
-                }
-            return;
+                for (int c = Range_.Left; c <= Range_.Right; ++c)
+                    if (!f(c, r, in.Next()))
+                        return false;
+            return true;
         }
         int r = Range_.Top;
-        std::string text;
+        std::string number;
         for (const TRun& run : Runs_)
             for (int i = 0; i < run.Rows; ++i, ++r) {
-                if (run.Literal)
-                    text.assign(in.Next());
-                else
-                    text = RecordNumberText(r + run.Shift);
-                f(0, r, text);
+                if (run.Literal) {
+                    if (!f(0, r, in.Next()))
+                        return false;
+                    continue;
+                }
+                number = RecordNumberText(r + run.Shift);
+                if (!f(0, r, std::string_view(number)))
+                    return false;
             }
+        return true;
     }
 
     void Swap(TCellTable& t) {
@@ -177,7 +178,10 @@ private:
         Keep(t, now, nowRuns);
         {
             TCellTable::TRewrite rewrite(t, Range_);
-            Each([&](int c, int r, const std::string& kept) { t.CellForRewrite(c, r) = kept; });
+            Each([&](int c, int r, std::string_view kept) {
+                t.CellForRewrite(c, r) = kept;
+                return true;
+            });
         }
         Texts_ = std::move(now);
         Runs_ = std::move(nowRuns);

@@ -139,6 +139,30 @@ TEST_F(XClipboardTest, OfficeSuiteTextIsPastedAsABlockAndUndoneAsOneStep) {
     EXPECT_FALSE(Doc.Modified());
 }
 
+// Our own copy comes back from the toolkit, not from the server, whole:
+// blanks, tabs and line breaks in cells as they were.
+TEST_F(XClipboardTest, OwnCopyIsPastedAsItWas) {
+    OpenTable(3, 3);
+    Doc.Table.SetCell(1, 1, "  pad  ");
+    Doc.Table.SetCell(2, 1, "a\tb");
+    Doc.Table.SetCell(1, 2, "two\r\nlines");
+    Doc.Table.SetCell(2, 2, "caf\xE9");
+    Select(1, 1, 2, 2);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
+    SetCurrent(2, 1);
+    Key(Qt::Key_Down); // the range left, on its corner
+    QElapsedTimer timer;
+    timer.start();
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_LT(timer.elapsed(), 2000); // no answer awaited from ourselves
+    EXPECT_EQ(Cell(2, 2), "  pad  ");
+    EXPECT_EQ(Cell(3, 2), "a\tb");
+    EXPECT_EQ(Cell(2, 3), "two\r\nlines");
+    EXPECT_EQ(Cell(3, 3), "caf\xE9");
+    EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
+}
+
 // An office suite's table through its HTML: the line break and the quotes
 // its plain text loses arrive, the spanned cell keeps the next one in place.
 TEST_F(XClipboardTest, AnOfficeSuitesTableArrivesThroughItsHtml) {
