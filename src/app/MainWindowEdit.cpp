@@ -192,9 +192,14 @@ void TMainWindow::DrawCell(QPainter& painter, int c, int r, const QRect& rect, b
         painter.setPen(colours.Text);
     }
     painter.setClipRect(textArea);
+    // The metrics are asked for only where there is much to cut: for an
+    // empty grid they would load the font before anything is drawn in it.
+    constexpr int kFewCharacters = 32;
     painter.drawText(QRect(rect.left() + 2, rect.top() + 2, rect.width() + 4096, rect.height()),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     TextReachingPast(text, painter.fontMetrics(), textArea.width()));
+                     text.size() <= kFewCharacters
+                         ? text
+                         : TextReachingPast(text, painter.fontMetrics(), textArea.width()));
 }
 
 // The grid has moved the field or record already, outside any step: that
