@@ -444,7 +444,9 @@ TEST_F(OpenTest, FileReadAheadOpensAsWhenReadByTheOpen) {
         std::string OpenBytes;  // as it is when opened (empty: unchanged)
         bool OtherPath = false; // the read ahead was of another file
         bool WidthsRemembered = false;
-        bool Taken = false; // what was read ahead is what opens
+        bool Taken = false;      // what was read ahead is what opens
+        bool Unwritable = false; // no one may write to the file
+        bool OffersView = false; // and a read-only view is offered
     };
     const std::vector<TCase> cases = {
         {"unchanged", small, "", false, false, true},
@@ -455,17 +457,30 @@ TEST_F(OpenTest, FileReadAheadOpensAsWhenReadByTheOpen) {
         {"widths remembered since", widthless.Build(), "", false, true},
         {"damaged", bad, ""},
         {"larger than the window it is read through", large, "", false, false, true},
+        {"refused, as no one may write to it", small, "", false, false, false, true},
+        {"opened as a read-only view", small, "", false, false, true, true, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         const std::string opened = c.OpenBytes.empty() ? c.AheadBytes : c.OpenBytes;
         // What an open without a read ahead gives.
+        // Written anew, for this case.
+        auto write = [&](const char* name, const std::string& bytes) {
+            std::filesystem::remove(Dir.File(name));
+            const std::string written = Write(name, bytes);
+            if (c.Unwritable)
+                ::chmod(written.c_str(), 0444);
+            return written;
+        };
         Reset();
         Hooks.Memory = TOpenMemory();
+        Hooks.Offers = c.OffersView;
         if (c.WidthsRemembered)
             Hooks.Memory.StoredWidths[1] = 70;
         const TOpenMemory memory = Hooks.Memory;
-        Open(Write("plain.pdb", opened));
+        Open(write("plain.pdb", opened));
+        const int wantBusy = Port.BusyCalls;
+        const bool wantReadOnly = Doc.ReadOnly();
         const TTableShot wantTable = Shot(Doc.Table);
         const std::vector<TFakeUserPort::Box> wantBoxes = Port.Boxes;
         const std::string wantName = Doc.DatabaseName();
@@ -473,23 +488,29 @@ TEST_F(OpenTest, FileReadAheadOpensAsWhenReadByTheOpen) {
 
         Reset();
         Hooks.Memory = memory;
-        const std::string path = Write("ahead.pdb", c.OtherPath ? opened : c.AheadBytes);
-        ReadDatabaseAhead(c.OtherPath ? Write("elsewhere.pdb", c.AheadBytes) : path);
+        Hooks.Offers = c.OffersView;
+        const std::string path = write("ahead.pdb", c.OtherPath ? opened : c.AheadBytes);
+        ReadDatabaseAhead(c.OtherPath ? write("elsewhere.pdb", c.AheadBytes) : path);
         if (!c.OpenBytes.empty() && !c.OtherPath) {
             // Past the coarsest clock a file system stamps changes by.
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            Write("ahead.pdb", c.OpenBytes);
+            write("ahead.pdb", c.OpenBytes);
         }
         const int taken = ReadAheadsTaken();
         Open(path);
         EXPECT_EQ(ReadAheadsTaken() - taken, c.Taken ? 1 : 0);
         // Only a table read by the open itself is waited for.
-        EXPECT_EQ(Port.BusyCalls, c.Taken ? 0 : 1);
+        EXPECT_EQ(Port.BusyCalls, c.Taken ? 0 : wantBusy);
         EXPECT_EQ(Port.BusyDepth, 0);
+        EXPECT_EQ(Doc.ReadOnly(), wantReadOnly);
         EXPECT_EQ(Shot(Doc.Table), wantTable);
         ASSERT_EQ(Port.Boxes.size(), wantBoxes.size());
-        for (std::size_t i = 0; i < wantBoxes.size(); ++i)
-            EXPECT_EQ(Port.Boxes[i].Text, wantBoxes[i].Text);
+        for (std::size_t i = 0; i < wantBoxes.size(); ++i) {
+            std::string text = wantBoxes[i].Text; // naming the file opened here
+            if (const auto at = text.find("plain.pdb"); at != std::string::npos)
+                text.replace(at, 9, "ahead.pdb");
+            EXPECT_EQ(Port.Boxes[i].Text, text);
+        }
         EXPECT_EQ(Doc.DatabaseName(), wantName);
         EXPECT_EQ(Hooks.Memory.StoredWidths, wantWidths);
         if (wantBoxes.empty()) {
