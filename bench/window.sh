@@ -5,7 +5,8 @@
 # outside by velmo_xmeasure; for a copy, the time to the clipboard owner's
 # change and to the whole text fetched by another program. Beside each, a
 # bare Qt window doing the same the plain Qt way (velmo_bare_commands), and
-# `xclip -o` for the X transfer alone. Best and median of ROUNDS rounds.
+# `xclip -o` for the X transfer alone. Last, the start to the first frame,
+# beside the bare windows'. Best and median of ROUNDS rounds.
 #   bash bench/window.sh [ROUNDS] [BUILD_DIR...]
 # More than one build folder (say, one of main before a change and one
 # after) are measured in the same run, on the same display, in turn.
@@ -194,20 +195,43 @@ for size in short long; do
 done
 echo
 
-# The caption of the first frame, and the time to it, at start-up.
+# The time to the map and to the first frame at start-up, and the caption
+# that frame shows: the editor, empty and with the 199-character table, beside
+# the bare window (which ends itself at its first frame) and the bare
+# commands' window holding a table of that size. Every round starts each in
+# turn, so that a slow spell of the machine falls on all alike.
+labels=() commands=()
 for b in "${builds[@]}"; do
   editor=$(cd "$b" && pwd)/Velmo_PC
-  for table in "" "$work/long.pdb"; do
-    mapped=() drawn=() caption=""
-    for ((r = 0; r < rounds; ++r)); do
-      starts=$((starts + 1))
-      read -r m d c < <(XDG_STATE_HOME=$work/state$starts "$measure" start "$editor" $table)
-      mapped+=("$m") drawn+=("$d") caption=$c
-    done
-    what="empty"
-    [[ -n $table ]] && what="with the 199-character table"
-    summary "Velmo-PC ($b) $what: start to the map" "${mapped[@]}"
-    summary "Velmo-PC ($b) $what: start to the first frame" "${drawn[@]}"
-    echo "Velmo-PC ($b) $what: the first frame's caption $caption"
+  labels+=("Velmo-PC ($b) empty") commands+=("$editor")
+  labels+=("Velmo-PC ($b) with the 199-character table") commands+=("$editor $work/long.pdb")
+done
+labels+=("bare Qt window") commands+=("$first/bench/velmo_bare_window")
+labels+=("bare commands, 5000 x 20 x 199") commands+=("$bare 5000 20 199")
+declare -A mapped=() drawn=() caption=()
+for ((r = 0; r < rounds; ++r)); do
+  for ((p = 0; p < ${#commands[@]}; ++p)); do
+    starts=$((starts + 1))
+    # shellcheck disable=SC2086 # the command and its arguments
+    read -r m d c < <(XDG_STATE_HOME=$work/state$starts "$measure" start ${commands[p]})
+    mapped[$p]+=" $m" drawn[$p]+=" $d" caption[$p]=$c
   done
+done
+for ((p = 0; p < ${#commands[@]}; ++p)); do
+  # shellcheck disable=SC2086 # the values, one a word
+  summary "${labels[p]}: start to the map" ${mapped[$p]}
+  # shellcheck disable=SC2086
+  summary "${labels[p]}: start to the first frame" ${drawn[$p]}
+  echo "${labels[p]}: the first frame's caption ${caption[$p]}"
+done
+# The medians to the first frame beside the bare window's.
+floor=$((${#commands[@]} - 2))
+for ((p = 0; p < ${#commands[@]}; ++p)); do
+  # shellcheck disable=SC2086
+  python3 - "${labels[p]}" "${drawn[$floor]}" ${drawn[$p]} <<'PY'
+import statistics, sys
+label, floor, values = sys.argv[1], sys.argv[2].split(), [float(v) for v in sys.argv[3:]]
+print("%-58s %.2f x the bare Qt window's (medians to the first frame)"
+      % (label + ":", statistics.median(values) / statistics.median(float(v) for v in floor)))
+PY
 done

@@ -352,7 +352,15 @@ int MeasureCopy(const TX& x, unsigned long pid, char** keys, int count) {
     return 0;
 }
 
+// A program that ends itself at its first frame takes its windows with it
+// while their events are still coming in: errors about windows gone are
+// expected then, and Xlib's own handler would end this program.
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 int MeasureStart(const TX& x, char** argv) {
+    XSetErrorHandler(IgnoreError);
     XSelectInput(x.D, x.Root, SubstructureNotifyMask);
     XSync(x.D, False);
     const auto start = TClock::now();
@@ -364,6 +372,7 @@ int MeasureStart(const TX& x, char** argv) {
     std::vector<Damage> damages;
     std::optional<Window> window;
     double mapped = -1;
+    std::string caption;
     XEvent e;
     while (NextEvent(x, e, 20000)) {
         if (e.type == CreateNotify) {
@@ -372,16 +381,21 @@ int MeasureStart(const TX& x, char** argv) {
             damages.push_back(XDamageCreate(x.D, e.xcreatewindow.window, XDamageReportNonEmpty));
         } else if (e.type == MapNotify && !window) {
             const auto owner = WindowPid(x, e.xmap.window);
-            if (owner && *owner == static_cast<unsigned long>(child) &&
-                !Caption(x, e.xmap.window).empty()) {
+            std::string name = Caption(x, e.xmap.window);
+            if (owner && *owner == static_cast<unsigned long>(child) && !name.empty()) {
                 window = e.xmap.window;
                 mapped = MsSince(start);
+                caption = std::move(name);
             }
         } else if (e.type == x.DamageEvent + XDamageNotify && window) {
             const auto* d = reinterpret_cast<XDamageNotifyEvent*>(&e);
             if (d->drawable == *window) {
                 const double drawn = MsSince(start);
-                std::printf("%.2f %.2f \"%s\"\n", mapped, drawn, Caption(x, *window).c_str());
+                // The caption as the frame shows it; the one at the map if
+                // the window has gone already.
+                const std::string now = Caption(x, *window);
+                std::printf("%.2f %.2f \"%s\"\n", mapped, drawn,
+                            (now.empty() ? caption : now).c_str());
                 kill(child, SIGTERM);
                 waitpid(child, nullptr, 0);
                 return 0;
