@@ -399,7 +399,15 @@ std::optional<TReadAhead> TakeReadAhead() {
         const std::lock_guard<std::mutex> lock(ReadAheadLock);
         result = std::move(ReadAheadResult);
     }
-    return result.valid() ? result.get() : std::nullopt;
+    if (!result.valid())
+        return std::nullopt;
+    // A read ahead that failed in any way (say, with no thread to spare for
+    // the hash) leaves the open to read the file itself.
+    try {
+        return result.get();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -410,8 +418,13 @@ int ReadAheadsTaken() {
 
 void ReadDatabaseAhead(const std::string& path) {
     const std::lock_guard<std::mutex> lock(ReadAheadLock);
-    if (!ReadAheadResult.valid())
+    if (ReadAheadResult.valid())
+        return;
+    // Without a thread to spare, the open reads the file itself.
+    try {
         ReadAheadResult = std::async(std::launch::async, ReadAhead, path);
+    } catch (const std::system_error&) {
+    }
 }
 
 bool OpenDatabase(TDocument& doc, TUserPort& port, TMainHooks& hooks, const std::string& path,

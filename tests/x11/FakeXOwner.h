@@ -26,6 +26,7 @@ struct TOwnerManner {
     bool Silent = false;                // never answers
     std::size_t Piece = 1 << 16;        // larger texts go in pieces of this
     int PiecesSent = -1;                // stops after so many pieces; -1: all
+    std::uint32_t SizeTold = 0;         // the size it says a large text has; 0: the true one
 };
 
 // A program holding the X clipboard, on a connection and thread of its own,
@@ -154,7 +155,9 @@ private:
                 const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
                 xcb_change_window_attributes(Connection_, request.requestor, XCB_CW_EVENT_MASK,
                                              &events);
-                const auto size = static_cast<std::uint32_t>(Offers_[i].Bytes.size());
+                const auto size = Manner_.SizeTold
+                                      ? Manner_.SizeTold
+                                      : static_cast<std::uint32_t>(Offers_[i].Bytes.size());
                 xcb_change_property(Connection_, XCB_PROP_MODE_REPLACE, request.requestor, property,
                                     Incr_, 32, 1, &size);
                 Transfers_[{request.requestor, property}] =

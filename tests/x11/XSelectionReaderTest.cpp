@@ -137,6 +137,19 @@ TEST_F(XSelectionReaderTest, ReadsTheTextAndHtmlOwnersOffer) {
     }
 }
 
+// An owner's word on the size of a text in pieces sets aside no more than a
+// table could take, whatever it says.
+TEST_F(XSelectionReaderTest, AnOwnersSizeIsNotTakenOnTrust) {
+    const QByteArray text = LargeText(100000);
+    TFakeXOwner owner(TFakeOffers{{"UTF8_STRING", text}}, {.Piece = 4096, .SizeTold = 0xFFFFFFFFu});
+    ASSERT_TRUE(owner.Holds());
+    const TSelectionText read = Reader.ReadClipboard(false, 5s);
+    EXPECT_EQ(read.State, TState::Read);
+    ASSERT_TRUE(read.Text);
+    EXPECT_EQ(*read.Text, text);
+    EXPECT_LE(read.Text->capacity(), qsizetype(64) << 20);
+}
+
 TEST_F(XSelectionReaderTest, ReadsXclipsTextSmallAndLarge) {
     for (const QByteArray& text :
          {QByteArray("caf\xC3\xA9\t\xE2\x82\xAC\n"), LargeText(20 << 20)}) {

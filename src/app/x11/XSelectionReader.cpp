@@ -21,6 +21,9 @@ template <class T> using TOwned = std::unique_ptr<T, TFree>;
 // A property's whole value in one reply (the length counts 4-byte units).
 constexpr std::uint32_t kWholeProperty = 0x1fffffff;
 
+// The most set aside before a large text comes.
+constexpr qsizetype kMostReserved = qsizetype(64) << 20;
+
 // Some owners end their text with a zero byte.
 void DropTrailingZero(QByteArray& bytes) {
     if (bytes.endsWith('\0'))
@@ -178,11 +181,13 @@ TXSelectionReader::TFetch TXSelectionReader::Fetch(TAtom target, std::chrono::mi
         const char* data = static_cast<const char*>(xcb_get_property_value(value.get()));
         if (!incremental && value->type == Incr_) {
             incremental = true;
-            // At least this much is coming.
+            // At least this much is coming, says the owner: believed only
+            // as far as a full table's texts, so that a false word cannot
+            // take a gigabyte at once.
             if (length >= 4) {
                 std::uint32_t size = 0;
                 std::memcpy(&size, data, sizeof size);
-                bytes.reserve(static_cast<qsizetype>(std::min<std::uint64_t>(size, kMaxBytes)));
+                bytes.reserve(static_cast<qsizetype>(std::min<std::uint64_t>(size, kMostReserved)));
             }
         } else {
             if (length == 0 && incremental)
