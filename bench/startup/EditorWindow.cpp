@@ -8,7 +8,9 @@
 // a database file named, until the first frame that shows its table.
 int main(int argc, char** argv) {
     ReadNamedFileAhead(argc, argv);
+    TFontsAhead fonts;
     QApplication app(argc, argv);
+    fonts.Wait();
     TQtUserPort port;
     TFirstFrame frame;
     TEditor editor(port);

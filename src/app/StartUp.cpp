@@ -8,6 +8,10 @@
 #include "recovery/RecoveryStore.h"
 #include "textio/OpenNamedFile.h"
 
+#ifdef VELMO_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 namespace {
 class TFirstPaint : public QObject {
 public:
@@ -34,6 +38,13 @@ private:
 
 void AfterFirstFrame(QWidget& window, std::function<void()> work) {
     new TFirstPaint(window, std::move(work));
+}
+
+TFontsAhead::TFontsAhead() {
+#ifdef VELMO_FONTCONFIG
+    // Where it fails, the toolkit's own first call fails as before.
+    Loading_ = std::thread([] { FcInit(); });
+#endif
 }
 
 std::string NamedFilePath(const char* given) {

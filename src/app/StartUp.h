@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "app/AppState.h"
 #include "app/MainWindow.h"
@@ -36,6 +37,25 @@ std::string NamedFilePath(const char* given);
 // command line, so that its table is ready when the window is. Qt's own
 // options (all starting with '-') are still in argv, and are not read.
 void ReadNamedFileAhead(int argc, char** argv);
+
+// Made before the application: loads the system's font configuration on a
+// thread of its own while the application connects to the display. The
+// window's first font needs it (about a third of the start's work); Wait()
+// before anything asks for a font, so that it is not loaded twice.
+class TFontsAhead {
+public:
+    TFontsAhead();
+    ~TFontsAhead() { Wait(); }
+    TFontsAhead(const TFontsAhead&) = delete;
+    TFontsAhead& operator=(const TFontsAhead&) = delete;
+    void Wait() {
+        if (Loading_.joinable())
+            Loading_.join();
+    }
+
+private:
+    std::thread Loading_;
+};
 
 // Runs work once window has painted its first frame, from the event loop:
 // for what the window does not need before the user sees it.

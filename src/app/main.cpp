@@ -5,7 +5,9 @@
 
 int main(int argc, char** argv) {
     ReadNamedFileAhead(argc, argv);
+    TFontsAhead fonts;
     QApplication app(argc, argv);
+    fonts.Wait();
     TQtUserPort port;
     TEditor editor(port);
     // Velmo_PC FILE, as the file manager starts it: argv holds the name as
