@@ -42,8 +42,12 @@ void AfterFirstFrame(QWidget& window, std::function<void()> work) {
 
 TFontsAhead::TFontsAhead() {
 #ifdef VELMO_FONTCONFIG
-    // Where it fails, the toolkit's own first call fails as before.
-    Loading_ = std::thread([] { FcInit(); });
+    // Where it fails, the toolkit's own first call fails as before; with no
+    // thread to spare, that call loads it.
+    try {
+        Loading_ = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+    }
 #endif
 }
 

@@ -27,6 +27,7 @@ struct TOwnerManner {
     std::size_t Piece = 1 << 16;        // larger texts go in pieces of this
     int PiecesSent = -1;                // stops after so many pieces; -1: all
     std::uint32_t SizeTold = 0;         // the size it says a large text has; 0: the true one
+    bool NoTargets = false;             // lists no target at all, not even TARGETS
 };
 
 // A program holding the X clipboard, on a connection and thread of its own,
@@ -140,6 +141,8 @@ private:
         if (request.target == Targets_) {
             std::vector<xcb_atom_t> targets{Targets_};
             targets.insert(targets.end(), Atoms_.begin(), Atoms_.end());
+            if (Manner_.NoTargets)
+                targets.clear();
             xcb_change_property(Connection_, XCB_PROP_MODE_REPLACE, request.requestor, property,
                                 XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(targets.size()),
                                 targets.data());

@@ -239,6 +239,11 @@ TEST_F(XSelectionReaderTest, NoOwnerAndNoText) {
     const TSelectionText read = Reader.ReadClipboard(true, 5s);
     EXPECT_EQ(read.State, TState::NotText);
     EXPECT_EQ(pictures.Requests(), 1); // TARGETS, nothing else
+    // An empty list of targets: nothing to ask for either.
+    TFakeXOwner none(TFakeOffers{{"UTF8_STRING", "unlisted"}}, {.NoTargets = true});
+    ASSERT_TRUE(none.Holds());
+    EXPECT_EQ(Reader.ReadClipboard(true, 5s).State, TState::NotText);
+    EXPECT_EQ(none.Requests(), 1);
 }
 
 // Not a test of its own: ReadsAQtProgramsCopy runs it as the other program.

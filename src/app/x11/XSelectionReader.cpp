@@ -237,7 +237,9 @@ TSelectionText TXSelectionReader::ReadClipboard(bool withHtml, std::chrono::mill
         break;
     }
     std::vector<TAtom> offered(static_cast<std::size_t>(bytes.size()) / sizeof(TAtom));
-    std::memcpy(offered.data(), bytes.constData(), offered.size() * sizeof(TAtom));
+    // An empty list has no storage to copy into.
+    if (!offered.empty())
+        std::memcpy(offered.data(), bytes.constData(), offered.size() * sizeof(TAtom));
     auto offers = [&](TAtom atom) {
         return std::find(offered.begin(), offered.end(), atom) != offered.end();
     };
