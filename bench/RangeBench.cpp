@@ -72,19 +72,24 @@ void Offer(const QByteArray& text, const QByteArray& html = QByteArray()) {
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
+// One Ctrl+V at the first cell, as one undo step; it must fill the table.
+void PasteAtFirstCell(benchmark::State& state, TDocument& doc, TUndoHistory& history) {
+    TUndoStep step(history, "Paste");
+    const TClipboardFlavours clip = ReadClipboardFlavours();
+    TPasteSource source = clip.Source();
+    const TPasteResult result = source.PasteAt(doc.Table, 1, 1);
+    if (result.LeftOut != 0 || result.Filled != doc.Table.DataRange())
+        state.SkipWithError("not the whole table");
+    benchmark::DoNotOptimize(doc.Table.Cells(20, 5000).data());
+}
+
 // Ctrl+V at the first cell, one step of the undo history.
 void PasteLoop(benchmark::State& state, const QByteArray& text, const QByteArray& html) {
     TDocument doc = Fixture().Doc;
     TUndoHistory history(doc);
     Offer(text, html);
     for (auto _ : state) {
-        TUndoStep step(history, "Paste");
-        const TClipboardFlavours clip = ReadClipboardFlavours();
-        TPasteSource source = clip.Source();
-        const TPasteResult result = source.PasteAt(doc.Table, 1, 1);
-        if (result.LeftOut != 0 || result.Filled != doc.Table.DataRange())
-            state.SkipWithError("not the whole table");
-        benchmark::DoNotOptimize(doc.Table.Cells(20, 5000).data());
+        PasteAtFirstCell(state, doc, history);
     }
 }
 
@@ -126,13 +131,7 @@ void BM_PasteRange199Changed(benchmark::State& state) {
         Offer(texts[turn]);
         turn = 1 - turn;
         state.ResumeTiming();
-        TUndoStep step(history, "Paste");
-        const TClipboardFlavours clip = ReadClipboardFlavours();
-        TPasteSource source = clip.Source();
-        const TPasteResult result = source.PasteAt(doc.Table, 1, 1);
-        if (result.LeftOut != 0 || result.Filled != doc.Table.DataRange())
-            state.SkipWithError("not the whole table");
-        benchmark::DoNotOptimize(doc.Table.Cells(20, 5000).data());
+        PasteAtFirstCell(state, doc, history);
     }
 }
 // Both flavours of an office suite: the HTML read beside the text.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ChildTest.h"
 #include "MainWindowFixture.h"
 #include "app/StartUp.h"
 #include "dialogs/AboutDialog.h"
@@ -165,16 +166,9 @@ TEST_F(MainWindowTest, TheFirstFrameIsDrawnBeforeTheOtherWindowsAreMade) {
 // Run by the next test, in a process of its own: no thread stack of an
 // earlier test kept for reuse, and none can be mapped while the limit holds.
 TEST(FontsAhead, DISABLED_WithoutAThread) {
-    rlimit was{};
-    ASSERT_EQ(::getrlimit(RLIMIT_AS, &was), 0);
-    std::uint64_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    ASSERT_GT(pages, 0u);
-    rlimit tight = was;
-    tight.rlim_cur = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + (1u << 20);
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    TAddressSpaceHeld held;
+    ASSERT_TRUE(held.Held());
     EXPECT_NO_THROW(TFontsAhead fonts; fonts.Wait());
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &was), 0);
 }
 
 // Loading the fonts ahead is only a head start: where no thread can be made
@@ -183,13 +177,5 @@ TEST(FontsAhead, NoThreadToSpareIsNoFailure) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers map far more than the limit lets through";
 #endif
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=FontsAhead.DISABLED_*"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray said = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << said.constData();
-    EXPECT_EQ(child.exitCode(), 0) << said.constData();
-    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test.")) << said.constData();
+    ExpectChildTestPasses("FontsAhead.DISABLED_*");
 }

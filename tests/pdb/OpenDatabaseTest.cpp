@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ChildTest.h"
 #include "DbFileBytes.h"
 #include "DeviceNodes.h"
 #include "FakeUserPort.h"
@@ -533,16 +534,10 @@ TEST_F(OpenTest, FileReadAheadOpensAsWhenReadByTheOpen) {
 TEST_F(OpenTest, DISABLED_ReadAheadWithoutAThread) {
     const char* path = std::getenv("VELMO_READ_AHEAD_FILE");
     ASSERT_TRUE(path);
-    rlimit was{};
-    ASSERT_EQ(::getrlimit(RLIMIT_AS, &was), 0);
-    std::uint64_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    ASSERT_GT(pages, 0u);
-    rlimit tight = was;
-    tight.rlim_cur = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + (1u << 20);
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    TAddressSpaceHeld held;
+    ASSERT_TRUE(held.Held());
     ReadDatabaseAhead(path);
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &was), 0);
+    held.Lift();
     Open(path);
     EXPECT_EQ(ReadAheadsTaken(), 0);
     EXPECT_TRUE(Port.Boxes.empty()) << Port.LastText();
@@ -556,20 +551,10 @@ TEST_F(OpenTest, FileOpensWhenNoThreadCanReadItAhead) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers map far more than the limit lets through";
 #endif
-    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("VELMO_READ_AHEAD_FILE",
                        QString::fromStdString(Write("ahead.pdb", SmallFile().Build())));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests",
-                 "--gtest_filter=OpenTest.DISABLED_ReadAheadWithoutAThread"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray said = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << said.constData();
-    EXPECT_EQ(child.exitCode(), 0) << said.constData();
-    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test.")) << said.constData();
+    ExpectChildTestPasses("OpenTest.DISABLED_ReadAheadWithoutAThread", environment);
 }
 
 TEST(StoredWidth, TextsAsNumbers) {
