@@ -255,17 +255,15 @@ public:
         }
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, Size_ - off));
         // Two windows: the scan goes back and forth between the record list
-        // and the records it names.
-        TWindow* w = &Windows_[0];
-        if (!w->Holds(off, want)) {
-            w = &Windows_[1];
-            if (!w->Holds(off, want)) {
-                std::swap(Windows_[0], Windows_[1]); // the one used last stays
-                if (!Fill(*w, off, std::max(kWindow, want)))
-                    return false;
-            }
+        // and the records it names. The first is the one used last; a miss
+        // refills the other, so the one used last stays.
+        if (!Windows_[0].Holds(off, want)) {
+            if (!Windows_[1].Holds(off, want) && !Fill(Windows_[1], off, std::max(kWindow, want)))
+                return false;
+            std::swap(Windows_[0], Windows_[1]);
         }
-        out = {w->Bytes.data() + (off - w->Base), want};
+        const TWindow& w = Windows_[0];
+        out = {w.Bytes.data() + (off - w.Base), want};
         return true;
     }
 
