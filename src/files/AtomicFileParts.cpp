@@ -37,18 +37,6 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// A temporary name is hidden, starts with as much of the target's name as
-// fits and ends with a hash of all of it, so that the temporary files of one
-// target are known by their start.
-std::string TempPrefix(const std::string& name) {
-    std::uint32_t hash = 2166136261u;
-    for (const char ch : name)
-        hash = (hash ^ static_cast<unsigned char>(ch)) * 16777619u;
-    char tail[16];
-    std::snprintf(tail, sizeof tail, ".%08x-", hash);
-    return "." + name.substr(0, kKeptOfName) + tail;
-}
-
 std::string MakeTempName(const std::string& folder, const std::string& name) {
     char random[16];
     std::snprintf(random, sizeof random, "%08x", QRandomGenerator::global()->generate());

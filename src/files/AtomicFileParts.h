@@ -12,20 +12,16 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "files/TempName.h"
+
 namespace atomicfile {
 extern bool UnnamedAllowed;
 extern bool SyncToDisk;
 extern int PipeWaitMs;
 
-// The longest file name most file systems take.
-constexpr std::size_t kNameMax = 255;
-// What a temporary name keeps of the target's name: room is left for the
-// rest of it (".", a hash, "-", a random number, ".tmp").
-constexpr std::size_t kKeptOfName = kNameMax - 32;
 constexpr int kMaxLinks = 40;
 // How many random temporary names are tried before a write gives up.
 constexpr int kTempAttempts = 20;
-constexpr std::string_view kTempSuffix = ".tmp";
 constexpr std::size_t kRandomDigits = 8;
 #ifdef O_PATH
 constexpr int kLookOnly = O_PATH;
@@ -36,11 +32,6 @@ constexpr int kLookOnly = O_RDONLY;
 std::string SystemText(int error);
 
 std::string JoinPath(const std::string& folder, const std::string& name);
-
-// A temporary name is hidden, starts with as much of the target's name as
-// fits and ends with a hash of all of it, so that the temporary files of one
-// target are known by their start.
-std::string TempPrefix(const std::string& name);
 
 std::string MakeTempName(const std::string& folder, const std::string& name);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/PlatformTextWin32.h"
+#include "files/TempName.h"
 
 #include "files/HandlesWin32.h"
 #include "files/Win32Api.h"
@@ -42,21 +43,8 @@ std::string ReplaceExtensionOf(const std::string& path, const std::string& ext) 
                                                              : path.substr(0, dot) + ext;
 }
 
-// Temporary names as on the other systems: known by their start (a dot, as
-// much of the target's name as fits and a hash of all of it), with a random
-// part. Not marked hidden: a new file would keep the mark.
-constexpr std::size_t kKeptOfName = 255 - 32;
-constexpr std::string_view kTempSuffix = ".tmp";
-
-std::string TempPrefix(const std::string& name) {
-    std::uint32_t hash = 2166136261u;
-    for (const char ch : name)
-        hash = (hash ^ static_cast<unsigned char>(ch)) * 16777619u;
-    char tail[16];
-    std::snprintf(tail, sizeof tail, ".%08x-", hash);
-    return "." + name.substr(0, kKeptOfName) + tail;
-}
-
+// Temporary names as on the other systems, with a random part. Not marked
+// hidden: a new file would keep the mark.
 std::string MakeTempName(const std::string& folder, const std::string& name) {
     static thread_local std::random_device random;
     char digits[16];
