@@ -282,6 +282,18 @@ int MeasureKey(const TX& x, unsigned long pid, char** keys, int count, int botto
     return 0;
 }
 
+// Takes (reads and deletes) the target property of me; its length and type.
+unsigned long TakeTarget(const TX& x, Window me, Atom& type) {
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x.D, me, x.Target, 0, 0x7FFFFFF, True, AnyPropertyType, &type, &format,
+                       &count, &after, &data);
+    if (data)
+        XFree(data);
+    return count;
+}
+
 // The CLIPBOARD's text from its owner as UTF8_STRING, large ones by INCR;
 // its length, or -1.
 long FetchClipboard(const TX& x, Window me) {
@@ -295,13 +307,7 @@ long FetchClipboard(const TX& x, Window me) {
             if (e.xselection.property == None)
                 return -1;
             Atom type = 0;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(x.D, me, x.Target, 0, 0x7FFFFFF, True, AnyPropertyType, &type,
-                               &format, &count, &after, &data);
-            if (data)
-                XFree(data);
+            const unsigned long count = TakeTarget(x, me, type);
             if (type == x.Incr) {
                 incr = true;
                 total = 0;
@@ -312,13 +318,7 @@ long FetchClipboard(const TX& x, Window me) {
         if (incr && e.type == PropertyNotify && e.xproperty.atom == x.Target &&
             e.xproperty.state == PropertyNewValue) {
             Atom type = 0;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(x.D, me, x.Target, 0, 0x7FFFFFF, True, AnyPropertyType, &type,
-                               &format, &count, &after, &data);
-            if (data)
-                XFree(data);
+            const unsigned long count = TakeTarget(x, me, type);
             if (count == 0)
                 return total;
             total += static_cast<long>(count);
